@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ProgramState.h"
+#include "NumberText.h"
+#include "TextReader.h"
+
+#include <string>
+#include <string_view>
+
+namespace pelorin {
+
+// A file whose first line contains "(" has the headed layout.
+bool IsHeadedFirstLine(std::string_view firstLine);
+
+// Column count of a plain-layout file from its first line: only the space
+// separates, runs of spaces count once, one leading and one trailing space
+// are dropped. Returns 0 when the line holds no number at all (empty or
+// blanks only), which callers report as an error.
+int CountPlainColumns(std::string_view firstLine);
+
+// Units cut from a header text: what follows "UNITS" less one character,
+// without "(" and ")".
+std::string CutUnits(std::string_view headerText);
+
+struct DataHeader {
+    bool headed = false;
+    int noCols = 0;
+    int noRows = -1;        // headed only; -1 for the plain layout
+    double colSize = 0.0;   // headed only
+    std::string headerText; // headed only: rest of line 1 after the column count
+};
+
+// Makes the layout decision and reads the header. Afterwards the reader stands
+// at the first value of the matrix (headed) or at the start of the file
+// (plain). Throws for a plain first line without a column count and for
+// negative counts in a header.
+DataHeader ReadDataHeader(TextReader& reader);
+
+// Reads data file 1 and, with `twoGraphs`, data file 2 into the state's
+// sizes, windows, ranges and units. With `trapMatrixErrors` a read error in
+// the matrix of a headed file ends that matrix silently.
+void ScanDataFiles(ProgramState& state, bool twoGraphs, bool trapMatrixErrors);
+
+// "Climate.txt" in the folder of the first data file; with no folder in the
+// path, in the current folder.
+std::string ClimFileNameFor(const std::string& dataFile1);
+
+// The path without its folder.
+std::string FileNameOnly(const std::string& path);
+
+// Text shown in a file label.
+inline std::string FileLabelText(const std::string& path) { return Shorten80(path); }
+
+}  // namespace pelorin

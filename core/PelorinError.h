@@ -1,0 +1,29 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace pelorin {
+
+// The one error type of the program. `message()` is the system's own text
+// ("File not found", "Invalid input", ...); `what()` adds the file and, where
+// known, the line, so the user can find the fault.
+class PelorinError : public std::runtime_error {
+public:
+    explicit PelorinError(std::string message, std::string file = {}, long line = 0);
+
+    const std::string& message() const { return message_; }
+    const std::string& file() const { return file_; }
+    long line() const { return line_; }  // 0 when unknown
+
+private:
+    static std::string compose(const std::string& message, const std::string& file, long line);
+    std::string message_;
+    std::string file_;
+    long line_;
+};
+
+inline constexpr const char* kFileNotFound = "File not found";
+inline constexpr const char* kInvalidInput = "Invalid input";
+
+}  // namespace pelorin

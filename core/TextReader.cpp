@@ -1,0 +1,166 @@
+#include "TextReader.h"
+
+#include "NumberText.h"
+#include "PelorinError.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace pelorin {
+
+namespace {
+constexpr std::size_t kBufferSize = 256 * 1024;
+constexpr std::size_t kMaxToken = 255;
+constexpr char kCtrlZ = 26;
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+}  // namespace
+
+TextReader::TextReader(std::string path) : path_(std::move(path)), buf_(new char[kBufferSize]) {
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR || path_.empty()) throw PelorinError(kFileNotFound, path_);
+        throw PelorinError(std::string("Cannot read file (") + std::strerror(errno) + ")", path_);
+    }
+    if (S_ISDIR(st.st_mode)) throw PelorinError("Cannot read file (it is a folder)", path_);
+    file_ = std::fopen(path_.c_str(), "rb");
+    if (!file_) throw PelorinError(std::string("Cannot read file (") + std::strerror(errno) + ")", path_);
+}
+
+TextReader::~TextReader() {
+    if (file_) std::fclose(file_);
+}
+
+void TextReader::rewind() {
+    if (std::fseek(file_, 0, SEEK_SET) != 0)
+        throw PelorinError(std::string("Cannot read file (") + std::strerror(errno) + ")", path_);
+    std::clearerr(file_);
+    pos_ = end_ = 0;
+    sourceDone_ = false;
+    line_ = 1;
+}
+
+bool TextReader::fill() {
+    if (sourceDone_) return false;
+    if (pos_ > 0) {
+        std::memmove(buf_.get(), buf_.get() + pos_, end_ - pos_);
+        end_ -= pos_;
+        pos_ = 0;
+    }
+    if (end_ == kBufferSize) return false;  // never happens: callers ask for at most a token
+    const std::size_t got = std::fread(buf_.get() + end_, 1, kBufferSize - end_, file_);
+    if (got == 0) {
+        if (std::ferror(file_))
+            throw PelorinError(std::string("Cannot read file (") + std::strerror(errno) + ")", path_, line_);
+        sourceDone_ = true;
+        return false;
+    }
+    // The data ends at the first Ctrl-Z, whatever follows it.
+    if (const void* z = std::memchr(buf_.get() + end_, kCtrlZ, got)) {
+        end_ = static_cast<std::size_t>(static_cast<const char*>(z) - buf_.get());
+        sourceDone_ = true;
+        return true;
+    }
+    end_ += got;
+    return true;
+}
+
+bool TextReader::ensure(std::size_t n) {
+    while (end_ - pos_ < n) {
+        const std::size_t before = end_ - pos_;
+        if (!fill() || end_ - pos_ == before) return end_ - pos_ >= n;
+    }
+    return true;
+}
+
+bool TextReader::atEof() { return !ensure(1); }
+
+void TextReader::consumeLineEnd() {
+    const char c = buf_[pos_++];
+    if (c == '\r' && ensure(1) && buf_[pos_] == '\n') ++pos_;
+    ++line_;
+}
+
+std::string_view TextReader::nextToken(bool& onlyBlanksLeft) {
+    bool sawBlank = false;
+    for (;;) {
+        if (pos_ == end_ && !ensure(1)) {
+            onlyBlanksLeft = sawBlank;
+            return {};
+        }
+        const char c = buf_[pos_];
+        if (!IsBlank(c)) break;
+        sawBlank = true;
+        if (c == '\n' || c == '\r') consumeLineEnd();
+        else ++pos_;
+    }
+    ensure(kMaxToken + 1);  // the whole token sits in the buffer
+    const std::size_t start = pos_;
+    const std::size_t limit = std::min(end_, start + kMaxToken);
+    while (pos_ < limit && !IsBlank(buf_[pos_])) ++pos_;
+    onlyBlanksLeft = false;
+    return std::string_view(buf_.get() + start, pos_ - start);
+}
+
+void TextReader::fail() const { throw PelorinError(kInvalidInput, path_, line_); }
+
+double TextReader::readReal() {
+    bool onlyBlanks = false;
+    const std::string_view token = nextToken(onlyBlanks);
+    if (token.empty()) {
+        if (onlyBlanks) return 0.0;
+        fail();
+    }
+    const auto value = ParseRealToken(token);
+    if (!value) fail();
+    return *value;
+}
+
+std::int32_t TextReader::readInteger() {
+    bool onlyBlanks = false;
+    const std::string_view token = nextToken(onlyBlanks);
+    if (token.empty()) return 0;
+    const auto value = ParseIntegerToken(token, false);
+    if (!value) fail();
+    return *value;
+}
+
+std::int32_t TextReader::readIntegerWithPrefixes() {
+    bool onlyBlanks = false;
+    const std::string_view token = nextToken(onlyBlanks);
+    if (token.empty()) return 0;
+    const auto value = ParseIntegerToken(token, true);
+    if (!value) fail();
+    return *value;
+}
+
+std::string TextReader::readRestOfLine() {
+    std::string text;
+    for (;;) {
+        if (pos_ == end_ && !ensure(1)) return text;
+        const std::size_t start = pos_;
+        while (pos_ < end_ && buf_[pos_] != '\n' && buf_[pos_] != '\r') ++pos_;
+        text.append(buf_.get() + start, pos_ - start);
+        if (pos_ < end_) return text;  // stopped at a line end
+    }
+}
+
+void TextReader::skipLine() {
+    for (;;) {
+        if (pos_ == end_ && !ensure(1)) return;
+        while (pos_ < end_ && buf_[pos_] != '\n' && buf_[pos_] != '\r') ++pos_;
+        if (pos_ < end_) {
+            consumeLineEnd();
+            return;
+        }
+    }
+}
+
+std::string TextReader::readLine() {
+    std::string text = readRestOfLine();
+    skipLine();
+    return text;
+}
+
+}  // namespace pelorin

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace pelorin {
+
+// What the actions need from the window system. The main window implements it
+// with real dialogs; tests and the headless renderer answer it themselves.
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // The data-file open dialog with this title; nothing when cancelled.
+    virtual std::optional<std::string> askDataFile(const std::string& title) = 0;
+    // The legend editor, modal; returns when it is closed.
+    virtual void showLegendEditor() = 0;
+    // The special-effects window, modal.
+    virtual void showSpecialEffects() = 0;
+    // A modal message box with an OK button.
+    virtual void showMessage(const std::string& text) = 0;
+
+    // Show the view model on screen now (the immediate repaints of the
+    // drawing actions).
+    virtual void repaintNow() {}
+    // Let pending window events run (the animation's frames).
+    virtual void processEvents() {}
+    virtual void sleepMs(int /*ms*/) {}
+};
+
+}  // namespace pelorin

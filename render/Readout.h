@@ -1,0 +1,20 @@
+#pragma once
+
+#include "MainView.h"
+#include "ProgramState.h"
+
+#include <optional>
+#include <string>
+
+namespace pelorin {
+
+enum class ReadoutPicture { Big, Image1, Image2 };
+
+// The pointer read-out at picture pixel (ix, iy) of `picture`: the new caption
+// of lblPos ("YearBP=...; Depth=...; Value=...", or empty outside the data
+// window), or nothing when the caption stays as it is (the picture does not
+// belong to the number of graphs chosen).
+std::optional<std::string> PointerReadout(const ProgramState& state, const MainView& view,
+                                          ReadoutPicture picture, int ix, int iy);
+
+}  // namespace pelorin
