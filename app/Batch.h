@@ -23,6 +23,16 @@ struct BatchGuard {
 void RunBatchFile(const std::string& path, ProgramState& state, MainView& view, Platform& platform,
                   const std::function<void(ProgramState&)>& afterScan = {});
 
+// Where a batch run takes its class legend from.
+enum class BatchLegend {
+    BesideData,  // copied over the legend file beside data file 1, where the viewer reads it
+    InPlace,     // read where the batch file names it; nothing is written beside the data
+};
+
+// RunBatchFile with the choice of where the class legend is read.
+void RunBatchFile(const std::string& path, ProgramState& state, MainView& view, Platform& platform,
+                  const std::function<void(ProgramState&)>& afterScan, BatchLegend legend);
+
 // The main window's activation: sets BatchMode and runs "PelorinBatch.txt" of
 // the current folder when it exists, unless it failed before and has not
 // changed since. Errors propagate (the caller shows them) after the guard has

@@ -1,1 +1,20 @@
-int main() { return 2; }  // replaced by the headless renderer
+#include "RenderCommand.h"
+
+#include <QGuiApplication>
+
+#include <iostream>
+
+int main(int argc, char* argv[]) {
+    // The arguments are the command's own: Qt sees none of them, so an
+    // argument such as "-platform" cannot bring a display back.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+
+    // Runs on machines without a display; the pictures need fonts, hence a
+    // QGuiApplication on the offscreen platform.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
+
+    return pelorin::RenderMain(arguments, std::cout, std::cerr);
+}

@@ -27,7 +27,8 @@ private:
 
 // Class membership alone: the colour class mode gives a non-missing value.
 Color ClassColor(double v, const ColorRec* legend1Based, int noLegend);
-// Grey level colour of v within min..max (white at min, black at max).
+// Grey level colour of v within min..max (white at min, black at max); an
+// empty range (max == min) paints every value white.
 Color GreyColor(double v, double min, double max);
 
 }  // namespace pelorin

@@ -3,6 +3,7 @@
 #include "ProgramState.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pelorin {
@@ -20,10 +21,40 @@ struct LegendRow {
 };
 
 // Creates or overwrites `path` with the header and rows[0..n-1] as classes 1..n.
+// Refuses (PelorinError) a count outside 1..MaxLegend or fewer rows than n.
 void WriteLegend(const std::string& path, int n, const std::vector<LegendRow>& rows);
 
 // Reads the class count into state.NoLegend and the class lines into
-// state.Legend[1..NoLegend] (class numbers are read and ignored).
+// state.Legend[1..NoLegend] (class numbers are read and ignored). A count
+// outside 1..MaxLegend, or a file that ends before its last class line, is
+// refused with a PelorinError naming the file.
 void ReadLegend(const std::string& path, ProgramState& state);
+
+// One class line as the editor's import reads it: placed by its number.
+struct ImportedClass {
+    int number = 0;
+    double low = 0.0;
+    double high = 0.0;
+    Color colour = 0;
+    std::string label;  // as read, with its leading blanks
+};
+
+struct ImportedLegend {
+    int count = 0;
+    // In file order, up to the line numbered `count`; lines numbered outside
+    // 1..MaxLegend are left out, since no class exists for them.
+    std::vector<ImportedClass> lines;
+};
+
+// The import's reading: the header's count, then class lines until the line
+// whose class number equals the count. Refuses a count outside 1..MaxLegend
+// and a file that ends before that line.
+ImportedLegend ReadLegendForImport(const std::string& path);
+
+// Number of characters (UTF-8 code points) of a text.
+int CharCount(std::string_view utf8);
+// The text without its last `n` characters (UTF-8 code points); empty when it
+// has no more than `n`.
+std::string DropLastChars(std::string_view utf8, int n);
 
 }  // namespace pelorin

@@ -17,4 +17,12 @@ enum class ReadoutPicture { Big, Image1, Image2 };
 std::optional<std::string> PointerReadout(const ProgramState& state, const MainView& view,
                                           ReadoutPicture picture, int ix, int iy);
 
+// The picture a mouse move came from. imgANIM and imgANIM1 share imgBIG's
+// handler: they report the single-view graph at the same window position.
+enum class PointerSource { imgBIG, Image1, Image2, imgANIM, imgANIM1 };
+
+// PointerReadout for a pointer at (x, y) relative to the picture `source`.
+std::optional<std::string> PointerReadoutAt(const ProgramState& state, const MainView& view,
+                                            PointerSource source, int x, int y);
+
 }  // namespace pelorin

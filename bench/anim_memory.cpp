@@ -1,0 +1,92 @@
+// Peak memory and time of one animation run over one or two data files.
+//
+//   make-dataset --cols 40 --rows 1000 small.asg
+//   pelorin_bench_anim small.asg
+//   make-dataset --cols 200 --rows 100000 big1.asg   (and big2.asg, --seed 2)
+//   pelorin_bench_anim big1.asg big2.asg
+//
+// Prints the peak resident size (VmHWM) after start-up and after the run; the
+// two grids together reserve 2 x 200 x 100000 doubles (320 MB) of address
+// space, which only counts once touched.
+
+#include "Animation.h"
+#include "DataFile.h"
+#include "PelorinError.h"
+
+#include <QGuiApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+
+long StatusKb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
+    }
+    return -1;
+}
+
+class QuietPlatform : public pelorin::Platform {
+public:
+    std::optional<std::string> askDataFile(const std::string&) override { return std::nullopt; }
+    void showLegendEditor() override {}
+    void showSpecialEffects() override {}
+    void showMessage(const std::string&) override {}
+    void processEvents() override { ++frames; }
+    long frames = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: %s DATAFILE1 [DATAFILE2]\n", argv[0]);
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+
+    auto state = std::make_unique<pelorin::ProgramState>();
+    auto view = std::make_unique<pelorin::MainView>();
+    const bool two = argc == 3;
+    state->DataFileName1 = argv[1];
+    if (two) state->DataFileName2 = argv[2];
+    view->itemIndex = two ? 1 : 0;
+    state->ContLeg = true;
+    state->YearStep = 10;
+    state->DelayStep = 0;
+
+    try {
+        const auto t0 = std::chrono::steady_clock::now();
+        pelorin::ScanDataFiles(*state, two, true);
+        const auto t1 = std::chrono::steady_clock::now();
+        const long baseKb = StatusKb("VmHWM");
+        QuietPlatform platform;
+        pelorin::Do_bttnShowAnimClick(*state, *view, platform);
+        const auto t2 = std::chrono::steady_clock::now();
+        const long peakKb = StatusKb("VmHWM");
+
+        const double gridsMb = 2.0 * pelorin::MaxCols * pelorin::MaxRows * sizeof(double) / 1e6;
+        std::printf("data sets            %d (%d columns, %d rows at most)\n", two ? 2 : 1, state->MaxNoCols,
+                    state->TotalRows);
+        std::printf("scan                 %.2f s\n", std::chrono::duration<double>(t1 - t0).count());
+        std::printf("animation            %.2f s, %ld frames\n", std::chrono::duration<double>(t2 - t1).count(),
+                    platform.frames);
+        std::printf("peak before run      %.1f MB\n", baseKb / 1024.0);
+        std::printf("peak after run       %.1f MB\n", peakKb / 1024.0);
+        std::printf("grown by the run     %.1f MB (both grids in full: %.0f MB)\n", (peakKb - baseKb) / 1024.0,
+                    gridsMb);
+    } catch (const pelorin::PelorinError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,347 @@
+#include "RenderCommand.h"
+
+#include "Batch.h"
+#include "GraphView.h"
+#include "PelorinError.h"
+#include "SpecialEffects.h"
+#include "Workflow.h"
+
+#include <QCommandLineParser>
+#include <QSaveFile>
+#include <QString>
+
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <system_error>
+
+namespace pelorin {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kProgram = "pelorin-render";
+
+// Sizes of the pictures a probe may point into (the main window's imgBIG,
+// Image1 and Image2).
+constexpr int kPictureWidth = 1000;
+constexpr int kBigHeight = 550;
+constexpr int kComparisonHeight = 300;
+
+// Answers the workflow the way a user of the viewer would: the open dialog
+// picks the files given on the command line, the legend editor and the
+// special-effects window close at once (their work is done by --legend and
+// the overrides), and the animation plays without pauses.
+class HeadlessPlatform : public Platform {
+public:
+    explicit HeadlessPlatform(std::vector<std::string> files = {}) : files_(std::move(files)) {}
+
+    std::optional<std::string> askDataFile(const std::string& /*title*/) override {
+        if (next_ >= files_.size()) return std::nullopt;
+        return files_[next_++];
+    }
+    void showLegendEditor() override {}
+    void showSpecialEffects() override {}
+    void showMessage(const std::string& /*text*/) override {}
+    void sleepMs(int /*ms*/) override {}
+
+private:
+    std::vector<std::string> files_;
+    std::size_t next_ = 0;
+};
+
+// An override the special-effects checks refused.
+struct OverrideRejected {
+    std::string option;
+    std::string value;
+};
+
+std::string Text(const TextPair& p) { return p.first + ":" + p.second; }
+
+// The overrides, with the checks of the special-effects window's "Apply"
+// buttons. The window refuses a range for data set 2 whenever one graph is
+// shown (its fields then hold "-"), and so does --range2.
+void ApplyOverrides(const RenderOptions& o, ProgramState& state) {
+    if (o.range1 && !ApplyValueRange(state, 1, o.range1->first, o.range1->second))
+        throw OverrideRejected{"--range1", Text(*o.range1)};
+    if (o.range2 && (state.NGraphs != 2 || !ApplyValueRange(state, 2, o.range2->first, o.range2->second)))
+        throw OverrideRejected{"--range2", Text(*o.range2)};
+    if (o.maxDepth && !ApplyDepth(state, *o.maxDepth)) throw OverrideRejected{"--max-depth", *o.maxDepth};
+    if (o.years && !ApplyYears(state, o.years->first, o.years->second))
+        throw OverrideRejected{"--years", Text(*o.years)};
+    if (o.alignTop) state.AlignTop = true;
+}
+
+// One picture outside "Save Images" (the animation's), written the same
+// way: complete or not at all.
+std::string SaveOnePicture(const Picture& picture, const std::string& folder, const std::string& name,
+                           ImageFormat format) {
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += name + (format == ImageFormat::Png ? ".png" : ".bmp");
+    QSaveFile file(QString::fromStdString(path));
+    const bool ok = file.open(QIODevice::WriteOnly) &&
+                    picture.canvas.image().save(&file, format == ImageFormat::Png ? "PNG" : "BMP") &&
+                    file.commit();
+    if (!ok) throw PelorinError("The picture could not be saved", path);
+    return path;
+}
+
+void PrepareOutDir(const std::string& outDir) {
+    if (outDir.empty()) return;
+    std::error_code ec;
+    fs::create_directories(outDir, ec);
+    if (!fs::is_directory(outDir, ec))
+        throw PelorinError("The output folder cannot be created", outDir);
+}
+
+bool ParseCoordinate(const QString& text, int limit, int& value) {
+    if (text.isEmpty() || text.size() > 6) return false;
+    for (QChar c : text)
+        if (c < u'0' || c > u'9') return false;
+    value = text.toInt();
+    return value < limit;
+}
+
+std::optional<TextPair> SplitPair(const QString& text) {
+    const qsizetype colon = text.indexOf(u':');
+    if (colon < 0 || text.indexOf(u':', colon + 1) >= 0) return std::nullopt;
+    return TextPair{text.left(colon).toStdString(), text.mid(colon + 1).toStdString()};
+}
+
+std::optional<ProbeRequest> ParseProbe(const QString& text) {
+    const qsizetype colon = text.indexOf(u':');
+    if (colon < 0) return std::nullopt;
+    const QString view = text.left(colon);
+    const QStringList xy = text.mid(colon + 1).split(u',');
+    if (xy.size() != 2) return std::nullopt;
+
+    ProbeRequest probe;
+    int height = kComparisonHeight;
+    if (view == u"big") {
+        probe.picture = ReadoutPicture::Big;
+        height = kBigHeight;
+    } else if (view == u"1") {
+        probe.picture = ReadoutPicture::Image1;
+    } else if (view == u"2") {
+        probe.picture = ReadoutPicture::Image2;
+    } else {
+        return std::nullopt;
+    }
+    if (!ParseCoordinate(xy[0], kPictureWidth, probe.x) || !ParseCoordinate(xy[1], height, probe.y))
+        return std::nullopt;
+    return probe;
+}
+
+ParsedArguments UsageError(const std::string& what) {
+    ParsedArguments r;
+    r.exitCode = kExitUsageError;
+    r.text = std::string(kProgram) + ": " + what + "\nTry '" + kProgram + " --help'.\n";
+    return r;
+}
+
+std::string Quoted(const QString& s) { return "'" + s.toStdString() + "'"; }
+
+}  // namespace
+
+std::string RenderUsage() {
+    return "pelorin-render [options] DATA1 [DATA2]\n"
+           "pelorin-render [options] --batch FILE\n"
+           "  --legend FILE      colour by the classes of this legend file (default: continuous grey scale)\n"
+           "  --range1 MIN:MAX   value range of data set 1, as the special-effects window sets it\n"
+           "  --range2 MIN:MAX   value range of data set 2\n"
+           "  --max-depth MM     deepest depth shown (as the special-effects window)\n"
+           "  --years OLD:YOUNG  time window in years BP, OLD > YOUNG (as the special-effects window)\n"
+           "  --align-top        a narrower data set is aligned at the top of the single view\n"
+           "  --prefix TEXT      name prefix of the files written (default: DATA1's file name without its "
+           "extension, then \"_\")\n"
+           "  --out DIR          folder for the files (default: the current folder)\n"
+           "  --format bmp|png   default bmp\n"
+           "  --probe VIEW:X,Y   print the pointer read-out caption for picture VIEW (big, 1 or 2) at picture "
+           "pixel X,Y; repeatable\n";
+}
+
+std::string DefaultPrefix(const std::string& dataFile1) {
+    return fs::path(dataFile1).filename().stem().string() + "_";
+}
+
+bool IsSafePrefix(const std::string& prefix) {
+    return prefix.find('/') == std::string::npos && prefix.find("..") == std::string::npos;
+}
+
+ParsedArguments ParseRenderArguments(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList{"h", "help"});
+    const QCommandLineOption legend("legend", {}, "FILE");
+    const QCommandLineOption range1("range1", {}, "MIN:MAX");
+    const QCommandLineOption range2("range2", {}, "MIN:MAX");
+    const QCommandLineOption maxDepth("max-depth", {}, "MM");
+    const QCommandLineOption years("years", {}, "OLD:YOUNG");
+    const QCommandLineOption alignTop("align-top");
+    const QCommandLineOption prefix("prefix", {}, "TEXT");
+    const QCommandLineOption out("out", {}, "DIR");
+    const QCommandLineOption format("format", {}, "bmp|png");
+    const QCommandLineOption probe("probe", {}, "VIEW:X,Y");
+    const QCommandLineOption batch("batch", {}, "FILE");
+    parser.addOptions({help, legend, range1, range2, maxDepth, years, alignTop, prefix, out, format, probe, batch});
+
+    if (!parser.parse(QStringList{QString::fromLatin1(kProgram)} + arguments))
+        return UsageError(parser.errorText().toStdString());
+
+    if (parser.isSet(help)) {
+        ParsedArguments r;
+        r.text = RenderUsage();
+        return r;
+    }
+
+    for (const QCommandLineOption* single :
+         {&legend, &range1, &range2, &maxDepth, &years, &prefix, &out, &format, &batch}) {
+        if (parser.values(*single).size() > 1)
+            return UsageError("--" + single->names().first().toStdString() + " may be given only once");
+    }
+
+    RenderOptions o;
+    const QStringList positional = parser.positionalArguments();
+    if (parser.isSet(batch)) {
+        if (!positional.isEmpty()) return UsageError("--batch takes no data files on the command line");
+        if (parser.isSet(legend)) return UsageError("--legend cannot be combined with --batch: the batch file chooses the legend");
+        o.batchFile = parser.value(batch).toStdString();
+        if (o.batchFile.empty()) return UsageError("--batch needs a file name");
+    } else {
+        if (positional.isEmpty()) return UsageError("no data file given");
+        if (positional.size() > 2)
+            return UsageError("at most two data files, got " + std::to_string(positional.size()));
+        o.data1 = positional[0].toStdString();
+        if (positional.size() == 2) o.data2 = positional[1].toStdString();
+        if (o.data1.empty() || (positional.size() == 2 && o.data2.empty()))
+            return UsageError("a data file name is empty");
+    }
+
+    if (parser.isSet(legend)) {
+        o.legendFile = parser.value(legend).toStdString();
+        if (o.legendFile.empty()) return UsageError("--legend needs a file name");
+    }
+
+    struct PairOption {
+        const QCommandLineOption* option;
+        std::optional<TextPair>* target;
+        const char* form;
+    };
+    for (const PairOption& p : {PairOption{&range1, &o.range1, "MIN:MAX"}, PairOption{&range2, &o.range2, "MIN:MAX"},
+                                PairOption{&years, &o.years, "OLD:YOUNG"}}) {
+        if (!parser.isSet(*p.option)) continue;
+        const QString value = parser.value(*p.option);
+        *p.target = SplitPair(value);
+        if (!*p.target)
+            return UsageError("--" + p.option->names().first().toStdString() + " expects " + p.form + ", got " +
+                              Quoted(value));
+    }
+    if (parser.isSet(maxDepth)) o.maxDepth = parser.value(maxDepth).toStdString();
+    o.alignTop = parser.isSet(alignTop);
+
+    if (parser.isSet(prefix)) {
+        o.prefix = parser.value(prefix).toStdString();
+        if (!IsSafePrefix(*o.prefix))
+            return UsageError("--prefix must not contain '/' or '..' (files are written only inside --out), got " +
+                              Quoted(parser.value(prefix)));
+    }
+    if (parser.isSet(out)) {
+        o.outDir = parser.value(out).toStdString();
+        if (o.outDir.empty()) return UsageError("--out needs a folder name");
+    }
+    if (parser.isSet(format)) {
+        const QString f = parser.value(format);
+        if (f == u"bmp")
+            o.format = ImageFormat::Bmp;
+        else if (f == u"png")
+            o.format = ImageFormat::Png;
+        else
+            return UsageError("--format expects bmp or png, got " + Quoted(f));
+    }
+    for (const QString& p : parser.values(probe)) {
+        const auto request = ParseProbe(p);
+        if (!request)
+            return UsageError("--probe expects VIEW:X,Y with VIEW big, 1 or 2 and X,Y a pixel of that picture "
+                              "(big 1000x550, 1 and 2 1000x300), got " +
+                              Quoted(p));
+        o.probes.push_back(*request);
+    }
+
+    ParsedArguments r;
+    r.options = std::move(o);
+    return r;
+}
+
+int RunRender(const RenderOptions& o, std::ostream& out, std::ostream& err) {
+    auto state = std::make_unique<ProgramState>();
+    auto view = std::make_unique<MainView>();
+    try {
+        bool animation = false;
+        if (!o.batchFile.empty()) {
+            HeadlessPlatform platform;
+            // The legend is read where the batch file names it: the command
+            // writes nothing but its pictures, and nothing outside --out.
+            RunBatchFile(
+                o.batchFile, *state, *view, platform, [&o](ProgramState& s) { ApplyOverrides(o, s); },
+                BatchLegend::InPlace);
+            // The graph view hides the animation pictures; the animation shows them.
+            animation = view->imgANIM.visible;
+        } else {
+            std::vector<std::string> files{o.data1};
+            if (!o.data2.empty()) files.push_back(o.data2);
+            HeadlessPlatform platform(files);
+            view->itemIndex = o.data2.empty() ? 0 : 1;
+            Do_rdgrpNoGraphsClick(*state, *view);
+            Do_bttnSelectFilesClick(*state, *view, platform);
+            ApplyOverrides(o, *state);
+            if (o.legendFile.empty()) {
+                Do_bttnContLegClick(*state, *view);
+                Do_bttnShowGraphsClick(*state, *view, platform);
+            } else {
+                Do_bttnDefineLegendClick(*state, *view, platform);
+                Do_bttnShowGraphsClick(*state, *view, platform, o.legendFile);
+            }
+        }
+
+        for (const ProbeRequest& p : o.probes) {
+            const auto caption = PointerReadout(*state, *view, p.picture, p.x, p.y);
+            out << caption.value_or(std::string()) << '\n';
+        }
+
+        const std::string prefix = o.prefix ? *o.prefix : DefaultPrefix(state->DataFileName1);
+        PrepareOutDir(o.outDir);
+        if (animation) {
+            out << SaveOnePicture(view->Image3, o.outDir, prefix + "legend", o.format) << '\n';
+            out << SaveOnePicture(view->imgANIM, o.outDir, prefix + "anim", o.format) << '\n';
+            if (view->imgANIM1.visible)
+                out << SaveOnePicture(view->imgANIM1, o.outDir, prefix + "anim1", o.format) << '\n';
+        } else {
+            for (const std::string& path : SavePictures(*state, *view, o.outDir, prefix, o.format).paths)
+                out << path << '\n';
+        }
+        out.flush();
+        return kExitOk;
+    } catch (const OverrideRejected& r) {
+        err << kProgram << ": Modifications unacceptable: " << r.option << " " << r.value << '\n';
+        return kExitUsageError;
+    } catch (const PelorinError& e) {
+        err << kProgram << ": " << e.what() << '\n';
+        return kExitFileError;
+    } catch (const std::exception& e) {
+        err << kProgram << ": " << e.what() << '\n';
+        return kExitFileError;
+    }
+}
+
+int RenderMain(const QStringList& arguments, std::ostream& out, std::ostream& err) {
+    const ParsedArguments parsed = ParseRenderArguments(arguments);
+    if (!parsed.options) {
+        (parsed.exitCode == kExitOk ? out : err) << parsed.text;
+        return parsed.exitCode;
+    }
+    return RunRender(*parsed.options, out, err);
+}
+
+}  // namespace pelorin

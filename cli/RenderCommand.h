@@ -1,0 +1,84 @@
+#pragma once
+
+#include "Export.h"
+#include "Readout.h"
+
+#include <QStringList>
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pelorin {
+
+// Exit status of pelorin-render.
+enum RenderExit : int {
+    kExitOk = 0,
+    kExitFileError = 1,   // a file cannot be read or holds bad numbers, or a picture cannot be written
+    kExitUsageError = 2,  // bad arguments, or an override the special-effects checks refuse
+};
+
+// A pointer read-out asked for on the command line: picture pixel (x, y).
+struct ProbeRequest {
+    ReadoutPicture picture = ReadoutPicture::Big;
+    int x = 0;
+    int y = 0;
+};
+
+// An override as typed, split at its ':' but otherwise unchecked: the
+// special-effects checks judge the texts once the data are scanned.
+struct TextPair {
+    std::string first;
+    std::string second;
+};
+
+struct RenderOptions {
+    std::string data1;
+    std::string data2;       // empty for one graph
+    std::string batchFile;   // set in batch mode (then data1/data2 are empty)
+    std::string legendFile;  // empty: continuous grey scale
+
+    std::optional<TextPair> range1;
+    std::optional<TextPair> range2;
+    std::optional<std::string> maxDepth;
+    std::optional<TextPair> years;  // OLD:YOUNG
+    bool alignTop = false;
+
+    std::optional<std::string> prefix;  // empty optional: derived from data file 1
+    std::string outDir;                 // empty: the current folder
+    ImageFormat format = ImageFormat::Bmp;
+    std::vector<ProbeRequest> probes;
+};
+
+// What the parser made of the arguments: options to run with, or the text to
+// print and the status to end with (help, or a usage error).
+struct ParsedArguments {
+    std::optional<RenderOptions> options;
+    int exitCode = kExitOk;
+    std::string text;  // help (stdout) or the usage error (stderr)
+};
+
+// The text --help prints.
+std::string RenderUsage();
+
+// Parses the arguments that follow the program name and checks the form of
+// every value.
+ParsedArguments ParseRenderArguments(const QStringList& arguments);
+
+// The prefix used without --prefix: data file 1's name without its extension,
+// then "_".
+std::string DefaultPrefix(const std::string& dataFile1);
+
+// Whether a prefix keeps every file inside the output folder.
+bool IsSafePrefix(const std::string& prefix);
+
+// Runs a parsed command: scan, overrides, drawing, read-outs and pictures.
+// Read-out captions and the paths written go to `out`, one a line; errors go
+// to `err`. Returns the exit status. Needs a QGuiApplication (fonts).
+int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err);
+
+// The whole command after the program name: parse, then run.
+int RenderMain(const QStringList& arguments, std::ostream& out, std::ostream& err);
+
+}  // namespace pelorin

@@ -1,0 +1,130 @@
+#include "LegendFile.h"
+
+#include "PelorinError.h"
+#include "TextReader.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace pelorin {
+
+namespace {
+
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+std::string CountRefusal(long count) {
+    return "Invalid number of legend classes " + std::to_string(count) + " (1 to " +
+           std::to_string(MaxLegend) + " allowed)";
+}
+
+std::int32_t ReadCount(TextReader& reader) {
+    const long headerLine = reader.line();
+    const std::int32_t n = reader.readIntegerWithPrefixes();
+    if (n < 1 || n > MaxLegend) throw PelorinError(CountRefusal(n), reader.path(), headerLine);
+    reader.skipLine();
+    return n;
+}
+
+[[noreturn]] void RefuseShortFile(const TextReader& reader, int classNo) {
+    throw PelorinError("Legend file ends before class line " + std::to_string(classNo), reader.path(),
+                       reader.line());
+}
+
+}  // namespace
+
+int CharCount(std::string_view utf8) {
+    int count = 0;
+    for (char c : utf8)
+        if (!IsContinuationByte(c)) ++count;
+    return count;
+}
+
+std::string DropLastChars(std::string_view utf8, int n) {
+    std::size_t end = utf8.size();
+    for (int dropped = 0; dropped < n && end > 0; ++dropped) {
+        --end;
+        while (end > 0 && IsContinuationByte(utf8[end])) --end;
+    }
+    return std::string(utf8.substr(0, end));
+}
+
+std::string LegendPath(const std::string& dataFile1) { return DropLastChars(dataFile1, 3) + "leg"; }
+
+void WriteLegend(const std::string& path, int n, const std::vector<LegendRow>& rows) {
+    if (n < 1 || n > MaxLegend) throw PelorinError(CountRefusal(n), path);
+    if (rows.size() < static_cast<std::size_t>(n))
+        throw PelorinError("Legend has " + std::to_string(rows.size()) + " rows for " + std::to_string(n) +
+                               " classes",
+                           path);
+
+    char field[16];
+    std::snprintf(field, sizeof field, "%2d", n);
+    std::string text = field;
+    for (int i = 1; i <= n; ++i) {
+        const LegendRow& row = rows[static_cast<std::size_t>(i - 1)];
+        // The last class line ends the file: no line end follows it.
+        text += '\n';
+        std::snprintf(field, sizeof field, "%2d", i);
+        text += field;
+        text += ' ';
+        text += row.low;
+        text += ' ';
+        text += row.high;
+        text += ' ';
+        text += std::to_string(row.colour);
+        text += "  ";
+        text += row.label;
+    }
+
+    struct Closer {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "wb"));
+    if (!file) throw PelorinError(std::string("Cannot create file (") + std::strerror(errno) + ")", path);
+    const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+    const int savedErrno = errno;
+    const bool closed = std::fclose(file.release()) == 0;
+    if (!written || !closed)
+        throw PelorinError(std::string("Cannot write file (") + std::strerror(written ? errno : savedErrno) + ")",
+                           path);
+}
+
+void ReadLegend(const std::string& path, ProgramState& state) {
+    TextReader reader(path);
+    const int n = ReadCount(reader);
+    state.NoLegend = n;
+    for (int k = 1; k <= n; ++k) {
+        if (reader.atEof()) RefuseShortFile(reader, k);
+        ColorRec& rec = state.Legend[static_cast<std::size_t>(k)];
+        reader.readIntegerWithPrefixes();  // the class number: line order decides
+        rec.Low = reader.readReal();
+        rec.High = reader.readReal();
+        rec.Kleur = reader.readIntegerWithPrefixes();
+        rec.LegTxt = reader.readRestOfLine();
+        reader.skipLine();
+    }
+}
+
+ImportedLegend ReadLegendForImport(const std::string& path) {
+    TextReader reader(path);
+    ImportedLegend legend;
+    legend.count = ReadCount(reader);
+    for (;;) {
+        if (reader.atEof()) RefuseShortFile(reader, legend.count);
+        ImportedClass line;
+        line.number = reader.readIntegerWithPrefixes();
+        line.low = reader.readReal();
+        line.high = reader.readReal();
+        line.colour = reader.readIntegerWithPrefixes();
+        line.label = reader.readRestOfLine();
+        reader.skipLine();
+        const bool last = line.number == legend.count;
+        // Only classes 1..MaxLegend exist; other numbers change nothing.
+        if (line.number >= 1 && line.number <= MaxLegend) legend.lines.push_back(std::move(line));
+        if (last) return legend;
+    }
+}
+
+}  // namespace pelorin

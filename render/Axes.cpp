@@ -1,0 +1,100 @@
+#include "Axes.h"
+
+#include "NumberText.h"
+#include "PixelCoord.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace pelorin {
+
+namespace {
+
+// Time labels: no decimals, right-aligned in five characters; the leading
+// blanks count in the width used for centring.
+std::string TimeLabel(double v) { return FormatFixed(v, 0, 5); }
+
+}  // namespace
+
+TimeAxis PlanTimeAxis(int minNoRows, int maxNoRows, double HDist) {
+    TimeAxis axis;
+    const std::int64_t minR = minNoRows, maxR = maxNoRows;
+    const std::int64_t span = maxR - minR;
+    const std::int64_t n = std::max<std::int64_t>(maxR / 1000, 15);
+    axis.ticInt = static_cast<int>(std::max<std::int64_t>(n / 15, 1));
+    auto xOf = [&](std::int64_t r) { return PixelCoord(static_cast<double>(maxR - r) * HDist) + XOffsetL; };
+
+    if (span >= 11 && span <= 3000) {
+        const std::int64_t deltI = span / 10;
+        const std::int64_t unitAt = ((maxR + minR) / (2 * deltI)) * deltI;
+        for (std::int64_t i = 0; i <= n; ++i) {
+            const std::int64_t r = (minR / 10) * 10 + deltI * i;
+            if (r < minR || r > maxR) continue;
+            axis.marks.push_back({xOf(r), true, r == unitAt ? "y BP" : TimeLabel(static_cast<double>(r)), 0});
+        }
+        return axis;
+    }
+
+    const std::int64_t unitAt = ((maxR + minR) / 2000) * 1000;
+    for (std::int64_t i = 0; i <= n; ++i) {
+        const std::int64_t r = i * 1000;
+        if (r < minR || r > maxR) continue;
+        const int x = xOf(r);
+        if (i % axis.ticInt == 0) axis.marks.push_back({x, true, TimeLabel(static_cast<double>(r) / 1000.0), 0});
+        // After the number of the same tick, so its box covers the number.
+        if (r == unitAt) axis.marks.push_back({x, false, "ky BP", 3});
+    }
+    return axis;
+}
+
+std::string GraphTitle(const std::string& path, const std::string& units) {
+    return Shorten80(path + "   UNITS: " + units);
+}
+
+void ShowAxes(Canvas& canvas, ProgramState& state, double HDist, double VDist, double ColSize,
+              const std::string& path, const std::string& units) {
+    const int W = canvas.width();
+    canvas.setPenColor(clBlack);
+    canvas.setBrushColor(clWhite);
+
+    const int xr = PixelCoord(static_cast<double>(std::int64_t{state.MaxNoRows} - state.MinNoRows) * HDist) + XOffsetL;
+    const int yb = PixelCoord(static_cast<double>(std::int64_t{state.MaxNoCols} - state.MinNoCols) * VDist) + YOffsetT;
+    canvas.moveTo(XOffsetL, YOffsetT);
+    canvas.lineTo(xr, YOffsetT);
+    canvas.lineTo(xr, yb);
+    canvas.lineTo(XOffsetL, yb);
+    canvas.lineTo(XOffsetL, YOffsetT);
+
+    // A tick every 500 mm down to 5000 mm. The axis title is written again in
+    // every round, over the top of the "0" label where the two meet.
+    for (int i = 0; i <= 10; ++i) {
+        canvas.textOut(0, 0, "DEPTH (mm)");
+        const double d = i * 500 / ColSize;
+        if (d <= state.MaxNoCols) {
+            const int y = PixelCoord(d * VDist) + YOffsetT;
+            canvas.moveTo(XOffsetL - YTic, y);
+            canvas.lineTo(XOffsetL, y);
+            canvas.moveTo(W - XOffsetR, y);
+            canvas.lineTo(W - XOffsetR + YTic, y);
+            canvas.textOut(0, y - 6, std::to_string(i * 500));
+        }
+    }
+
+    const TimeAxis axis = PlanTimeAxis(state.MinNoRows, state.MaxNoRows, HDist);
+    state.TicInt = axis.ticInt;
+    for (const TimeMark& m : axis.marks) {
+        if (m.ticks) {
+            canvas.moveTo(m.x, yb);
+            canvas.lineTo(m.x, yb + XTic);
+            canvas.moveTo(m.x, YOffsetT - XTic);
+            canvas.lineTo(m.x, YOffsetT);
+        }
+        if (!m.label.empty())
+            canvas.textOut(m.x - canvas.textWidth(m.label) / 2 + m.labelShift, yb + XTic, m.label);
+    }
+
+    const std::string title = GraphTitle(path, units);
+    canvas.textOut((W - XOffsetL - XOffsetR) / 2 + XOffsetL - canvas.textWidth(title) / 2, 0, title);
+}
+
+}  // namespace pelorin

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Canvas.h"
+#include "ProgramState.h"
+
+#include <string>
+#include <vector>
+
+namespace pelorin {
+
+// One mark of the time axis, in drawing order.
+struct TimeMark {
+    int x = 0;          // position of the year on the picture
+    bool ticks = false; // a tick below and above the plot
+    std::string label;  // drawn centred on x below the plot; empty for none
+    int labelShift = 0; // added to the centred label's left edge
+};
+
+struct TimeAxis {
+    int ticInt = 1;  // label interval of the thousand-year scale
+    std::vector<TimeMark> marks;
+};
+
+// Ticks and labels of the time axis for the window minNoRows..maxNoRows:
+// a year scale (ten steps) for spans of 11 to 3000 years, otherwise a scale
+// in thousands of years. Paints nothing.
+TimeAxis PlanTimeAxis(int minNoRows, int maxNoRows, double HDist);
+
+// Title above a graph: the data file's path and its units, shortened to 80
+// characters.
+std::string GraphTitle(const std::string& path, const std::string& units);
+
+// Frame, depth axis, time axis and title of a graph picture whose cells have
+// been painted with HDist pixels per year, VDist pixels per column and
+// ColSize mm per column. Sets state.TicInt.
+void ShowAxes(Canvas& canvas, ProgramState& state, double HDist, double VDist, double ColSize,
+              const std::string& path, const std::string& units);
+
+}  // namespace pelorin

@@ -1,0 +1,54 @@
+#include "ClimateStrip.h"
+
+#include "PelorinError.h"
+#include "PixelCoord.h"
+#include "TextReader.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace pelorin {
+
+std::optional<std::string> PeriodName(std::string_view rest) {
+    const std::size_t start = rest.find_first_not_of(' ');
+    if (start == std::string_view::npos) return std::nullopt;
+    rest.remove_prefix(start);
+    if (const std::size_t blank = rest.find(' '); blank != std::string_view::npos) rest.remove_prefix(blank + 1);
+    std::string name;
+    name.reserve(rest.size());
+    for (char c : rest)
+        if (c != ' ') name.push_back(c);
+    return name;
+}
+
+void ShowAge(Canvas& image4, const ProgramState& state, double HDist) {
+    std::error_code ec;
+    if (!std::filesystem::exists(state.ClimFileName, ec)) return;
+    try {
+        TextReader reader(state.ClimFileName);
+        reader.skipLine();
+        image4.setPenColor(clBlack);
+        image4.setBrushColor(clWhite);
+        image4.moveTo(XOffsetL, 0);
+        image4.lineTo(image4.width() - XOffsetR, 0);
+
+        std::string prevName;
+        while (!reader.atEof()) {
+            const double bpYear = reader.readReal();
+            for (int i = 0; i < 6; ++i) reader.readReal();  // P, PE, JanT, JulT, PlantC, ManureC: unused
+            const std::optional<std::string> name = PeriodName(reader.readLine());
+            if (!name) return;
+            const int x = PixelCoord((state.MaxNoRows - bpYear) * HDist + XOffsetL);
+            if (*name != prevName) {
+                image4.moveTo(x, 1);
+                image4.lineTo(x, 10);
+                image4.textOut(x, 10, *name);
+            }
+            prevName = *name;
+        }
+    } catch (const PelorinError&) {
+        // The strip is an extra: a damaged climate file keeps what was drawn.
+    }
+}
+
+}  // namespace pelorin

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Canvas.h"
+#include "CellColor.h"
+#include "ProgramState.h"
+
+#include <string>
+
+namespace pelorin {
+
+// Single view (imgBIG): a headed file's plot is first filled with the
+// missing colour and a narrower file sits at the bottom (or, with AlignTop,
+// the top). Comparison view (Image1, Image2): a narrower headed file is
+// shifted down and the band above it painted missing.
+enum class GraphKind { Single, Comparison };
+
+// What a pass leaves for the axes and the pointer read-out.
+struct GraphPass {
+    double HDist = 0.0;    // pixels per year
+    double VDist = 0.0;    // pixels per depth column
+    double ColSize = 50.0; // mm per column: line 3 of a headed file, else 50
+};
+
+// Streams the data file at `path` once and paints every value of the time
+// and depth window as one cell. A read error in the matrix of a headed file
+// ends the matrix silently; every other error throws PelorinError, as does a
+// time or depth window of zero width.
+GraphPass ShowGraph(Canvas& canvas, const ProgramState& state, const std::string& path,
+                    const CellColorRule& colour, GraphKind kind);
+
+struct GraphPassPair {
+    GraphPass single;
+    GraphPass comparison;
+};
+
+// ShowGraph onto a single-view and a comparison-view picture of the same
+// file, painting both from one read where the two views take the same values
+// from each line (always, unless a headed file is wider than the depth
+// window). Should the read fail with an error, the comparison picture is left
+// as it was: as if its own pass had not started.
+GraphPassPair ShowGraphSingleAndComparison(Canvas& single, Canvas& comparison, const ProgramState& state,
+                                           const std::string& path, const CellColorRule& colour);
+
+}  // namespace pelorin

@@ -1,0 +1,48 @@
+#!/bin/sh
+# Installs what the build needs (Debian 12), builds into build/ and then
+#   run    starts the viewer (in the folder you call it from)
+#   test   runs every test on the offscreen platform
+#   build  only builds (the default)
+set -eu
+
+mode=${1:-build}
+case "$mode" in
+  run|test|build) ;;
+  *) echo "usage: $0 [run|test|build]" >&2; exit 2 ;;
+esac
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build"
+packages="cmake ninja-build g++ qt6-base-dev"
+
+missing=""
+for p in $packages; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+
+if [ -n "$missing" ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    apt-get update
+    DEBIAN_FRONTEND=noninteractive apt-get install -y$missing
+  else
+    echo "Missing packages:$missing"
+    echo "Install them as root, then run this script again:"
+    echo "  sudo apt-get update && sudo apt-get install -y$missing"
+    exit 1
+  fi
+fi
+
+jobs=${JOBS:-$(nproc)}
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build" -j "$jobs"
+
+case "$mode" in
+  run)
+    exec "$build/app/pelorin"
+    ;;
+  test)
+    QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j "$jobs"
+    ;;
+esac

@@ -1,0 +1,268 @@
+#include "Canvas.h"
+#include "MainView.h"
+
+#include <QtTest>
+
+#include <functional>
+
+using namespace pelorin;
+
+namespace {
+
+// First pixel of the canvas that differs from `expected(x, y)`, as a message.
+QString FirstDifference(const Canvas& c, const std::function<Color(int, int)>& expected) {
+    for (int y = 0; y < c.height(); ++y)
+        for (int x = 0; x < c.width(); ++x)
+            if (c.pixel(x, y) != expected(x, y))
+                return QStringLiteral("pixel (%1, %2) is %3, expected %4")
+                    .arg(x).arg(y)
+                    .arg(c.pixel(x, y), 6, 16, QLatin1Char('0'))
+                    .arg(expected(x, y), 6, 16, QLatin1Char('0'));
+    return {};
+}
+
+bool AllWhite(const Canvas& c) {
+    return FirstDifference(c, [](int, int) { return clWhite; }).isEmpty();
+}
+
+}  // namespace
+
+class TestCanvas : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startsWhite();
+    void rectangleCoversHalfOpenBox_data();
+    void rectangleCoversHalfOpenBox();
+    void emptyRectanglePaintsNothing_data();
+    void emptyRectanglePaintsNothing();
+    void lineToStopsShortOfItsEnd_data();
+    void lineToStopsShortOfItsEnd();
+    void lineToMovesTheCurrentPoint();
+    void linesAreClipped();
+    void readBackIsExact_data();
+    void readBackIsExact();
+    void textOutPaintsBoxAndBlackGlyphs();
+    void clearImagesLeavesEverythingWhite();
+};
+
+void TestCanvas::startsWhite() {
+    Canvas c(17, 9);
+    QCOMPARE(c.width(), 17);
+    QCOMPARE(c.height(), 9);
+    QVERIFY(AllWhite(c));
+    QCOMPARE(c.penColor(), clBlack);
+    QCOMPARE(c.brushColor(), clWhite);
+    QCOMPARE(c.pixel(-1, 0), Color(-1));
+    QCOMPARE(c.pixel(17, 0), Color(-1));
+    QCOMPARE(c.pixel(0, 9), Color(-1));
+}
+
+// Outline in the pen colour and fill in the brush colour over
+// x1 <= x < x2, y1 <= y < y2; the canvas clips whatever lies outside.
+void TestCanvas::rectangleCoversHalfOpenBox_data() {
+    QTest::addColumn<int>("x1");
+    QTest::addColumn<int>("y1");
+    QTest::addColumn<int>("x2");
+    QTest::addColumn<int>("y2");
+    QTest::addColumn<Color>("pen");
+    QTest::addColumn<Color>("brush");
+    QTest::newRow("inside") << 5 << 4 << 15 << 12 << Color(0x0000FF) << Color(0x00FF00);
+    QTest::newRow("one pixel") << 3 << 3 << 4 << 4 << Color(0x0000FF) << Color(0x00FF00);
+    QTest::newRow("one column") << 3 << 2 << 4 << 20 << Color(0x0000FF) << Color(0x00FF00);
+    QTest::newRow("two by two: outline only") << 6 << 6 << 8 << 8 << Color(0x0000FF) << Color(0x00FF00);
+    QTest::newRow("pen equals brush") << 2 << 2 << 12 << 9 << Color(0x123456) << Color(0x123456);
+    QTest::newRow("over the top-left corner") << -10 << -6 << 5 << 5 << Color(0x0000FF) << Color(0x00FF00);
+    QTest::newRow("over the bottom-right corner") << 30 << 20 << 60 << 50 << Color(0x0000FF) << Color(0x00FF00);
+    QTest::newRow("covers the canvas") << -1 << -1 << 41 << 31 << Color(0x0000FF) << Color(0x00FF00);
+    QTest::newRow("wholly outside") << 50 << 50 << 60 << 60 << Color(0x0000FF) << Color(0x00FF00);
+}
+
+void TestCanvas::rectangleCoversHalfOpenBox() {
+    QFETCH(int, x1);
+    QFETCH(int, y1);
+    QFETCH(int, x2);
+    QFETCH(int, y2);
+    QFETCH(Color, pen);
+    QFETCH(Color, brush);
+    Canvas c(40, 30);
+    c.setPenColor(pen);
+    c.setBrushColor(brush);
+    c.rectangle(x1, y1, x2, y2);
+    const QString diff = FirstDifference(c, [&](int x, int y) {
+        if (x < x1 || x >= x2 || y < y1 || y >= y2) return clWhite;
+        const bool edge = x == x1 || x == x2 - 1 || y == y1 || y == y2 - 1;
+        return edge ? pen : brush;
+    });
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    QCOMPARE(c.penColor(), pen);
+    QCOMPARE(c.brushColor(), brush);
+}
+
+void TestCanvas::emptyRectanglePaintsNothing_data() {
+    QTest::addColumn<int>("x1");
+    QTest::addColumn<int>("y1");
+    QTest::addColumn<int>("x2");
+    QTest::addColumn<int>("y2");
+    QTest::newRow("no width") << 5 << 2 << 5 << 20;
+    QTest::newRow("no height") << 2 << 7 << 30 << 7;
+    QTest::newRow("a point") << 4 << 4 << 4 << 4;
+}
+
+void TestCanvas::emptyRectanglePaintsNothing() {
+    QFETCH(int, x1);
+    QFETCH(int, y1);
+    QFETCH(int, x2);
+    QFETCH(int, y2);
+    Canvas c(40, 30);
+    c.setBrushColor(0x00FF00);
+    c.rectangle(x1, y1, x2, y2);
+    QVERIFY(AllWhite(c));
+}
+
+// From the current point up to, not including, the end point.
+void TestCanvas::lineToStopsShortOfItsEnd_data() {
+    QTest::addColumn<QPoint>("from");
+    QTest::addColumn<QPoint>("to");
+    QTest::addColumn<QList<QPoint>>("painted");
+    QTest::newRow("right") << QPoint(2, 5) << QPoint(6, 5)
+                           << QList<QPoint>{{2, 5}, {3, 5}, {4, 5}, {5, 5}};
+    QTest::newRow("left") << QPoint(6, 5) << QPoint(2, 5)
+                          << QList<QPoint>{{6, 5}, {5, 5}, {4, 5}, {3, 5}};
+    QTest::newRow("down") << QPoint(3, 1) << QPoint(3, 4) << QList<QPoint>{{3, 1}, {3, 2}, {3, 3}};
+    QTest::newRow("up") << QPoint(3, 4) << QPoint(3, 1) << QList<QPoint>{{3, 4}, {3, 3}, {3, 2}};
+    QTest::newRow("diagonal") << QPoint(1, 1) << QPoint(4, 4) << QList<QPoint>{{1, 1}, {2, 2}, {3, 3}};
+    QTest::newRow("to itself") << QPoint(7, 7) << QPoint(7, 7) << QList<QPoint>{};
+    QTest::newRow("one step") << QPoint(7, 7) << QPoint(8, 7) << QList<QPoint>{{7, 7}};
+}
+
+void TestCanvas::lineToStopsShortOfItsEnd() {
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    QFETCH(QList<QPoint>, painted);
+    Canvas c(12, 10);
+    c.setPenColor(0x3366CC);
+    c.moveTo(from.x(), from.y());
+    c.lineTo(to.x(), to.y());
+    const QString diff = FirstDifference(c, [&](int x, int y) {
+        return painted.contains(QPoint(x, y)) ? Color(0x3366CC) : clWhite;
+    });
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+}
+
+// Joined lines leave no gap: each one starts where the last one stopped and
+// paints that point, so a closed path is closed.
+void TestCanvas::lineToMovesTheCurrentPoint() {
+    Canvas c(12, 10);
+    c.moveTo(2, 2);
+    c.lineTo(8, 2);
+    c.lineTo(8, 6);
+    c.lineTo(2, 6);
+    c.lineTo(2, 2);
+    const QString diff = FirstDifference(c, [](int x, int y) {
+        const bool onPath = ((y == 2 || y == 6) && x >= 2 && x <= 8) || ((x == 2 || x == 8) && y >= 2 && y <= 6);
+        return onPath ? clBlack : clWhite;
+    });
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+}
+
+void TestCanvas::linesAreClipped() {
+    Canvas c(10, 10);
+    c.setPenColor(0x0000FF);
+    c.moveTo(-5, -5);
+    c.lineTo(15, 15);
+    c.moveTo(-100, 3);
+    c.lineTo(100, 3);
+    const QString diff = FirstDifference(c, [](int x, int y) {
+        return (x == y || y == 3) ? Color(0x0000FF) : clWhite;
+    });
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    c.setPixel(-1, 4, clBlack);
+    c.setPixel(10, 4, clBlack);
+    QCOMPARE(c.pixel(9, 4), clWhite);
+}
+
+// The read-out turns pixel colours back into classes, so every colour must
+// come back exactly, and the image must hold it with red in the low byte.
+void TestCanvas::readBackIsExact_data() {
+    QTest::addColumn<Color>("color");
+    QTest::newRow("arbitrary") << Color(0x123456);
+    QTest::newRow("red") << Color(0x0000FF);
+    QTest::newRow("missing blue") << clMissing;
+    QTest::newRow("almost black") << Color(0x000001);
+    QTest::newRow("almost white") << Color(0xFEFFFF);
+    QTest::newRow("grey 77") << Color(77 * GreyUnit);
+    QTest::newRow("black") << clBlack;
+}
+
+void TestCanvas::readBackIsExact() {
+    QFETCH(Color, color);
+    Canvas c(20, 20);
+    c.setPenColor(color);
+    c.setBrushColor(color ^ 0x010101);
+    c.rectangle(2, 2, 10, 10);
+    c.moveTo(12, 15);
+    c.lineTo(19, 15);
+    c.setPixel(0, 19, color);
+    QCOMPARE(c.pixel(2, 2), color);
+    QCOMPARE(c.pixel(5, 5), color ^ 0x010101);
+    QCOMPARE(c.pixel(18, 15), color);
+    QCOMPARE(c.pixel(0, 19), color);
+
+    const QRgb rgb = c.image().pixel(2, 2);
+    QCOMPARE(qRed(rgb), color & 0xFF);
+    QCOMPARE(qGreen(rgb), (color >> 8) & 0xFF);
+    QCOMPARE(qBlue(rgb), (color >> 16) & 0xFF);
+    QCOMPARE(FromQRgb(ToQRgb(color)), color);
+}
+
+void TestCanvas::textOutPaintsBoxAndBlackGlyphs() {
+    Canvas c(120, 40);
+    const Color yellow = 0x00FFFF;
+    c.setBrushColor(yellow);
+    const char* text = "Ag 12.5";
+    const int w = c.textWidth(text);
+    const int h = c.textHeight();
+    QVERIFY(w > 0 && w < 120 - 6);
+    QVERIFY(h > 0 && h < 40 - 7);
+    QCOMPARE(c.textWidth(""), 0);
+    QVERIFY(c.textWidth("WW") > c.textWidth("W"));
+
+    c.textOut(6, 7, text);
+    int black = 0;
+    const QString diff = FirstDifference(c, [&](int x, int y) {
+        const bool inBox = x >= 6 && x < 6 + w && y >= 7 && y < 7 + h;
+        if (!inBox) return clWhite;
+        if (c.pixel(x, y) == clBlack) {
+            ++black;
+            return clBlack;
+        }
+        return yellow;
+    });
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    QVERIFY(black > 10);
+    QCOMPARE(c.brushColor(), yellow);
+}
+
+void TestCanvas::clearImagesLeavesEverythingWhite() {
+    auto view = std::make_unique<MainView>();
+    Picture* pictures[] = {&view->imgBIG, &view->Image1, &view->Image2, &view->Image3,
+                           &view->Image4, &view->imgANIM, &view->imgANIM1};
+    for (Picture* p : pictures) {
+        Canvas& c = p->canvas;
+        c.setPenColor(0x0000FF);
+        c.setBrushColor(0x00FF00);
+        c.rectangle(-1, -1, c.width() + 1, c.height() + 1);
+        c.setPixel(c.width() - 1, c.height() - 1, clBlack);
+    }
+    ClearImages(*view);
+    for (Picture* p : pictures) {
+        const Canvas& c = p->canvas;
+        QVERIFY2(AllWhite(c), qPrintable(QStringLiteral("picture %1 x %2").arg(c.width()).arg(c.height())));
+        QCOMPARE(c.penColor(), clWhite);
+        QCOMPARE(c.brushColor(), clWhite);
+    }
+}
+
+QTEST_MAIN(TestCanvas)
+#include "tst_canvas.moc"
