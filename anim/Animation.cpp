@@ -157,12 +157,6 @@ void ShowAnimation(ProgramState& state, MainView& view, Platform& platform, cons
     const int delayStep = std::max(state.DelayStep, 0);
     const bool contLeg = state.ContLeg;
 
-    // Headers first: their counts decide whether the data fit at all, and the
-    // depth axes need each file's column thickness.
-    AnimFile file1 = OpenAnimFile(file1Name);
-    std::optional<AnimFile> file2;
-    if (twoGraphs) file2 = OpenAnimFile(file2Name);
-
     ClearImages(view);
     view.Image1.visible = false;
     view.Image2.visible = false;
@@ -198,6 +192,14 @@ void ShowAnimation(ProgramState& state, MainView& view, Platform& platform, cons
         contLeg ? CellColorRule::Grey(state.MinValue, state.MaxValue) : CellColorRule::Classes(legend.data(), noLegend);
     const CellColorRule colour2 =
         contLeg ? CellColorRule::Grey(state.MinValue2, state.MaxValue2) : CellColorRule::Classes(legend.data(), noLegend);
+
+    // The headers are read before the pictures are drawn: the depth axes need
+    // each file's column thickness, and their counts decide whether the data
+    // fit the grids at all. The pictures appear on screen only at the first
+    // frame, so reading them here changes nothing that is seen.
+    AnimFile file1 = OpenAnimFile(file1Name);
+    std::optional<AnimFile> file2;
+    if (twoGraphs) file2 = OpenAnimFile(file2Name);
 
     Canvas& anim1 = view.imgANIM.canvas;
     Canvas& anim2 = view.imgANIM1.canvas;

@@ -89,11 +89,9 @@ TfrmPelorin::TfrmPelorin(QWidget* parent)
       state_(std::make_unique<ProgramState>()) {
     setObjectName(QStringLiteral("frmPelorin"));
     setWindowTitle(QStringLiteral("Kiv Graphs"));
-    // The shipped font at the small size the layout was made for, so the
-    // captions fit their controls whatever fonts the machine has.
-    QFont font = PictureFont();
-    font.setPixelSize(11);
-    setFont(font);
+    // The shipped window font, so the captions fit their controls whatever
+    // fonts the machine has.
+    setFont(WindowFont());
     move(132, 0);
     resize(kClientWidth, kClientHeight);
 

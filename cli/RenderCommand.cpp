@@ -7,7 +7,6 @@
 #include "Workflow.h"
 
 #include <QCommandLineParser>
-#include <QSaveFile>
 #include <QString>
 
 #include <filesystem>
@@ -73,18 +72,13 @@ void ApplyOverrides(const RenderOptions& o, ProgramState& state) {
     if (o.alignTop) state.AlignTop = true;
 }
 
-// One picture outside "Save Images" (the animation's), written the same
-// way: complete or not at all.
+// The animation's pictures, named like the ones "Save Images" writes.
 std::string SaveOnePicture(const Picture& picture, const std::string& folder, const std::string& name,
                            ImageFormat format) {
     std::string path = folder;
     if (!path.empty() && path.back() != '/') path += '/';
     path += name + (format == ImageFormat::Png ? ".png" : ".bmp");
-    QSaveFile file(QString::fromStdString(path));
-    const bool ok = file.open(QIODevice::WriteOnly) &&
-                    picture.canvas.image().save(&file, format == ImageFormat::Png ? "PNG" : "BMP") &&
-                    file.commit();
-    if (!ok) throw PelorinError("The picture could not be saved", path);
+    SavePicture(picture.canvas, path, format);
     return path;
 }
 

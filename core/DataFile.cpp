@@ -13,6 +13,9 @@ bool IsHeadedFirstLine(std::string_view firstLine) {
 }
 
 int CountPlainColumns(std::string_view firstLine) {
+    // A first line of blanks alone (spaces, tabs, control characters) names no
+    // column at all; counting it as one column would read the next line's
+    // numbers as a row nobody wrote.
     bool anyNonBlank = false;
     for (char c : firstLine)
         if (static_cast<unsigned char>(c) > 32) anyNonBlank = true;
@@ -53,15 +56,17 @@ std::int32_t ReadCount(TextReader& reader, const char* what) {
     return count;
 }
 
-}  // namespace
-
-DataHeader ReadDataHeader(TextReader& reader) {
+// With `units`, the scan's units variable: emptied for a plain file before its
+// columns are counted, and set from a headed file's first line before the
+// rest of the header is read, so a header that fails later leaves them set.
+DataHeader ReadHeader(TextReader& reader, std::string* units) {
     DataHeader header;
     reader.rewind();
     const std::string firstLine = reader.readRestOfLine();
     reader.rewind();
     header.headed = IsHeadedFirstLine(firstLine);
     if (!header.headed) {
+        if (units) units->clear();
         header.noCols = CountPlainColumns(firstLine);
         if (header.noCols == 0)
             throw PelorinError("Invalid input (the first line holds no numbers)", reader.path(), 1);
@@ -70,12 +75,17 @@ DataHeader ReadDataHeader(TextReader& reader) {
     header.noCols = ReadCount(reader, "column");
     header.headerText = reader.readRestOfLine();
     reader.skipLine();
+    if (units) *units = CutUnits(header.headerText);
     header.noRows = ReadCount(reader, "row");
     reader.skipLine();
     header.colSize = reader.readReal();
     reader.skipLine();
     return header;
 }
+
+}  // namespace
+
+DataHeader ReadDataHeader(TextReader& reader) { return ReadHeader(reader, nullptr); }
 
 namespace {
 
@@ -116,17 +126,15 @@ private:
 
 void ScanOneFile(ProgramState& state, const std::string& path, RangeOut out, bool trapMatrixErrors) {
     TextReader reader(path);
-    const DataHeader header = ReadDataHeader(reader);
+    const DataHeader header = ReadHeader(reader, &out.units);
     int rows = 0;
     if (!header.headed) {
-        out.units.clear();
         RangeScan scan(out);
         do {
             scan.readRow(reader, header.noCols);
             ++rows;
         } while (!reader.atEof());
     } else {
-        out.units = CutUnits(header.headerText);
         state.ColSize = header.colSize;
         rows = header.noRows;
         RangeScan scan(out);

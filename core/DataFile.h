@@ -14,8 +14,8 @@ bool IsHeadedFirstLine(std::string_view firstLine);
 
 // Column count of a plain-layout file from its first line: only the space
 // separates, runs of spaces count once, one leading and one trailing space
-// are dropped. Returns 0 when the line holds no number at all (empty or
-// blanks only), which callers report as an error.
+// are dropped. Returns 0 when the line holds no character above code 32
+// (empty, or blanks only), which callers report as an error.
 int CountPlainColumns(std::string_view firstLine);
 
 // Units cut from a header text: what follows "UNITS" less one character,

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <vector>
 
 namespace pelorin {
 
@@ -190,11 +191,22 @@ std::string RemoveBlanks(std::string_view text) {
 
 std::string FiveDecimals(double v) { return RemoveBlanks(FormatFixed(v, 5, 12)); }
 
+namespace {
+// A byte that continues a UTF-8 sequence rather than starting a character.
+bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+}  // namespace
+
 std::string Shorten80(std::string_view text) {
-    if (text.size() <= 80) return std::string(text);
-    std::string out(text.substr(0, 3));
+    // Paths are UTF-8: count characters, so a non-ASCII path is neither
+    // shortened early nor cut inside a character.
+    std::vector<std::size_t> starts;  // byte offset of each character
+    starts.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (i == 0 || !IsUtf8Continuation(text[i])) starts.push_back(i);
+    if (starts.size() <= 80) return std::string(text);
+    std::string out(text.substr(0, starts[3]));
     out += "...";
-    out += text.substr(text.size() - 74);
+    out += text.substr(starts[starts.size() - 74]);
     return out;
 }
 

@@ -38,7 +38,8 @@ std::string RemoveBlanks(std::string_view text);
 std::string FiveDecimals(double v);
 
 // Texts longer than 80 characters become their first 3 characters, "..." and
-// their last 74 characters (file labels and titles).
+// their last 74 characters (file labels and titles). Characters are counted
+// in UTF-8.
 std::string Shorten80(std::string_view text);
 
 }  // namespace pelorin

@@ -10,18 +10,18 @@
 
 namespace pelorin {
 
-namespace {
-
 // Written through a QSaveFile: the old file of that name is replaced only
 // once the new picture is complete on disk, and a full disk or a failed
 // flush counts as a failure instead of leaving a truncated picture behind.
-void WritePicture(const Canvas& canvas, const std::string& path, ImageFormat format) {
+void SavePicture(const Canvas& canvas, const std::string& path, ImageFormat format) {
     QSaveFile file(QString::fromStdString(path));
     const bool ok = file.open(QIODevice::WriteOnly) &&
                     canvas.image().save(&file, format == ImageFormat::Png ? "PNG" : "BMP") &&
                     file.commit();
     if (!ok) throw PelorinError("The picture could not be saved", path);
 }
+
+namespace {
 
 bool IsExistingFile(const std::string& path) {
     if (path.empty()) return false;
@@ -48,7 +48,7 @@ SaveResult SavePictures(const ProgramState& state, const MainView& view, const s
     SaveResult result;
     auto write = [&](const Picture& picture, const std::string& suffix) {
         const std::string path = base + prefix + suffix + ext;
-        WritePicture(picture.canvas, path, format);
+        SavePicture(picture.canvas, path, format);
         result.paths.push_back(path);
         return prefix + suffix + ext;
     };

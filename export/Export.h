@@ -15,6 +15,10 @@ struct SaveResult {
     std::string message;             // the text of the message box
 };
 
+// Writes one picture to `path` in `format`: complete or not at all. Throws
+// PelorinError naming the file when it cannot be written.
+void SavePicture(const Canvas& canvas, const std::string& path, ImageFormat format);
+
 // "Save Images": writes the legend strip, imgBIG, with a second data file
 // Image1 and Image2, and the climate strip when the climate file exists, as
 // folder/prefix+suffix. Throws PelorinError naming the file that could not be

@@ -142,15 +142,19 @@ void LegendEditorModel::clearLabelTexts() {
 }
 
 void LegendEditorModel::importLegend(const std::string& path, const ProgramState& state) {
-    const ImportedLegend file = ReadLegendForImport(path);
-    if (setCount(file.count)) recompute(state);
-    for (const ImportedClass& line : file.lines) {
-        const int k = line.number;
-        setEditText(k, FiveDecimals(line.low));
-        label_[idx(k)] = FiveDecimals(line.high);
-        kleur_[idx(k)] = line.colour;
-        legExtraTxt_[idx(k)] = line.label;
-    }
+    // Each line takes effect as it is read: a file that fails part-way leaves
+    // the count and the lines before the fault, in the colour mode as it was.
+    ReadLegendForImport(
+        path, [&](int count) {
+            if (setCount(count)) recompute(state);
+        },
+        [&](const ImportedClass& line) {
+            const int k = line.number;
+            setEditText(k, FiveDecimals(line.low));
+            label_[idx(k)] = FiveDecimals(line.high);
+            kleur_[idx(k)] = line.colour;
+            legExtraTxt_[idx(k)] = line.label;
+        });
     // Palette mode keeps the imported colours.
     setColorMode(kPaletteMode);
 }

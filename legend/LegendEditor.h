@@ -55,8 +55,9 @@ public:
     void setColour(int k, Color c);
 
     // "Import Legend": label texts are cleared before the dialog opens, also
-    // when it is then cancelled; a chosen file is read whole and only then
-    // applied, so a refused file changes no row. Selects palette mode.
+    // when it is then cancelled. The chosen file's count and lines are applied
+    // as they are read; a count outside 1..MaxLegend is refused before
+    // anything changes. Selects palette mode once the whole file is read.
     void clearLabelTexts();
     void importLegend(const std::string& path, const ProgramState& state);
 

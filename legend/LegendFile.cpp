@@ -107,12 +107,13 @@ void ReadLegend(const std::string& path, ProgramState& state) {
     }
 }
 
-ImportedLegend ReadLegendForImport(const std::string& path) {
+void ReadLegendForImport(const std::string& path, const std::function<void(int count)>& onCount,
+                         const std::function<void(const ImportedClass&)>& onLine) {
     TextReader reader(path);
-    ImportedLegend legend;
-    legend.count = ReadCount(reader);
+    const int count = ReadCount(reader);
+    onCount(count);
     for (;;) {
-        if (reader.atEof()) RefuseShortFile(reader, legend.count);
+        if (reader.atEof()) RefuseShortFile(reader, count);
         ImportedClass line;
         line.number = reader.readIntegerWithPrefixes();
         line.low = reader.readReal();
@@ -120,11 +121,18 @@ ImportedLegend ReadLegendForImport(const std::string& path) {
         line.colour = reader.readIntegerWithPrefixes();
         line.label = reader.readRestOfLine();
         reader.skipLine();
-        const bool last = line.number == legend.count;
         // Only classes 1..MaxLegend exist; other numbers change nothing.
-        if (line.number >= 1 && line.number <= MaxLegend) legend.lines.push_back(std::move(line));
-        if (last) return legend;
+        if (line.number >= 1 && line.number <= MaxLegend) onLine(line);
+        if (line.number == count) return;
     }
+}
+
+ImportedLegend ReadLegendForImport(const std::string& path) {
+    ImportedLegend legend;
+    ReadLegendForImport(
+        path, [&legend](int count) { legend.count = count; },
+        [&legend](const ImportedClass& line) { legend.lines.push_back(line); });
+    return legend;
 }
 
 }  // namespace pelorin

@@ -2,6 +2,7 @@
 
 #include "ProgramState.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,12 @@ struct ImportedLegend {
 // whose class number equals the count. Refuses a count outside 1..MaxLegend
 // and a file that ends before that line.
 ImportedLegend ReadLegendForImport(const std::string& path);
+
+// The same reading, handing over the count and then each class line as soon
+// as it is read, so that what comes before a faulty line is already passed on
+// when the reading fails.
+void ReadLegendForImport(const std::string& path, const std::function<void(int count)>& onCount,
+                         const std::function<void(const ImportedClass&)>& onLine);
 
 // Number of characters (UTF-8 code points) of a text.
 int CharCount(std::string_view utf8);

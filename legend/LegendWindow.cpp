@@ -1,5 +1,7 @@
 #include "LegendWindow.h"
 
+#include "Canvas.h"
+
 #include <QButtonGroup>
 #include <QColorDialog>
 #include <QEvent>
@@ -114,10 +116,8 @@ void Place(QWidget* w, int x, int y, int width, int height) {
 TfrmLegend::TfrmLegend(ProgramState& state, MainView& view, QWidget* parent)
     : QDialog(parent), state_(state), view_(view) {
     setWindowTitle(QStringLiteral("Legend Kiv graphs"));
-    // The controls stand at fixed pixel places laid out for an 8-point font.
-    QFont small = font();
-    small.setPointSizeF(8);
-    setFont(small);
+    // The controls stand at fixed pixel places laid out for a small font.
+    setFont(WindowFont());
     setFixedSize(598, 324);
     move(193, 159);
     createControls();

@@ -17,15 +17,19 @@ QString ToQString(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-QFont LoadPictureFont() {
-    QString family = QStringLiteral("DejaVu Sans");
-    const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/pelorin/DejaVuSans.ttf"));
+// Loads a font shipped in the program's resources and returns its family.
+QString LoadShippedFont(const QString& resource, const QString& fallback) {
+    const int id = QFontDatabase::addApplicationFont(resource);
     const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
-    if (families.isEmpty())
-        std::fprintf(stderr, "pelorin: the picture font could not be loaded; text may differ\n");
-    else
-        family = families.first();
-    QFont font(family);
+    if (families.isEmpty()) {
+        std::fprintf(stderr, "pelorin: the font %s could not be loaded; text may differ\n", qPrintable(resource));
+        return fallback;
+    }
+    return families.first();
+}
+
+QFont LoadPictureFont() {
+    QFont font(LoadShippedFont(QStringLiteral(":/pelorin/DejaVuSans.ttf"), QStringLiteral("DejaVu Sans")));
     // A pixel size, not a point size, so the screen's resolution plays no
     // part; no antialiasing, so every text pixel is pure black and colours
     // read back from a picture are only ever the ones painted.
@@ -40,6 +44,18 @@ QFont LoadPictureFont() {
 
 const QFont& PictureFont() {
     static const QFont font = LoadPictureFont();
+    return font;
+}
+
+const QFont& WindowFont() {
+    static const QFont font = [] {
+        QFont f(LoadShippedFont(QStringLiteral(":/pelorin/DejaVuSansCondensed.ttf"),
+                                QStringLiteral("DejaVu Sans")));
+        // The file registers as a style of the family, not a family of its own.
+        f.setStyleName(QStringLiteral("Condensed"));
+        f.setPixelSize(11);
+        return f;
+    }();
     return font;
 }
 

@@ -59,6 +59,10 @@ private:
 // pixels. Needs a QGuiApplication.
 const QFont& PictureFont();
 
+// The font of the windows' controls: shipped too, and narrow enough that
+// captions fit the small fixed places of the window layouts.
+const QFont& WindowFont();
+
 // 0x00BBGGRR <-> QRgb
 inline QRgb ToQRgb(Color c) {
     return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);

@@ -1,5 +1,6 @@
 #include "TfrmSpecs.h"
 
+#include "Canvas.h"
 #include "SpecialEffects.h"
 
 #include <QCheckBox>
@@ -11,6 +12,8 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSpinBox>
+
+#include <algorithm>
 
 namespace pelorin {
 
@@ -29,6 +32,13 @@ W* PlaceInner(W* w, const char* name, int x, int y, int width, int height) {
     return Place(w, name, TfrmSpecs::kGroupInnerLeft + x, TfrmSpecs::kGroupInnerTop + y, width, height);
 }
 
+// Captions keep their place but grow to their text rather than being cut off.
+template <typename W>
+W* FitText(W* w) {
+    w->resize(std::max(w->width(), w->sizeHint().width()), w->height());
+    return w;
+}
+
 QPushButton* ApplyButton(QWidget* parent, const char* name, int x, int y) {
     auto* b = PlaceInner(new QPushButton(QStringLiteral("Apply"), parent), name, x, y, 105, 25);
     // Enter in a field must not press whichever "Apply" happens to be first.
@@ -45,6 +55,7 @@ TfrmSpecs::TfrmSpecs(ProgramState& state, MainView& view, QWidget* parent)
     : QDialog(parent), state_(state), view_(view) {
     setObjectName(QStringLiteral("frmSpecs"));
     setWindowTitle(QStringLiteral("Special effects"));
+    setFont(WindowFont());
     setFixedSize(696, 480);
     move(192, 114);
 
@@ -64,7 +75,8 @@ TfrmSpecs::TfrmSpecs(ProgramState& state, MainView& view, QWidget* parent)
     Edit2->setEnabled(false);
     edtMaxDepth = PlaceInner(new QLineEdit(GroupBox2), "edtMaxDepth", 24, 60, 121, 21);
     bttnApplyDepth = ApplyButton(GroupBox2, "bttnApplyDepth", 152, 40);
-    CheckBox1 = PlaceInner(new QCheckBox(QStringLiteral("Align KVR at top"), GroupBox2), "CheckBox1", 162, 11, 99, 19);
+    CheckBox1 = FitText(
+        PlaceInner(new QCheckBox(QStringLiteral("Align KVR at top"), GroupBox2), "CheckBox1", 162, 11, 99, 19));
 
     GroupBox3 = Place(new QGroupBox(QStringLiteral(" Subset time intervals (years BP) (both KVR) "), this),
                       "GroupBox3", 412, 144, 273, 105);
@@ -76,13 +88,13 @@ TfrmSpecs::TfrmSpecs(ProgramState& state, MainView& view, QWidget* parent)
     spndtYearstep = PlaceInner(new QSpinBox(GroupBox5), "spndtYearstep", 23, 10, 50, 21);
     spndtYearstep->setRange(kYearStepMin, kYearStepMax);
     spndtYearstep->setValue(10);
-    Label1 = PlaceInner(new QLabel(QStringLiteral("years between 2 animation frames"), GroupBox5), "Label1", 86, 13,
-                        161, 14);
+    Label1 = FitText(PlaceInner(new QLabel(QStringLiteral("years between 2 animation frames"), GroupBox5),
+                                "Label1", 86, 13, 161, 14));
     spndtDelay = PlaceInner(new QSpinBox(GroupBox5), "spndtDelay", 23, 48, 50, 21);
     spndtDelay->setRange(kDelayStepMin, kDelayStepMax);
     spndtDelay->setValue(5);
-    Label2 = PlaceInner(new QLabel(QStringLiteral("delay (msec) between 2 animation frames"), GroupBox5), "Label2",
-                        86, 51, 195, 14);
+    Label2 = FitText(PlaceInner(new QLabel(QStringLiteral("delay (msec) between 2 animation frames"), GroupBox5),
+                                "Label2", 86, 51, 195, 14));
     bttnApply2 = ApplyButton(GroupBox5, "bttnApply2", 270, 24);
 
     bttnReturn = Place(new QPushButton(QStringLiteral("Return"), this), "bttnReturn", 592, 400, 75, 25);

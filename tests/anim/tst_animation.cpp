@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace pelorin;
@@ -70,6 +71,10 @@ public:
         positions.push_back(view_.progressPos);
         samples1.push_back(view_.imgANIM.canvas.pixel(sampleX, sampleY));
         samples2.push_back(view_.imgANIM1.canvas.pixel(sampleX, sampleY));
+        if (keepPictures) {
+            pictures1.push_back(view_.imgANIM.canvas.image().copy());
+            pictures2.push_back(view_.imgANIM1.canvas.image().copy());
+        }
     }
 
     int sampleX = 100, sampleY = 250;
@@ -79,6 +84,8 @@ public:
     std::vector<int> sleeps;
     std::vector<int> positions;
     std::vector<Color> samples1, samples2;
+    bool keepPictures = false;
+    std::vector<QImage> pictures1, pictures2;
 
 private:
     MainView& view_;
@@ -216,6 +223,99 @@ private slots:
         QVERIFY(!view_->animating);
     }
 
+    // The run paints only what a shown frame can display. Each frame, and the
+    // pictures at the end, must equal what painting every row in turn gives.
+    void framesEqualEveryRowPainted_data() {
+        QTest::addColumn<int>("rows1");
+        QTest::addColumn<int>("cols1");
+        QTest::addColumn<int>("rows2");  // 0: one graph
+        QTest::addColumn<int>("cols2");
+        QTest::addColumn<int>("yearStep");
+        QTest::addColumn<int>("minNoRows");  // -1: the whole time span
+        QTest::addColumn<int>("maxNoRows");
+
+        QTest::newRow("whole span, uneven cells") << 50 << 7 << 0 << 0 << 7 << -1 << -1;
+        QTest::newRow("time window, frames before and after it") << 60 << 5 << 0 << 0 << 10 << 15 << 40;
+        QTest::newRow("window ends between frames") << 45 << 3 << 0 << 0 << 4 << 0 << 31;
+        QTest::newRow("step larger than the rows") << 8 << 4 << 0 << 0 << 20 << -1 << -1;
+        QTest::newRow("step of one row") << 12 << 3 << 12 << 3 << 1 << 2 << 9;
+        QTest::newRow("second set shorter and shallower") << 40 << 5 << 25 << 3 << 6 << 3 << 35;
+        QTest::newRow("second set longer, window in its rows only") << 20 << 4 << 50 << 6 << 8 << 5 << 28;
+    }
+
+    void framesEqualEveryRowPainted() {
+        QFETCH(int, rows1);
+        QFETCH(int, cols1);
+        QFETCH(int, rows2);
+        QFETCH(int, cols2);
+        QFETCH(int, yearStep);
+        QFETCH(int, minNoRows);
+        QFETCH(int, maxNoRows);
+
+        // Every row differs from the one before it in every column.
+        const ValueFn a = [](int c, int r) { return double((c * 37 + r * 11) % 50); };
+        const ValueFn b = [](int c, int r) { return double((c * 23 + r * 7) % 40) + 0.5; };
+        WriteText(path("r1.asg"), HeadedText(cols1, rows1, 50, a));
+        if (rows2 > 0) WriteText(path("r2.asg"), HeadedText(cols2, rows2, 50, b));
+        select(path("r1.asg"), rows2 > 0 ? path("r2.asg") : std::string());
+        const bool two = rows2 > 0;
+        const ProgramState& s = *state_;
+
+        // The pictures without any profile: a run whose time window holds no row.
+        state_->YearStep = 1000;
+        state_->MinNoRows = state_->MaxNoRows = s.TotalRows + 5;
+        RecordingPlatform background(*view_);
+        Do_bttnShowAnimClick(*state_, *view_, background);
+        const Canvas empty1 = view_->imgANIM.canvas;
+        const Canvas empty2 = view_->imgANIM1.canvas;
+
+        state_->YearStep = yearStep;
+        state_->MinNoRows = minNoRows >= 0 ? minNoRows : 0;
+        state_->MaxNoRows = minNoRows >= 0 ? maxNoRows : s.TotalRows;
+        RecordingPlatform platform(*view_);
+        platform.keepPictures = true;
+        Do_bttnShowAnimClick(*state_, *view_, platform);
+
+        // Row after row as the profile is defined, up to `last`.
+        const double vDist = 460.0 / (s.MaxNoCols - s.MinNoCols);
+        const auto round = [](double v) { return static_cast<int>(RoundHalfEven(v)); };
+        const auto paintRows = [&](int last, Canvas c1, Canvas c2) {
+            for (int row = 1; row <= last; ++row) {
+                if (row < s.TotalRows + 1 - s.MaxNoRows || row > s.TotalRows + 1 - s.MinNoRows) continue;
+                double y2 = 20;
+                for (int col = 1; col <= std::max(cols1, cols2); ++col) {
+                    if (col < s.MinNoCols || col > s.MaxNoCols) continue;
+                    const double y1 = col == s.MinNoCols + 1 ? 20.0 : y2;
+                    y2 = y1 + vDist;
+                    const double s1 = col <= cols1 ? a(col, std::min(row, rows1)) : Missing;
+                    const double s2 = two && col <= cols2 ? b(col, std::min(row, rows2)) : Missing;
+                    const Color k1 = s1 == Missing ? clMissing : GreyColor(s1, s.MinValue, s.MaxValue);
+                    const Color k2 = s2 == Missing ? clMissing : GreyColor(s2, s.MinValue2, s.MaxValue2);
+                    c1.setPenColor(k1);
+                    c1.setBrushColor(k1);
+                    c1.rectangle(30, round(y1), 185, round(y2));
+                    c2.setPenColor(k2);
+                    c2.setBrushColor(k2);
+                    c2.rectangle(30, round(y1), 185, round(y2));
+                }
+            }
+            return std::pair{c1.image(), c2.image()};
+        };
+
+        const int rows = std::max(rows1, rows2);
+        QCOMPARE(platform.pictures1.size(), std::size_t(rows / yearStep));
+        for (std::size_t i = 0; i < platform.pictures1.size(); ++i) {
+            const int row = int(i + 1) * yearStep;
+            const auto [expected1, expected2] = paintRows(row, empty1, empty2);
+            QVERIFY2(platform.pictures1[i] == expected1, qPrintable(QString("imgANIM at row %1").arg(row)));
+            if (two)
+                QVERIFY2(platform.pictures2[i] == expected2, qPrintable(QString("imgANIM1 at row %1").arg(row)));
+        }
+        const auto [final1, final2] = paintRows(rows, empty1, empty2);
+        QVERIFY(view_->imgANIM.canvas.image() == final1);
+        if (two) QVERIFY(view_->imgANIM1.canvas.image() == final2);
+    }
+
     void viewDuringAndAfterRun_data() {
         QTest::addColumn<bool>("twoGraphs");
         QTest::newRow("one graph") << false;
@@ -282,40 +382,58 @@ private slots:
         QVERIFY(!view_->animating);
     }
 
-    void refusedBeforeAnythingChanges_data() {
-        QTest::addColumn<QString>("header1");
+    // A data file that is gone, has a faulty header or does not fit the grids
+    // ends the run once the legend is shown, before anything is loaded.
+    void faultyDataFileEndsRunAfterLegend_data() {
+        QTest::addColumn<QString>("header1");  // empty: no such file
         QTest::addColumn<QString>("header2");  // empty: one graph
-        QTest::addColumn<QString>("refusedFile");
+        QTest::addColumn<QString>("failingFile");
+        QTest::addColumn<QString>("messagePart");
 
-        QTest::newRow("201 columns") << "201 x (m) UNITS (m)\n5\n50\n" << "" << "1.asg";
-        QTest::newRow("100001 rows") << "4 x (m) UNITS (m)\n100001\n50\n" << "" << "1.asg";
-        QTest::newRow("second file too wide") << "4 x (m) UNITS (m)\n5\n50\n"
-                                              << "999999 x (m) UNITS (m)\n5\n50\n" << "2.asg";
+        const QString fits = "4 x (m) UNITS (m)\n5\n50\n";
+        QTest::newRow("201 columns") << "201 x (m) UNITS (m)\n5\n50\n" << "" << "1.asg"
+                                     << "at most 200 columns and 100000 rows";
+        QTest::newRow("100001 rows") << "4 x (m) UNITS (m)\n100001\n50\n" << "" << "1.asg"
+                                     << "at most 200 columns and 100000 rows";
+        QTest::newRow("second file too wide") << fits << "999999 x (m) UNITS (m)\n5\n50\n" << "2.asg"
+                                              << "at most 200 columns and 100000 rows";
+        QTest::newRow("row count not a number") << "4 x (m) UNITS (m)\nfive\n50\n" << "" << "1.asg"
+                                                << kInvalidInput;
+        QTest::newRow("data file gone") << "" << "" << "1.asg" << kFileNotFound;
     }
 
-    void refusedBeforeAnythingChanges() {
+    void faultyDataFileEndsRunAfterLegend() {
         QFETCH(QString, header1);
         QFETCH(QString, header2);
-        QFETCH(QString, refusedFile);
-        WriteText(path("1.asg"), header1.toStdString());
+        QFETCH(QString, failingFile);
+        QFETCH(QString, messagePart);
+        QFile::remove(dir_.filePath("1.asg"));
+        if (!header1.isEmpty()) WriteText(path("1.asg"), header1.toStdString());
         WriteText(path("2.asg"), header2.toStdString());
         state_->DataFileName1 = path("1.asg");
         state_->DataFileName2 = header2.isEmpty() ? std::string() : path("2.asg");
         view_->itemIndex = header2.isEmpty() ? 0 : 1;
         state_->ContLeg = true;
+        state_->MinValue = 0;
+        state_->MaxValue = 10;
         state_->MaxNoCols = 4;
         state_->TotalRows = state_->MaxNoRows = 5;
         RecordingPlatform platform(*view_);
 
         try {
             Do_bttnShowAnimClick(*state_, *view_, platform);
-            QFAIL("an oversized data file was animated");
+            QFAIL("a faulty data file was animated");
         } catch (const PelorinError& e) {
-            QCOMPARE(QString::fromStdString(e.file()), dir_.filePath(refusedFile));
-            QVERIFY(e.message().find("at most 200 columns and 100000 rows") != std::string::npos);
+            QCOMPARE(QString::fromStdString(e.file()), dir_.filePath(failingFile));
+            QVERIFY2(QString::fromStdString(e.message()).contains(messagePart), e.what());
         }
-        QVERIFY(view_->imgBIG.visible);
-        QVERIFY(!view_->ProgressBar1Visible);
+        // What the run did before the fault stays: the graphs hidden, the
+        // animation pictures, labels, bar and legend strip shown.
+        QVERIFY(!view_->imgBIG.visible && !view_->Image1.visible && !view_->Image2.visible);
+        QVERIFY(view_->imgANIM.visible && view_->ProgressBar1Visible);
+        QCOMPARE(view_->Label3, std::string("5"));
+        QVERIFY(view_->Image3.canvas.pixel(700, 27) != clWhite);
+        QVERIFY(platform.sleeps.empty());
         QCOMPARE(state_->Grid1.at(1, 1), 0.0);
         QVERIFY(!view_->animating);
     }

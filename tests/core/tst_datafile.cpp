@@ -94,6 +94,8 @@ void TestDataFile::plainColumnCount_data() {
     QTest::newRow("tab beside a space") << "1 \t2" << 2;
     QTest::newRow("empty") << "" << 0;
     QTest::newRow("one space") << " " << 0;
+    QTest::newRow("spaces only") << "    " << 0;
+    QTest::newRow("tab only") << "\t" << 0;
     QTest::newRow("blanks only") << "  \t \x01 " << 0;
 }
 
@@ -162,22 +164,30 @@ void TestDataFile::plainHeaderLeavesReaderAtStart() {
 
 // A file without a usable column or row count must fail with its name and
 // line, never read on with a negative count or loop on nothing.
+// `units` is what the units of data set 1 hold afterwards: a plain file
+// empties them before its first line is counted, a headed one sets them as
+// soon as its first line is read.
 void TestDataFile::headerErrors_data() {
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<int>("line");
-    QTest::newRow("plain first line blank") << "plain_blank_first_line.kvr" << 1;
-    QTest::newRow("plain file empty") << "plain_empty.kvr" << 1;
-    QTest::newRow("negative column count") << "headed_negative_columns.asg" << 1;
-    QTest::newRow("negative row count") << "headed_negative_rows.asg" << 2;
-    QTest::newRow("row count not a number") << "headed_bad_row_count.asg" << 2;
+    QTest::addColumn<QString>("units");
+    QTest::newRow("plain first line blank") << "plain_blank_first_line.kvr" << 1 << "";
+    QTest::newRow("plain file empty") << "plain_empty.kvr" << 1 << "";
+    QTest::newRow("plain first line a tab") << "plain_tab_first_line.kvr" << 1 << "";
+    QTest::newRow("negative column count") << "headed_negative_columns.asg" << 1 << "old";
+    QTest::newRow("negative row count") << "headed_negative_rows.asg" << 2 << "mg/l";
+    QTest::newRow("row count not a number") << "headed_bad_row_count.asg" << 2 << "mg/l";
 }
 
 void TestDataFile::headerErrors() {
     QFETCH(QString, fixture);
     QFETCH(int, line);
+    QFETCH(QString, units);
     const std::string path = Fixture(fixture.toLatin1().constData());
     for (bool trap : {true, false}) {
         auto s = NewState();
+        s->Eenheden1 = "old";
+        s->ColSize = 7.0;
         try {
             Scan(*s, path, {}, trap);
             QFAIL("the scan succeeded");
@@ -188,6 +198,8 @@ void TestDataFile::headerErrors() {
         }
         QCOMPARE(s->MaxNoCols, 0);
         QCOMPARE(s->TotalRows, 0);
+        QCOMPARE(QString::fromStdString(s->Eenheden1), units);
+        QCOMPARE(s->ColSize, 7.0);
     }
 }
 
@@ -544,6 +556,20 @@ void TestDataFile::fileLabel() {
     QVERIFY(label.find('C') == std::string::npos);
     QCOMPARE(label[6], 'D');
     QCOMPARE(FileLabelText(""), std::string());
+
+    // Paths are UTF-8: the label counts characters, never splits one, and
+    // keeps a non-ASCII path of 80 characters whole.
+    std::string umlauts80 = "/";
+    for (int i = 0; i < 75; ++i) umlauts80 += "\xc3\xb6";  // U+00F6
+    umlauts80 += ".asg";
+    QCOMPARE(FileLabelText(umlauts80), umlauts80);
+
+    const std::string umlauts81 = "a" + umlauts80;  // 3 bytes end inside the first umlaut
+    std::string expected = "a/\xc3\xb6...";
+    for (int i = 0; i < 70; ++i) expected += "\xc3\xb6";
+    expected += ".asg";
+    QCOMPARE(FileLabelText(umlauts81), expected);
+    QCOMPARE(QString::fromStdString(FileLabelText(umlauts81)).size(), 80);
 }
 
 QTEST_GUILESS_MAIN(TestDataFile)

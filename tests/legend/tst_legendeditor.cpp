@@ -276,8 +276,6 @@ private slots:
     void refusedImportChangesNothing_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("count above 14") << QByteArray("15\n 1 0 1 7  \n");
-        QTest::newRow("ends early") << QByteArray(" 5\n 1 0 1 7  x\n 2 1 2 7  \n");
-        QTest::newRow("malformed colour") << QByteArray(" 2\n 1 0 1 7  \n 2 1 2 red  \n");
         QTest::newRow("missing file") << QByteArray();
     }
     void refusedImportChangesNothing() {
@@ -297,6 +295,34 @@ private slots:
             QCOMPARE(after[i].colour, before[i].colour);
             QCOMPARE(after[i].label, before[i].label);
         }
+    }
+
+    // The count and the lines before a faulty one are applied as they are
+    // read; the colour mode stays as it was.
+    void importFailingPartWay_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("malformed colour on line 2") << QByteArray(" 5\n 1 0 1 7  x\n 2 1 2 red  \n 5 4 5 9  \n");
+        QTest::newRow("ends before the last class") << QByteArray(" 5\n 1 0 1 7  x\n");
+    }
+    void importFailingPartWay() {
+        QFETCH(QByteArray, content);
+        const std::string path = file("partway.leg");
+        WriteAll(path, content);
+        LegendEditorModel model = Opened(*state_, 3);
+        QVERIFY_THROWS_EXCEPTION(PelorinError, model.importLegend(path, *state_));
+
+        QCOMPARE(model.count(), 5);
+        QVERIFY(model.rowVisible(5));
+        QCOMPARE(model.colorMode(), LegendEditorModel::kAutomaticMode);
+        QCOMPARE(model.editText(1), std::string("0.00000"));
+        QCOMPARE(model.labelText(1), std::string("1.00000"));
+        QCOMPARE(model.kleur(1), Color(7));
+        QCOMPARE(model.legExtraTxt(1), std::string("  x"));
+        // Row 2 keeps the bounds and ramp colour proposed for five classes.
+        QCOMPARE(model.editText(2), std::string("5.80000"));
+        QCOMPARE(model.labelText(2), std::string("11.60000"));
+        QCOMPARE(model.kleur(2), Color(0xBBBBFF));
+        QCOMPARE(model.legExtraTxt(2), std::string());
     }
 
     void readyWritesTheExample() {

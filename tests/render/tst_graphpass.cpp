@@ -67,6 +67,8 @@ private slots:
     void damagedHeadedMatrixEndsSilently_data();
     void damagedHeadedMatrixEndsSilently();
     void damagedPlainFileFailsNamingFileAndLine();
+    void errorAfterTheTimeWindow_data();
+    void errorAfterTheTimeWindow();
     void oneReadForBothViewsLeavesComparisonUntouchedOnError();
     void zeroWidthWindowsAreRefused_data();
     void zeroWidthWindowsAreRefused();
@@ -335,6 +337,41 @@ void TestGraphPass::damagedPlainFileFailsNamingFileAndLine() {
     QCOMPARE(got.pixel(32, 20), G(5));
     QCOMPARE(got.pixel(32, 22), clWhite);
     QCOMPARE(got.pixel(33, 20), clWhite);
+}
+
+void TestGraphPass::errorAfterTheTimeWindow_data() {
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<bool>("fails");
+    // Rows after the window paint nothing, but a plain file is still read to
+    // its end, so its errors there are reported; a headed matrix is not.
+    QTest::newRow("plain file fails") << QByteArray() << true;
+    QTest::newRow("headed matrix ends silently") << QByteArray("1 E (run) UNITS (m)\n7\n50\n") << false;
+}
+
+void TestGraphPass::errorAfterTheTimeWindow() {
+    QFETCH(QByteArray, header);
+    QFETCH(bool, fails);
+    // Seven rows, window 2..6 years: rows 2..6 at x = 30..34, one pixel each;
+    // row 7 (year 1) lies after the window and is damaged.
+    QTemporaryDir dir;
+    const std::string path = WriteFile(dir, "late.asg", header + "1\n2\n3\n4\n5\n6\nx\n");
+    auto s = GreyState(7, 6, 2, 1);
+    Canvas single(kW, kH), comparison(kW, kH);
+    bool failed = false;
+    try {
+        ShowGraphSingleAndComparison(single, comparison, *s, path, CellColorRule::For(*s, 1));
+    } catch (const PelorinError& e) {
+        failed = true;
+        QCOMPARE(QString::fromStdString(e.message()), QString(kInvalidInput));
+        QCOMPARE(e.line(), 7L);
+    }
+    QCOMPARE(failed, fails);
+    Canvas want(kW, kH);
+    for (int y = 20; y < 24; ++y)
+        for (int r = 2; r <= 6; ++r) want.setPixel(28 + r, y, G(r));
+    QVERIFY2(FirstDifference(single, want).isEmpty(), qPrintable(FirstDifference(single, want)));
+    if (fails) QVERIFY(AllWhite(comparison));
+    else QVERIFY2(FirstDifference(comparison, want).isEmpty(), qPrintable(FirstDifference(comparison, want)));
 }
 
 void TestGraphPass::oneReadForBothViewsLeavesComparisonUntouchedOnError() {

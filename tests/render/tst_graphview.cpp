@@ -142,18 +142,27 @@ void TestGraphView::oneReadDrawsAsTwoPasses_data() {
     QTest::addColumn<QByteArray>("file2");
     QTest::addColumn<int>("maxCols");  // 0: as scanned
     QTest::addColumn<bool>("alignTop");
-    QTest::newRow("headed narrower than the second file") << Headed(3, 40) << Plain(5, 30) << 0 << false;
-    QTest::newRow("headed narrower, AlignTop") << Headed(3, 40) << Plain(5, 30) << 0 << true;
-    QTest::newRow("headed wider than the depth window") << Headed(6, 40) << QByteArray() << 4 << false;
+    QTest::addColumn<int>("minRows");  // time window; -1: as scanned
+    QTest::addColumn<int>("maxRows");
+    QTest::newRow("headed narrower than the second file") << Headed(3, 40) << Plain(5, 30) << 0 << false << -1 << -1;
+    QTest::newRow("headed narrower, AlignTop") << Headed(3, 40) << Plain(5, 30) << 0 << true << -1 << -1;
+    QTest::newRow("headed wider than the depth window") << Headed(6, 40) << QByteArray() << 4 << false << -1 << -1;
     QTest::newRow("headed with rows running over line ends")
-        << QByteArray("3 Test (run) UNITS (m)\n4\n50\n1 2\n3 4 5 6\n7 8 9\n1\n2 3 4\n") << Plain(4, 4) << 0 << false;
+        << QByteArray("3 Test (run) UNITS (m)\n4\n50\n1 2\n3 4 5 6\n7 8 9\n1\n2 3 4\n") << Plain(4, 4) << 0 << false
+        << -1 << -1;
     QTest::newRow("headed wider than the depth window, rows running over line ends")
         << QByteArray("4 Test (run) UNITS (m)\n4\n50\n1 2\n3 4\n5 6 7 8\n9 1\n2 3 4 5\n6 7 8 9\n1 2 3 4\n")
-        << QByteArray() << 2 << false;
+        << QByteArray() << 2 << false << -1 << -1;
     QTest::newRow("headed, damaged matrix")
-        << QByteArray("2 Test (run) UNITS (m)\n5\n50\n1 2\n3 4\n5 ?\n7 8\n9 9\n") << QByteArray() << 0 << false;
-    QTest::newRow("plain") << Plain(4, 2000) << QByteArray() << 0 << false;
-    QTest::newRow("plain, narrowed depth window") << Plain(4, 30) << QByteArray() << 2 << false;
+        << QByteArray("2 Test (run) UNITS (m)\n5\n50\n1 2\n3 4\n5 ?\n7 8\n9 9\n") << QByteArray() << 0 << false << -1
+        << -1;
+    QTest::newRow("plain") << Plain(4, 2000) << QByteArray() << 0 << false << -1 << -1;
+    QTest::newRow("plain, narrowed depth window") << Plain(4, 30) << QByteArray() << 2 << false << -1 << -1;
+    // Reading a headed matrix stops after the window's last row.
+    QTest::newRow("headed narrower, narrowed time window") << Headed(3, 40) << Plain(5, 30) << 0 << false << 7 << 23;
+    QTest::newRow("headed wider than the depth window, narrowed time window")
+        << Headed(6, 40) << QByteArray() << 4 << true << 12 << 31;
+    QTest::newRow("plain, narrowed time window") << Plain(4, 300) << QByteArray() << 0 << false << 100 << 250;
 }
 
 // The first data file feeds the single and the comparison view from one
@@ -163,9 +172,13 @@ void TestGraphView::oneReadDrawsAsTwoPasses() {
     QFETCH(QByteArray, file2);
     QFETCH(int, maxCols);
     QFETCH(bool, alignTop);
+    QFETCH(int, minRows);
+    QFETCH(int, maxRows);
     Run run;
     run.select(file2.isEmpty() ? 0 : 1, file1, file2);
     if (maxCols) run.state->MaxNoCols = maxCols;
+    if (minRows >= 0) run.state->MinNoRows = minRows;
+    if (maxRows >= 0) run.state->MaxNoRows = maxRows;
     run.state->AlignTop = alignTop;
     QVERIFY(run.state->TotalRows > 0);
     Do_bttnShowGraphsClick(*run.state, *run.view, run.platform);

@@ -128,7 +128,15 @@ void TestSpecsWindow::controls() {
         QCOMPARE(box->objectName(), parent);
         expected.translate(TfrmSpecs::kGroupInnerLeft, TfrmSpecs::kGroupInnerTop);
     }
-    QCOMPARE(w->geometry(), expected);
+    // Captions may grow to their text in this font, never shrink or move.
+    if (qobject_cast<QLabel*>(w) || qobject_cast<QCheckBox*>(w)) {
+        QCOMPARE(w->pos(), expected.topLeft());
+        QCOMPARE(w->height(), expected.height());
+        QVERIFY(w->width() >= expected.width());
+        QVERIFY(w->width() >= w->sizeHint().width());
+    } else {
+        QCOMPARE(w->geometry(), expected);
+    }
     QVERIFY(w->isEnabled() == (name != QLatin1String("Edit2")));
 
     if (text == QLatin1String("?")) return;
