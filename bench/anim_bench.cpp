@@ -1,9 +1,9 @@
 // Peak memory and time of one animation run over one or two data files.
 //
 //   make-dataset --cols 40 --rows 1000 small.asg
-//   pelorin_bench_anim small.asg
+//   anim_bench small.asg
 //   make-dataset --cols 200 --rows 100000 big1.asg   (and big2.asg, --seed 2)
-//   pelorin_bench_anim big1.asg big2.asg
+//   anim_bench big1.asg big2.asg
 //
 // Prints the peak resident size (VmHWM) after start-up and after the run; the
 // two grids together reserve 2 x 200 x 100000 doubles (320 MB) of address
