@@ -4,6 +4,7 @@
 #include "DataFile.h"
 #include "LegendFile.h"
 #include "PelorinError.h"
+#include "TestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,58 +17,44 @@
 #include <vector>
 
 using namespace pelorin;
+using namespace pelorin::test;
 
 namespace {
 
 using ValueFn = std::function<double(int col, int row)>;
-
-void WriteText(const std::string& path, const std::string& text) {
-    QFile f(QString::fromStdString(path));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(text.data(), static_cast<qint64>(text.size()));
-}
 
 std::string Number(double v) {
     QString s = QString::number(v, 'g', 12);
     return s.toStdString();
 }
 
-std::string HeadedText(int cols, int rows, double thickness, const ValueFn& value) {
+QByteArray HeadedText(int cols, int rows, double thickness, const ValueFn& value) {
     std::string text = std::to_string(cols) + " Test profile (model) UNITS (mg/l)\n" + std::to_string(rows) +
                        "\n" + Number(thickness) + "\n";
     for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= cols; ++c) text += (c > 1 ? " " : "") + Number(value(c, r));
         text += "\n";
     }
-    return text;
+    return QByteArray::fromStdString(text);
 }
 
-std::string PlainText(int cols, int rows, const ValueFn& value) {
+QByteArray PlainText(int cols, int rows, const ValueFn& value) {
     std::string text;
     for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= cols; ++c) text += (c > 1 ? " " : "") + Number(value(c, r));
         text += "\n";
     }
-    return text;
+    return QByteArray::fromStdString(text);
 }
 
 // Records what the run shows at each frame: the progress bar and one pixel of
 // each animation picture, taken when the frame's pause starts.
-class RecordingPlatform : public Platform {
+class RecordingPlatform : public FakePlatform {
 public:
     explicit RecordingPlatform(MainView& view) : view_(view) {}
 
-    std::optional<std::string> askDataFile(const std::string&) override { return std::nullopt; }
-    void showLegendEditor() override {}
-    void showSpecialEffects() override {}
-    void showMessage(const std::string&) override {}
-    void repaintNow() override { ++repaints; }
-    void processEvents() override {
-        ++eventRounds;
-        if (onEvents) onEvents(eventRounds);
-    }
     void sleepMs(int ms) override {
-        sleeps.push_back(ms);
+        FakePlatform::sleepMs(ms);
         positions.push_back(view_.progressPos);
         samples1.push_back(view_.imgANIM.canvas.pixel(sampleX, sampleY));
         samples2.push_back(view_.imgANIM1.canvas.pixel(sampleX, sampleY));
@@ -78,10 +65,6 @@ public:
     }
 
     int sampleX = 100, sampleY = 250;
-    int repaints = 0;
-    int eventRounds = 0;
-    std::function<void(int round)> onEvents;
-    std::vector<int> sleeps;
     std::vector<int> positions;
     std::vector<Color> samples1, samples2;
     bool keepPictures = false;
@@ -122,16 +105,16 @@ private:
 private slots:
     void init() {
         QVERIFY(dir_.isValid());
-        state_ = std::make_unique<ProgramState>();
-        view_ = std::make_unique<MainView>();
+        state_ = NewState();
+        view_ = NewView();
     }
 
     void finalPicturesOfTwoDataSets() {
         // Data set 1 is longer and deeper than data set 2.
         const ValueFn a = [](int c, int r) { return c * 100.0 + r; };
         const ValueFn b = [](int c, int r) { return c * 10.0 + r * 0.5; };
-        WriteText(path("a.asg"), HeadedText(4, 30, 50, a));
-        WriteText(path("b.asg"), HeadedText(3, 20, 50, b));
+        WriteAll(path("a.asg"), HeadedText(4, 30, 50, a));
+        WriteAll(path("b.asg"), HeadedText(3, 20, 50, b));
         select(path("a.asg"), path("b.asg"));
         state_->YearStep = 5;
         RecordingPlatform platform(*view_);
@@ -199,7 +182,7 @@ private slots:
         QFETCH(int, finalRow);
 
         const ValueFn value = [](int, int r) { return double(r); };
-        WriteText(path("p.asg"), HeadedText(2, rows, 50, value));
+        WriteAll(path("p.asg"), HeadedText(2, rows, 50, value));
         select(path("p.asg"));
         state_->YearStep = yearStep;
         if (minNoRows >= 0) {
@@ -255,8 +238,8 @@ private slots:
         // Every row differs from the one before it in every column.
         const ValueFn a = [](int c, int r) { return double((c * 37 + r * 11) % 50); };
         const ValueFn b = [](int c, int r) { return double((c * 23 + r * 7) % 40) + 0.5; };
-        WriteText(path("r1.asg"), HeadedText(cols1, rows1, 50, a));
-        if (rows2 > 0) WriteText(path("r2.asg"), HeadedText(cols2, rows2, 50, b));
+        WriteAll(path("r1.asg"), HeadedText(cols1, rows1, 50, a));
+        if (rows2 > 0) WriteAll(path("r2.asg"), HeadedText(cols2, rows2, 50, b));
         select(path("r1.asg"), rows2 > 0 ? path("r2.asg") : std::string());
         const bool two = rows2 > 0;
         const ProgramState& s = *state_;
@@ -325,15 +308,15 @@ private slots:
     void viewDuringAndAfterRun() {
         QFETCH(bool, twoGraphs);
         const ValueFn value = [](int c, int r) { return c + r * 2.0; };
-        WriteText(path("v1.asg"), HeadedText(3, 40, 50, value));
-        WriteText(path("v2.asg"), HeadedText(3, 40, 50, value));
+        WriteAll(path("v1.asg"), HeadedText(3, 40, 50, value));
+        WriteAll(path("v2.asg"), HeadedText(3, 40, 50, value));
         select(path("v1.asg"), twoGraphs ? path("v2.asg") : std::string());
         state_->MinNoRows = 5;
         state_->MaxNoRows = 35;
         view_->imgANIM1.visible = true;
         RecordingPlatform platform(*view_);
         bool animatingDuringRun = false;
-        platform.onEvents = [&](int) { animatingDuringRun = view_->animating; };
+        platform.onProcessEvents = [&] { animatingDuringRun = view_->animating; };
 
         Do_bttnShowAnimClick(*state_, *view_, platform);
 
@@ -365,8 +348,8 @@ private slots:
         QFETCH(bool, twoGraphs);
         QFETCH(bool, secondHeaded);
         const ValueFn value = [](int c, int r) { return c * 1.5 + r; };
-        WriteText(path("f1.asg"), firstHeaded ? HeadedText(3, 30, 50, value) : PlainText(3, 30, value));
-        WriteText(path("f2.asg"), secondHeaded ? HeadedText(3, 30, 50, value) : PlainText(3, 30, value));
+        WriteAll(path("f1.asg"), firstHeaded ? HeadedText(3, 30, 50, value) : PlainText(3, 30, value));
+        WriteAll(path("f2.asg"), secondHeaded ? HeadedText(3, 30, 50, value) : PlainText(3, 30, value));
         select(path("f1.asg"), twoGraphs ? path("f2.asg") : std::string());
         view_->progressPos = 60;
         RecordingPlatform platform(*view_);
@@ -408,8 +391,8 @@ private slots:
         QFETCH(QString, failingFile);
         QFETCH(QString, messagePart);
         QFile::remove(dir_.filePath("1.asg"));
-        if (!header1.isEmpty()) WriteText(path("1.asg"), header1.toStdString());
-        WriteText(path("2.asg"), header2.toStdString());
+        if (!header1.isEmpty()) WriteAll(path("1.asg"), header1.toUtf8());
+        WriteAll(path("2.asg"), header2.toUtf8());
         state_->DataFileName1 = path("1.asg");
         state_->DataFileName2 = header2.isEmpty() ? std::string() : path("2.asg");
         view_->itemIndex = header2.isEmpty() ? 0 : 1;
@@ -449,7 +432,7 @@ private slots:
         QFETCH(int, cols);
         QFETCH(int, rows);
         const ValueFn value = [](int c, int r) { return c + r * 0.25; };
-        WriteText(path("big.asg"), HeadedText(cols, rows, 2.3, value));
+        WriteAll(path("big.asg"), HeadedText(cols, rows, 2.3, value));
         select(path("big.asg"));
         RecordingPlatform platform(*view_);
 
@@ -471,7 +454,7 @@ private slots:
     void noDataFileRefused() {
         QFETCH(int, itemIndex);
         QFETCH(bool, firstSelected);
-        WriteText(path("only.asg"), HeadedText(2, 5, 50, [](int, int r) { return double(r); }));
+        WriteAll(path("only.asg"), HeadedText(2, 5, 50, [](int, int r) { return double(r); }));
         view_->itemIndex = itemIndex;
         state_->DataFileName1 = firstSelected ? path("only.asg") : std::string();
         state_->ContLeg = true;
@@ -484,13 +467,13 @@ private slots:
     }
 
     void closeRequestEndsRun() {
-        WriteText(path("c.asg"), HeadedText(2, 100, 50, [](int, int r) { return double(r); }));
+        WriteAll(path("c.asg"), HeadedText(2, 100, 50, [](int, int r) { return double(r); }));
         select(path("c.asg"));
         // A request left over from an earlier run does not stop this one.
         view_->stopRequested = true;
         RecordingPlatform platform(*view_);
-        platform.onEvents = [&](int round) {
-            if (round == 3) view_->stopRequested = true;
+        platform.onProcessEvents = [&] {
+            if (platform.eventRounds == 3) view_->stopRequested = true;
         };
 
         Do_bttnShowAnimClick(*state_, *view_, platform);
@@ -503,13 +486,13 @@ private slots:
 
     void stateChangedDuringRunIsIgnored() {
         const ValueFn value = [](int c, int r) { return c * 50.0 + r; };
-        WriteText(path("s.asg"), HeadedText(4, 50, 50, value));
-        WriteText(path("tiny.asg"), HeadedText(1, 2, 50, [](int, int) { return 7.0; }));
+        WriteAll(path("s.asg"), HeadedText(4, 50, 50, value));
+        WriteAll(path("tiny.asg"), HeadedText(1, 2, 50, [](int, int) { return 7.0; }));
         select(path("s.asg"));
         const double min = state_->MinValue, max = state_->MaxValue;
         RecordingPlatform platform(*view_);
-        platform.onEvents = [&](int round) {
-            if (round != 2) return;
+        platform.onProcessEvents = [&] {
+            if (platform.eventRounds != 2) return;
             // Another action in the middle of the run: a new file selection
             // with other sizes and settings.
             state_->DataFileName1 = path("tiny.asg");
@@ -529,14 +512,14 @@ private slots:
 
     void runStartedInsideRun() {
         const ValueFn value = [](int c, int r) { return c * 50.0 + r; };
-        WriteText(path("outer.asg"), HeadedText(3, 40, 50, value));
-        WriteText(path("inner.asg"), HeadedText(1, 4, 50, [](int, int r) { return r * 1.0; }));
+        WriteAll(path("outer.asg"), HeadedText(3, 40, 50, value));
+        WriteAll(path("inner.asg"), HeadedText(1, 4, 50, [](int, int r) { return r * 1.0; }));
         select(path("outer.asg"));
         const double min = state_->MinValue, max = state_->MaxValue;
         RecordingPlatform platform(*view_);
         bool animatingAfterInner = false;
-        platform.onEvents = [&](int round) {
-            if (round != 1) return;
+        platform.onProcessEvents = [&] {
+            if (platform.eventRounds != 1) return;
             // A batch run at a window activation starts another animation
             // on a smaller data set, which reloads the grids.
             ProgramState inner;
@@ -564,7 +547,7 @@ private slots:
 
     void classLegendFromLegendFile() {
         const ValueFn value = [](int c, int r) { return r == 2 ? std::vector<double>{0.5, 1.5, 2.5, -999}[c - 1] : 9.0; };
-        WriteText(path("k.asg"), HeadedText(4, 2, 50, value));
+        WriteAll(path("k.asg"), HeadedText(4, 2, 50, value));
         select(path("k.asg"));
         state_->ContLeg = false;
         WriteLegend(LegendPath(path("k.asg")), 3,
@@ -580,7 +563,7 @@ private slots:
     }
 
     void missingLegendFileEndsRun() {
-        WriteText(path("n.asg"), HeadedText(2, 20, 50, [](int, int r) { return double(r); }));
+        WriteAll(path("n.asg"), HeadedText(2, 20, 50, [](int, int r) { return double(r); }));
         select(path("n.asg"));
         state_->ContLeg = false;
         RecordingPlatform platform(*view_);
@@ -591,7 +574,7 @@ private slots:
     }
 
     void faultyMatrixKeepsCellsRead() {
-        WriteText(path("m.asg"), "3 broken (x) UNITS (m)\n2\n50\n1 2 3\n4 oops 6\n");
+        WriteAll(path("m.asg"), "3 broken (x) UNITS (m)\n2\n50\n1 2 3\n4 oops 6\n");
         select(path("m.asg"));
         state_->MinValue = 0;
         state_->MaxValue = 10;
@@ -609,8 +592,8 @@ private slots:
         // 0..4500 (5000 mm would be column 50, past the 48 shown); with 50 mm
         // they run 0..2000.
         const ValueFn value = [](int c, int r) { return c + r * 1.0; };
-        WriteText(path("t1.asg"), HeadedText(48, 3, 100, value));
-        WriteText(path("t2.asg"), HeadedText(48, 3, 50, value));
+        WriteAll(path("t1.asg"), HeadedText(48, 3, 100, value));
+        WriteAll(path("t2.asg"), HeadedText(48, 3, 50, value));
         select(path("t1.asg"), path("t2.asg"));
         RecordingPlatform platform(*view_);
 

@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,36 +13,24 @@
 #include <QtTest>
 
 #include <deque>
-#include <functional>
 
 using namespace pelorin;
+using namespace pelorin::test;
 
 namespace {
 
-// The main window with its dialogs answered by the test.
+// The main window with its dialogs answered by the test's FakePlatform, whose
+// event hook runs inside the animation's event loop.
 class TestWindow : public TfrmPelorin {
 public:
-    std::deque<std::optional<std::string>> answers;
-    QStringList titles;
-    QStringList messages;
-    std::function<void()> legendEditor;  // what the user does in the editor
-    std::function<void()> duringEvents;  // runs inside the animation's event loop
-    int specsRuns = 0;
+    FakePlatform fake;
 
-    std::optional<std::string> askDataFile(const std::string& title) override {
-        titles << QString::fromStdString(title);
-        if (answers.empty()) return std::nullopt;
-        auto answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    void showLegendEditor() override {
-        if (legendEditor) legendEditor();
-    }
-    void showSpecialEffects() override { ++specsRuns; }
-    void showMessage(const std::string& text) override { messages << QString::fromStdString(text); }
+    std::optional<std::string> askDataFile(const std::string& title) override { return fake.askDataFile(title); }
+    void showLegendEditor() override { fake.showLegendEditor(); }
+    void showSpecialEffects() override { fake.showSpecialEffects(); }
+    void showMessage(const std::string& text) override { fake.showMessage(text); }
     void processEvents() override {
-        if (duringEvents) duringEvents();
+        fake.processEvents();
         TfrmPelorin::processEvents();
     }
 };
@@ -63,14 +52,6 @@ class TestMainWindow : public QObject {
     QTemporaryDir dir;
     QString startFolder;
     TestWindow* w = nullptr;
-
-    std::string writeFile(const QString& name, const QByteArray& text) {
-        QFile f(dir.filePath(name));
-        if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write fixture");
-        f.write(text);
-        return QFile::encodeName(f.fileName()).toStdString();
-    }
-    std::string pathIn(const QString& name) const { return QFile::encodeName(dir.filePath(name)).toStdString(); }
 
     template <typename T = QWidget>
     T* control(const char* name) const {
@@ -97,7 +78,7 @@ class TestMainWindow : public QObject {
     // Chooses the number of graphs and answers the file dialogs.
     void pick(int item, std::deque<std::optional<std::string>> answers) {
         clickRadio(item);
-        w->answers = std::move(answers);
+        w->fake.answers = std::move(answers);
         click("bttnSelectFiles");
     }
 
@@ -247,7 +228,7 @@ private slots:
 
         // Clicks on disabled buttons do nothing.
         click("bttnSelectFiles");
-        QVERIFY(w->titles.isEmpty());
+        QVERIFY(w->fake.titles.isEmpty());
 
         clickRadio(0);
         QCOMPARE(w->view().itemIndex, 0);
@@ -257,21 +238,22 @@ private slots:
 
     void comparisonWithSecondCancelled() {
         createWindow();
-        const std::string a = writeFile("a.asg", "1 2 3\n4 5 6\n");
+        const std::string a = WriteFile(dir, "a.asg", "1 2 3\n4 5 6\n");
         pick(1, {a, std::nullopt});
-        QCOMPARE(w->titles, QStringList({"Select first Time/Depth datafile", "Select second Time/Depth datafile"}));
+        QCOMPARE(w->fake.titles,
+                 QStringList({"Select first Time/Depth datafile", "Select second Time/Depth datafile"}));
         QCOMPARE(labelText("Label1"), QString::fromStdString(a));
         QCOMPARE(labelText("Label2"), QString());
         for (const char* name : {"bttnDefineLegend", "bttnContLeg", "bttnSpecs", "bttnShowGraphs"})
             QVERIFY2(!enabled(name), name);
-        QVERIFY(w->messages.isEmpty());
+        QVERIFY(w->fake.messages.isEmpty());
     }
 
     // A new choice of graphs withdraws the legend choice and "Show Kiv
     // graphs" but neither "Special Effects" nor "Show animation".
     void radioAgainAfterCompleteSelection() {
         createWindow();
-        pick(0, {writeFile("a.asg", "1 2 3\n4 5 6\n")});
+        pick(0, {WriteFile(dir, "a.asg", "1 2 3\n4 5 6\n")});
         QVERIFY(enabled("bttnDefineLegend") && enabled("bttnContLeg") && enabled("bttnSpecs"));
         click("bttnContLeg");
         QVERIFY(enabled("bttnShowGraphs") && enabled("bttnShowAnim"));
@@ -285,7 +267,7 @@ private slots:
 
     void legendWindowClosedWithoutReady() {
         createWindow();
-        pick(0, {writeFile("a.asg", "1 2 3\n4 5 6\n")});
+        pick(0, {WriteFile(dir, "a.asg", "1 2 3\n4 5 6\n")});
         w->state().ContLeg = true;
         w->view().imgBIG.canvas.setPixel(10, 10, 0);
         click("bttnDefineLegend");
@@ -295,17 +277,17 @@ private slots:
         QVERIFY(!enabled("bttnShowGraphs"));
 
         // After "Ready" once, a later plain close leaves the button on.
-        w->legendEditor = [this] { w->view().enabled.bttnShowGraphs = true; };
+        w->fake.onLegendEditor = [this] { w->view().enabled.bttnShowGraphs = true; };
         click("bttnDefineLegend");
         QVERIFY(enabled("bttnShowGraphs"));
-        w->legendEditor = nullptr;
+        w->fake.onLegendEditor = nullptr;
         click("bttnDefineLegend");
         QVERIFY(enabled("bttnShowGraphs"));
     }
 
     void greyScaleRightAfterSelection() {
         createWindow();
-        pick(0, {writeFile("a.asg", "1 2 3\n4 5 6\n")});
+        pick(0, {WriteFile(dir, "a.asg", "1 2 3\n4 5 6\n")});
         QVERIFY(!enabled("bttnShowGraphs") && !enabled("bttnShowAnim"));
         click("bttnContLeg");
         QVERIFY(w->state().ContLeg);
@@ -317,21 +299,22 @@ private slots:
     // labels already name the new file, and the show button keeps its state.
     void scanErrorLeavesShowButton() {
         createWindow();
-        pick(0, {writeFile("a.asg", "1 2 3\n4 5 6\n")});
+        pick(0, {WriteFile(dir, "a.asg", "1 2 3\n4 5 6\n")});
         click("bttnContLeg");
         QVERIFY(enabled("bttnShowGraphs"));
 
-        const std::string missing = pathIn("missing.asg");
-        w->answers = {missing};
+        const std::string missing = PathIn(dir, "missing.asg");
+        w->fake.answers = {missing};
         click("bttnSelectFiles");
-        QCOMPARE(w->messages.size(), 1);
-        QVERIFY2(w->messages.first().startsWith(QStringLiteral("File not found")), qPrintable(w->messages.first()));
+        QCOMPARE(w->fake.messages.size(), 1);
+        QVERIFY2(w->fake.messages.first().startsWith(QStringLiteral("File not found")),
+                 qPrintable(w->fake.messages.first()));
         QCOMPARE(labelText("Label1"), QString::fromStdString(missing));
         QVERIFY(enabled("bttnDefineLegend") && enabled("bttnContLeg") && enabled("bttnSpecs"));
         QVERIFY(enabled("bttnShowGraphs"));
 
-        pick(0, {writeFile("b.asg", "1 2\n")});
-        QCOMPARE(w->messages.size(), 1);
+        pick(0, {WriteFile(dir, "b.asg", "1 2\n")});
+        QCOMPARE(w->fake.messages.size(), 1);
         QVERIFY(!enabled("bttnShowGraphs"));
         QCOMPARE(w->state().MaxNoCols, 2);
     }
@@ -340,7 +323,7 @@ private slots:
         createWindow();
         QDir(dir.path()).mkpath(QStringLiteral("a-rather-long-folder-name-for-the-data/of-the-2024-field-campaign"));
         const QString rel = QStringLiteral("a-rather-long-folder-name-for-the-data/of-the-2024-field-campaign/core-7.asg");
-        const std::string path = writeFile(rel, "1 2\n");
+        const std::string path = WriteFile(dir, rel, "1 2\n");
         const QString full = QString::fromStdString(path);
         QVERIFY(full.size() > 80);
         pick(0, {path});
@@ -352,7 +335,7 @@ private slots:
     // Paths are shown as text, never as markup.
     void pathIsNotMarkup() {
         createWindow();
-        const std::string path = writeFile(QStringLiteral("<b>x&amp;y.asg"), "1\n");
+        const std::string path = WriteFile(dir, QStringLiteral("<b>x&amp;y.asg"), "1\n");
         pick(0, {path});
         QCOMPARE(control<QLabel>("Label1")->textFormat(), Qt::PlainText);
         QCOMPARE(labelText("Label1"), QString::fromStdString(path));
@@ -360,9 +343,9 @@ private slots:
 
     void specialEffectsOpensModal() {
         createWindow();
-        pick(0, {writeFile("a.asg", "1 2 3\n4 5 6\n")});
+        pick(0, {WriteFile(dir, "a.asg", "1 2 3\n4 5 6\n")});
         click("bttnSpecs");
-        QCOMPARE(w->specsRuns, 1);
+        QCOMPARE(w->fake.specialEffectsRuns, 1);
     }
 
     // The animation pictures report the single view at the same place on
@@ -402,10 +385,10 @@ private slots:
     // typed prefix into the folder that was current at start.
     void showAndSave() {
         createWindow();
-        pick(0, {writeFile("a.asg", "1 2 3\n4 5 6\n")});
+        pick(0, {WriteFile(dir, "a.asg", "1 2 3\n4 5 6\n")});
         click("bttnContLeg");
         click("bttnShowGraphs");
-        QVERIFY2(w->messages.isEmpty(), qPrintable(w->messages.join('\n')));
+        QVERIFY2(w->fake.messages.isEmpty(), qPrintable(w->fake.messages.join('\n')));
         QVERIFY(enabled("btbttnSavePics") && enabled("edtImageID"));
         QVERIFY(control("imgBIG")->isVisible());
         QImage blank(1000, 550, QImage::Format_RGB32);
@@ -418,8 +401,8 @@ private slots:
         QTemporaryDir elsewhere;
         QVERIFY(QDir::setCurrent(elsewhere.path()));
         click("btbttnSavePics");
-        QCOMPARE(w->messages.size(), 1);
-        QString message = w->messages.first();
+        QCOMPARE(w->fake.messages.size(), 1);
+        QString message = w->fake.messages.first();
         message.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         QVERIFY2(message.startsWith(QStringLiteral("Images saved to:\nsite4_legend.bmp\nsite4_.bmp\n")), qPrintable(message));
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("site4_legend.bmp"))));
@@ -431,13 +414,13 @@ private slots:
     // closing the window asks the run to end; the window closes after it.
     void clicksAndCloseDuringAnimation() {
         createWindow();
-        pick(0, {writeFile("a.kvr", HeadedData(5, 400))});
+        pick(0, {WriteFile(dir, "a.kvr", HeadedData(5, 400))});
         click("bttnContLeg");
         w->state().YearStep = 1;
         w->state().DelayStep = 1;
         int frames = 0;
         bool tried = false;
-        w->duringEvents = [&] {
+        w->fake.onProcessEvents = [&] {
             ++frames;
             if (tried) return;
             tried = true;
@@ -450,12 +433,12 @@ private slots:
         };
         click("bttnShowAnim");
         QVERIFY(tried);
-        QCOMPARE(w->titles.size(), 1);  // only the pick before the run
+        QCOMPARE(w->fake.titles.size(), 1);  // only the pick before the run
         QCOMPARE(w->view().itemIndex, 0);
         QVERIFY(radio(0)->isChecked() && !radio(1)->isChecked());
         QVERIFY(w->view().stopRequested);
         QVERIFY(!w->view().animating);
-        QVERIFY(w->messages.isEmpty());
+        QVERIFY(w->fake.messages.isEmpty());
         QTRY_VERIFY(!w->isVisible());
     }
 
@@ -463,7 +446,7 @@ private slots:
     // running.
     void clicksIgnoredWhileAnimating() {
         createWindow();
-        pick(0, {writeFile("a.asg", "1 2 3\n4 5 6\n")});
+        pick(0, {WriteFile(dir, "a.asg", "1 2 3\n4 5 6\n")});
         w->view().animating = true;
         clickRadio(1);
         QCOMPARE(w->view().itemIndex, 0);
@@ -478,13 +461,14 @@ private slots:
 
     // Activating the window runs the batch file of the current folder.
     void batchRunOnActivation() {
-        const std::string a = writeFile("a.asg", "1 2 3\n4 5 6\n");
-        writeFile(QStringLiteral("PelorinBatch.txt"), QByteArray("1\n") + QByteArray::fromStdString(a) + "\ngrey\ngraphs\n");
+        const std::string a = WriteFile(dir, "a.asg", "1 2 3\n4 5 6\n");
+        WriteFile(dir, QStringLiteral("PelorinBatch.txt"),
+                  QByteArray("1\n") + QByteArray::fromStdString(a) + "\ngrey\ngraphs\n");
         createWindow();
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
         QTRY_VERIFY(w->state().BatchMode);
-        QVERIFY2(w->messages.isEmpty(), qPrintable(w->messages.join('\n')));
+        QVERIFY2(w->fake.messages.isEmpty(), qPrintable(w->fake.messages.join('\n')));
         QCOMPARE(w->view().itemIndex, 0);
         QVERIFY(radio(0)->isChecked());
         QCOMPARE(labelText("Label1"), QString::fromStdString(a));
@@ -494,16 +478,17 @@ private slots:
 
     // A failing batch run is reported once, not at every activation.
     void failedBatchShownOnce() {
-        writeFile(QStringLiteral("PelorinBatch.txt"), QByteArray("1\n") + QByteArray::fromStdString(pathIn("none.asg")) + "\ngrey\n");
+        WriteFile(dir, QStringLiteral("PelorinBatch.txt"),
+                  QByteArray("1\n") + QByteArray::fromStdString(PathIn(dir, "none.asg")) + "\ngrey\n");
         createWindow();
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
-        QTRY_COMPARE(w->messages.size(), 1);
-        QVERIFY(w->messages.first().startsWith(QStringLiteral("File not found")));
+        QTRY_COMPARE(w->fake.messages.size(), 1);
+        QVERIFY(w->fake.messages.first().startsWith(QStringLiteral("File not found")));
         QEvent activate(QEvent::WindowActivate);
         QCoreApplication::sendEvent(w, &activate);
         QCoreApplication::processEvents();
-        QCOMPARE(w->messages.size(), 1);
+        QCOMPARE(w->fake.messages.size(), 1);
     }
 };
 

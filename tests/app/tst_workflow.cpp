@@ -1,12 +1,10 @@
 #include "PelorinError.h"
+#include "TestSupport.h"
 #include "Workflow.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <deque>
-#include <functional>
 #include <memory>
 
 namespace QTest {
@@ -15,31 +13,9 @@ inline char* toString(const std::string& s) { return qstrdup(s.c_str()); }
 }  // namespace QTest
 
 using namespace pelorin;
+using namespace pelorin::test;
 
 namespace {
-
-// Answers the dialogs from a queue and records what was asked.
-class ScriptedPlatform : public Platform {
-public:
-    std::deque<std::optional<std::string>> answers;
-    QStringList titles;
-    int legendEditorRuns = 0;
-    std::function<void()> legendEditor;
-
-    std::optional<std::string> askDataFile(const std::string& title) override {
-        titles << QString::fromStdString(title);
-        if (answers.empty()) return std::nullopt;
-        auto answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    void showLegendEditor() override {
-        ++legendEditorRuns;
-        if (legendEditor) legendEditor();
-    }
-    void showSpecialEffects() override {}
-    void showMessage(const std::string&) override {}
-};
 
 const char* const kFirstTitle = "Select first Time/Depth datafile";
 const char* const kSecondTitle = "Select second Time/Depth datafile";
@@ -51,17 +27,10 @@ EnabledControls AllOn() {
     return e;
 }
 
-// Marks every picture so a test can tell whether the action blanked them.
-void Scribble(MainView& view) {
-    for (Picture* p : {&view.imgBIG, &view.Image1, &view.Image2, &view.Image3, &view.Image4,
-                       &view.imgANIM, &view.imgANIM1})
-        p->canvas.setPixel(5, 5, 0x123456);
-}
-
+// After a Scribble: the action blanked every picture.
 bool AllBlank(const MainView& view) {
-    for (const Picture* p : {&view.imgBIG, &view.Image1, &view.Image2, &view.Image3, &view.Image4,
-                             &view.imgANIM, &view.imgANIM1})
-        if (p->canvas.pixel(5, 5) != clWhite) return false;
+    for (const Picture* p : Pictures(view))
+        if (p->canvas.pixel(kScribbleX, kScribbleY) != clWhite) return false;
     return true;
 }
 
@@ -73,21 +42,14 @@ class TestWorkflow : public QObject {
     QTemporaryDir dir;
     std::unique_ptr<ProgramState> state;
     std::unique_ptr<MainView> view;
-    ScriptedPlatform platform;
-
-    std::string writeFile(const QString& name, const QByteArray& text) {
-        QFile f(dir.filePath(name));
-        if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write fixture");
-        f.write(text);
-        return QFile::encodeName(f.fileName()).toStdString();
-    }
+    FakePlatform platform;
 
 private slots:
     void init() {
         QVERIFY(dir.isValid());
-        state = std::make_unique<ProgramState>();
-        view = std::make_unique<MainView>();
-        platform = ScriptedPlatform();
+        state = NewState();
+        view = NewView();
+        platform = FakePlatform();
     }
 
     void radioGroup_data() {
@@ -136,8 +98,8 @@ private slots:
         QFETCH(QStringList, titles);
         QFETCH(bool, complete);
 
-        const std::string a = writeFile("a.asg", "1 2 3\n4 5 6\n");
-        const std::string b = writeFile("b.asg", "7 8\n9 10\n11 12\n");
+        const std::string a = WriteFile(dir, "a.asg", "1 2 3\n4 5 6\n");
+        const std::string b = WriteFile(dir, "b.asg", "7 8\n9 10\n11 12\n");
         state->DataFileName1 = "old1.asg";
         state->DataFileName2 = "old2.asg";
         state->MaxNoCols = 77;  // tells whether the scan ran
@@ -158,7 +120,7 @@ private slots:
         QCOMPARE(view->Label1, expected1);
         QCOMPARE(view->Label2, expected2);
         QCOMPARE(state->NGraphs, item + 1);
-        if (answerFirst) QCOMPARE(state->ClimFileName, QFile::encodeName(dir.filePath("Climate.txt")).toStdString());
+        if (answerFirst) QCOMPARE(state->ClimFileName, PathIn(dir, "Climate.txt"));
 
         const EnabledControls& e = view->enabled;
         QCOMPARE(e.bttnDefineLegend, complete);
@@ -201,8 +163,8 @@ private slots:
     void scanErrorKeepsShowAndSave() {
         QFETCH(QByteArray, content);
         QFETCH(QString, message);
-        const std::string path = content.isNull() ? QFile::encodeName(dir.filePath("missing.asg")).toStdString()
-                                                  : writeFile("bad.asg", content);
+        const std::string path = content.isNull() ? PathIn(dir, "missing.asg")
+                                                  : WriteFile(dir, "bad.asg", content);
         view->itemIndex = 0;
         view->enabled = EnabledControls{};
         view->enabled.bttnShowGraphs = view->enabled.btbttnSavePics = view->enabled.edtImageID = true;
@@ -240,7 +202,7 @@ private slots:
         view->enabled.bttnShowGraphs = showBefore;
         view->enabled.btbttnSavePics = view->enabled.edtImageID = true;
         Scribble(*view);
-        if (ready) platform.legendEditor = [this] { view->enabled.bttnShowGraphs = true; };
+        if (ready) platform.onLegendEditor = [this] { view->enabled.bttnShowGraphs = true; };
 
         Do_bttnDefineLegendClick(*state, *view, platform);
 

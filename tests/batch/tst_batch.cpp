@@ -1,6 +1,7 @@
 #include "Batch.h"
 #include "LegendFile.h"
 #include "PelorinError.h"
+#include "TestSupport.h"
 #include "TfrmSpecs.h"
 
 #include <QCheckBox>
@@ -17,21 +18,9 @@
 #include <memory>
 
 using namespace pelorin;
+using namespace pelorin::test;
 
 namespace {
-
-// No dialog may appear in a batch run: every question fails the test.
-class BatchPlatform : public Platform {
-public:
-    int dialogs = 0;
-    std::optional<std::string> askDataFile(const std::string&) override {
-        ++dialogs;
-        return std::nullopt;
-    }
-    void showLegendEditor() override { ++dialogs; }
-    void showSpecialEffects() override { ++dialogs; }
-    void showMessage(const std::string&) override { ++dialogs; }
-};
 
 class QuietSpecs : public TfrmSpecs {
 public:
@@ -42,30 +31,10 @@ protected:
     void showMessage(const QString& text) override { messages << text; }
 };
 
-void WriteText(const QString& path, const QByteArray& text) {
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    f.write(text);
-}
-
-QByteArray ReadText(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-    return f.readAll();
-}
-
 // Three columns of 10 mm, four rows, values 1 to 12.
 const QByteArray kDataA = "3 Nitrate profile (model) UNITS (mg/l)\n4\n10\n1 2 3\n4 5 6\n7 8 9\n10 11 12\n";
 // Two columns of 20 mm, five rows, values -1 to 8.
 const QByteArray kDataB = "2 Sulphate profile (run 2) UNITS (g/l)\n5\n20\n-1 0\n1 2\n3 4\n5 6\n7 8\n";
-
-void Scribble(MainView& view) {
-    for (Picture* p : {&view.imgBIG, &view.Image1, &view.Image2, &view.Image3, &view.Image4, &view.imgANIM,
-                       &view.imgANIM1})
-        p->canvas.setPixel(1, 1, 0x123456);
-}
-
-bool Scribbled(const MainView& view) { return view.imgBIG.canvas.pixel(1, 1) == 0x123456; }
 
 bool ShowedGraphs(const MainView& view) { return view.enabled.btbttnSavePics && !view.ProgressBar1Visible; }
 bool PlayedAnimation(const MainView& view) { return view.ProgressBar1Visible && !view.enabled.btbttnSavePics; }
@@ -101,7 +70,7 @@ private slots:
 private:
     QString path(const QString& name) const { return dir_->filePath(name); }
     std::string spath(const QString& name) const { return path(name).toStdString(); }
-    void writeBatch(const QByteArray& text) { WriteText(path("PelorinBatch.txt"), text); }
+    void writeBatch(const QByteArray& text) { WriteAll(path("PelorinBatch.txt"), text); }
     QByteArray dataA() const { return path("a.asg").toUtf8(); }
     QByteArray dataB() const { return path("b.kvr").toUtf8(); }
     void writeLegend(const QString& name, Color first) {
@@ -112,7 +81,7 @@ private:
     QString oldCurrent_;
     std::unique_ptr<ProgramState> state_;
     std::unique_ptr<MainView> view_;
-    BatchPlatform platform_;
+    FakePlatform platform_;  // no dialog may appear in a batch run: cleanup() checks
     BatchGuard guard_;
 };
 
@@ -121,16 +90,16 @@ void TestBatch::init() {
     QVERIFY(dir_->isValid());
     oldCurrent_ = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir_->path()));
-    state_ = std::make_unique<ProgramState>();
-    view_ = std::make_unique<MainView>();
-    platform_.dialogs = 0;
+    state_ = NewState();
+    view_ = NewView();
+    platform_ = FakePlatform();
     guard_ = BatchGuard{};
-    WriteText(path("a.asg"), kDataA);
-    WriteText(path("b.kvr"), kDataB);
+    WriteAll(path("a.asg"), kDataA);
+    WriteAll(path("b.kvr"), kDataB);
 }
 
 void TestBatch::cleanup() {
-    QCOMPARE(platform_.dialogs, 0);
+    QCOMPARE(platform_.dialogs(), 0);
     QDir::setCurrent(oldCurrent_);
     dir_.reset();
 }
@@ -150,7 +119,7 @@ void TestBatch::noBatchFile() {
     QCOMPARE(view_->itemIndex, 1);
     QVERIFY(view_->enabled.bttnSpecs);
     QVERIFY(!view_->enabled.bttnSelectFiles);
-    QVERIFY(Scribbled(*view_));
+    QVERIFY(Scribbled(view_->imgBIG));
 }
 
 void TestBatch::oneGraphReadsNoSecondPath() {
@@ -237,7 +206,7 @@ void TestBatch::choices() {
     QVERIFY(view_->enabled.bttnShowAnim);
     if (classes) {
         QCOMPARE(state_->LegFileName, spath("classes.leg"));
-        QCOMPARE(ReadText(path("a.leg")), ReadText(path("classes.leg")));
+        QCOMPARE(ReadAll(path("a.leg")), ReadAll(path("classes.leg")));
         QCOMPARE(state_->NoLegend, 2);
     } else {
         QVERIFY(!QFile::exists(path("a.leg")));
@@ -247,12 +216,12 @@ void TestBatch::choices() {
 void TestBatch::legendCopiedOverTarget() {
     writeLegend("a.leg", 1);
     writeLegend("classes.leg", 2);
-    QVERIFY(ReadText(path("a.leg")) != ReadText(path("classes.leg")));
+    QVERIFY(ReadAll(path("a.leg")) != ReadAll(path("classes.leg")));
     writeBatch("1\n" + dataA() + "\nDefine legend\n" + path("classes.leg").toUtf8() + "\ngraphs\n");
 
     FormActivate(*state_, *view_, platform_, guard_);
 
-    QCOMPARE(ReadText(path("a.leg")), ReadText(path("classes.leg")));
+    QCOMPARE(ReadAll(path("a.leg")), ReadAll(path("classes.leg")));
     QVERIFY(!state_->ContLeg);
     QCOMPARE(state_->Legend[1].Kleur, 2);
 }
@@ -274,12 +243,12 @@ void TestBatch::legendAlreadyInPlace() {
     if (dataLine.isEmpty()) dataLine = dataA();
 
     writeLegend("a.leg", 7);
-    const QByteArray before = ReadText(path("a.leg"));
+    const QByteArray before = ReadAll(path("a.leg"));
     writeBatch("1\n" + dataLine + "\ndefine\n" + legendLine + "\ngraphs\n");
 
     FormActivate(*state_, *view_, platform_, guard_);
 
-    QCOMPARE(ReadText(path("a.leg")), before);
+    QCOMPARE(ReadAll(path("a.leg")), before);
     QCOMPARE(state_->Legend[1].Kleur, 7);
     QVERIFY(ShowedGraphs(*view_));
 }
@@ -298,7 +267,7 @@ void TestBatch::legendNeverReplacesDataFile() {
     QFETCH(int, graphs);
     QFETCH(QString, victim);
 
-    WriteText(path(victim), kDataB);
+    WriteAll(path(victim), kDataB);
     writeLegend("classes.leg", 3);
     const QByteArray first = graphs == 1 ? path(victim).toUtf8() : dataA();
     QByteArray batch = QByteArray::number(graphs) + "\n" + first + "\n";
@@ -312,7 +281,7 @@ void TestBatch::legendNeverReplacesDataFile() {
     } catch (const PelorinError& e) {
         QVERIFY2(QString::fromStdString(e.message()).contains(victim), e.what());
     }
-    QCOMPARE(ReadText(path(victim)), kDataB);
+    QCOMPARE(ReadAll(path(victim)), kDataB);
     QVERIFY(!ShowedGraphs(*view_));
 }
 
@@ -375,7 +344,7 @@ void TestBatch::graphCountOutOfRange() {
 // The interactive scan passes over a bad number in a headed matrix; the batch
 // run stops there.
 void TestBatch::matrixErrorEndsRun() {
-    WriteText(path("bad.asg"), "2 Broken (x) UNITS (m)\n3\n10\n1 2\n3 x\n5 6\n");
+    WriteAll(path("bad.asg"), "2 Broken (x) UNITS (m)\n3\n10\n1 2\n3 x\n5 6\n");
     writeBatch("1\n" + path("bad.asg").toUtf8() + "\ngrey\ngraphs\n");
     try {
         FormActivate(*state_, *view_, platform_, guard_);
@@ -422,7 +391,7 @@ void TestBatch::failedRunWaitsForChange() {
     for (int i = 0; i < 3; ++i) FormActivate(*state_, *view_, platform_, guard_);
     QVERIFY(state_->BatchMode);
     QCOMPARE(view_->itemIndex, 1);
-    QVERIFY(Scribbled(*view_));
+    QVERIFY(Scribbled(view_->imgBIG));
 
     // Same size, newer time.
     const fs::path batch = spath("PelorinBatch.txt");
@@ -444,7 +413,7 @@ void TestBatch::failedRunWaitsForChange() {
     QVERIFY(ShowedGraphs(*view_));
     Scribble(*view_);
     FormActivate(*state_, *view_, platform_, guard_);
-    QVERIFY(!Scribbled(*view_));
+    QVERIFY(!Scribbled(view_->imgBIG));
 
     // A batch file that goes away leaves nothing recorded.
     writeBatch(failing);

@@ -8,6 +8,7 @@
 #include "GraphView.h"
 #include "Readout.h"
 #include "SpecialEffects.h"
+#include "TestSupport.h"
 #include "Workflow.h"
 
 #include <QtTest>
@@ -15,32 +16,16 @@
 #include <memory>
 
 using namespace pelorin;
+using namespace pelorin::test;
 
 namespace {
 
 const QString kSets = QStringLiteral(PELORIN_FIXTURES "/cli/sets");
 const QString kBad = QStringLiteral(PELORIN_FIXTURES "/cli/bad");
 
-// The viewer's answers without a window: the open dialog returns the given
-// files in turn; the other windows close at once.
-class ScriptedPlatform : public Platform {
-public:
-    explicit ScriptedPlatform(QStringList files = {}) : files_(std::move(files)) {}
-    std::optional<std::string> askDataFile(const std::string&) override {
-        if (files_.isEmpty()) return std::nullopt;
-        return files_.takeFirst().toStdString();
-    }
-    void showLegendEditor() override {}
-    void showSpecialEffects() override {}
-    void showMessage(const std::string&) override {}
-
-private:
-    QStringList files_;
-};
-
 struct Viewer {
-    std::unique_ptr<ProgramState> state = std::make_unique<ProgramState>();
-    std::unique_ptr<MainView> view = std::make_unique<MainView>();
+    std::unique_ptr<ProgramState> state = NewState();
+    std::unique_ptr<MainView> view = NewView();
 };
 
 // What the special-effects window does for each override option of `args`.
@@ -57,10 +42,12 @@ void ApplyAsSpecsWindow(ProgramState& s, const QStringList& args) {
 }
 
 // "Select Kiv file(s)", the special-effects window, the legend choice and
-// "Show Kiv graphs", as a user of the viewer goes through them. With
+// "Show Kiv graphs", as a user of the viewer goes through them: the open
+// dialog returns `files` in turn, the other windows close at once. With
 // `classes`, the legend file must already lie beside the first data file.
 void RunViewer(Viewer& v, const QStringList& files, bool classes, const QStringList& overrides) {
-    ScriptedPlatform platform(files);
+    FakePlatform platform;
+    for (const QString& f : files) platform.answers.push_back(f.toStdString());
     v.view->itemIndex = files.size() == 2 ? 1 : 0;
     Do_rdgrpNoGraphsClick(*v.state, *v.view);
     Do_bttnSelectFilesClick(*v.state, *v.view, platform);
@@ -83,12 +70,6 @@ QStringList ExpectedPictures(const QString& out, const QString& prefix, bool com
     if (comparison) files << out + "/" + prefix + "1." + ext << out + "/" + prefix + "2." + ext;
     files << out + "/" + prefix + "climateperiods." + ext;
     return files;
-}
-
-void WriteText(const QString& path, const QByteArray& text) {
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    f.write(text);
 }
 
 // Restores the current folder when a test changed it.
@@ -295,7 +276,7 @@ void TestRenderCommand::batchGraphsMatchTheViewerBatch() {
     QVERIFY(QDir().mkpath(tmp.filePath("legends")));
     QVERIFY(QFile::copy(kSets + "/classes.leg", tmp.filePath("legends/classes.leg")));
     // Relative paths, taken from the folder the command runs in.
-    WriteText(data + "/run.txt", "2\nnarrow.asg\nwide.asg\nDefine legend\n../legends/classes.leg\nShow graphs\n");
+    WriteAll(data + "/run.txt", "2\nnarrow.asg\nwide.asg\nDefine legend\n../legends/classes.leg\nShow graphs\n");
     const QStringList dataBefore = FilesBelow(data);
 
     const QStringList overrides{"--range2", "2:5", "--years", "36:6", "--align-top"};
@@ -309,7 +290,7 @@ void TestRenderCommand::batchGraphsMatchTheViewerBatch() {
     CurrentFolder keep;
     QDir::setCurrent(data);
     Viewer v;
-    ScriptedPlatform platform;
+    FakePlatform platform;
     RunBatchFile("run.txt", *v.state, *v.view, platform, [&](ProgramState& s) { ApplyAsSpecsWindow(s, overrides); });
     ComparePicture(expected[0], v.view->Image3);
     ComparePicture(expected[1], v.view->imgBIG);
@@ -336,7 +317,7 @@ void TestRenderCommand::batchAnimationWritesItsFinalFrames() {
     QTemporaryDir tmp;
     const QString data = tmp.filePath("data");
     QVERIFY(CopyFixtureFolder(kSets, data));
-    WriteText(data + "/anim.txt", batch);
+    WriteAll(data + "/anim.txt", batch);
     const QStringList dataBefore = FilesBelow(data);
 
     const RenderRun r = RunRenderCommand({"--batch", "anim.txt", "--years", "38:3", "--out", tmp.filePath("out")}, data);
@@ -350,7 +331,7 @@ void TestRenderCommand::batchAnimationWritesItsFinalFrames() {
     CurrentFolder keep;
     QDir::setCurrent(data);
     Viewer v;
-    ScriptedPlatform platform;
+    FakePlatform platform;
     RunBatchFile("anim.txt", *v.state, *v.view, platform,
                  [](ProgramState& s) { ApplyAsSpecsWindow(s, {"--years", "38:3"}); });
     QVERIFY(v.view->imgANIM.visible);
@@ -368,7 +349,7 @@ void TestRenderCommand::matrixErrorsAreTrappedOnlyOutsideBatch() {
     QVERIFY2(direct.exitCode == 0, qPrintable(direct.err));
     QCOMPARE(direct.lines.size(), 2);
 
-    WriteText(tmp.filePath("b.txt"), "1\nbad-value.asg\ngrey\ngraphs\n");
+    WriteAll(tmp.filePath("b.txt"), "1\nbad-value.asg\ngrey\ngraphs\n");
     const RenderRun batch = RunRenderCommand({"--batch", "b.txt", "--out", tmp.filePath("out2")}, tmp.path());
     QCOMPARE(batch.exitCode, 1);
     QVERIFY2(batch.err.contains("Invalid input: bad-value.asg, line 6"), qPrintable(batch.err));
@@ -436,7 +417,7 @@ void TestRenderCommand::errorsExitWithTheirStatus() {
     QFETCH(QStringList, messages);
 
     QTemporaryDir tmp;
-    WriteText(tmp.filePath("b.txt"), ("1\n" + kSets + "/wide.asg\ngrey\ngraphs\n").toUtf8());
+    WriteAll(tmp.filePath("b.txt"), ("1\n" + kSets + "/wide.asg\ngrey\ngraphs\n").toUtf8());
     for (QString& a : args) a.replace("%S", kSets).replace("%B", kBad).replace("%T", tmp.path());
     const QString out = tmp.filePath("out");
     if (!args.contains("--out")) args.prepend(out), args.prepend("--out");

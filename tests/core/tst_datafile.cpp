@@ -1,5 +1,6 @@
 #include "DataFile.h"
 #include "PelorinError.h"
+#include "TestSupport.h"
 
 #include <QtTest>
 
@@ -11,14 +12,13 @@
 #include <string>
 
 using namespace pelorin;
+using namespace pelorin::test;
 
 namespace {
 
 std::string Fixture(const char* name) { return std::string(PELORIN_FIXTURES "/core/") + name; }
 
 std::uint64_t Bits(double v) { return std::bit_cast<std::uint64_t>(v); }
-
-std::unique_ptr<ProgramState> NewState() { return std::make_unique<ProgramState>(); }
 
 // Scans one file (or two) the way the main window does unless told otherwise.
 void Scan(ProgramState& s, const std::string& file1, const std::string& file2 = {},
@@ -74,11 +74,7 @@ private slots:
 
 private:
     std::string write(const char* name, const QByteArray& bytes) {
-        const QString path = dir_.filePath(QString::fromLatin1(name));
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
-        f.write(bytes);
-        return path.toStdString();
+        return WriteFile(dir_, QString::fromLatin1(name), bytes);
     }
     QTemporaryDir dir_;
 };

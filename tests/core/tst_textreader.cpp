@@ -1,4 +1,5 @@
 #include "PelorinError.h"
+#include "TestSupport.h"
 #include "TextReader.h"
 
 #include <QtTest>
@@ -10,6 +11,7 @@
 #include <string>
 
 using namespace pelorin;
+using namespace pelorin::test;
 
 namespace {
 
@@ -17,11 +19,7 @@ namespace {
 class ByteFiles {
 public:
     std::string write(const QByteArray& bytes) {
-        const QString path = dir_.filePath(QStringLiteral("f%1.txt").arg(++count_));
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
-        f.write(bytes);
-        return path.toStdString();
+        return WriteFile(dir_, QStringLiteral("f%1.txt").arg(++count_), bytes);
     }
     QString path() const { return dir_.path(); }
 

@@ -1,5 +1,6 @@
 #include "LegendEditor.h"
 #include "PelorinError.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,20 +11,9 @@
 #include <memory>
 
 using namespace pelorin;
+using namespace pelorin::test;
 
 namespace {
-
-QByteArray ReadAll(const std::string& path) {
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
-}
-
-void WriteAll(const std::string& path, const QByteArray& bytes) {
-    QFile f(QString::fromStdString(path));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 QStringList Strings(const std::vector<std::string>& texts, int first, int last) {
     QStringList out;
@@ -46,11 +36,11 @@ class TestLegendEditor : public QObject {
     QTemporaryDir dir_;
     std::unique_ptr<ProgramState> state_;
 
-    std::string file(const char* name) const { return (dir_.path() + '/' + name).toStdString(); }
+    std::string file(const char* name) const { return PathIn(dir_, name); }
 
 private slots:
     void init() {
-        state_ = std::make_unique<ProgramState>();
+        state_ = NewState();
         state_->MinValue = 0;
         state_->MaxValue = 30;
         state_->Eenheden1 = "mg/l";
@@ -346,7 +336,7 @@ private slots:
         MainView view;
         model.ready(*state_, view);
 
-        auto read = std::make_unique<ProgramState>();
+        auto read = NewState();
         ReadLegend(LegendPath(state_->DataFileName1), *read);
         QCOMPARE(read->NoLegend, 4);
         const double bounds[][2] = {{-1, 0}, {0, 2.75}, {2.75, 5}, {5, 8}};

@@ -1,5 +1,6 @@
 #include "LegendFile.h"
 #include "PelorinError.h"
+#include "TestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,27 +9,12 @@
 #include <memory>
 
 using namespace pelorin;
-
-namespace {
-
-QByteArray ReadAll(const std::string& path) {
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
-}
-
-void WriteAll(const std::string& path, const QByteArray& bytes) {
-    QFile f(QString::fromStdString(path));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-}  // namespace
+using namespace pelorin::test;
 
 class TestLegendFile : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
-    std::string file(const char* name) const { return (dir_.path() + '/' + name).toStdString(); }
+    std::string file(const char* name) const { return PathIn(dir_, name); }
 
 private slots:
     void legendPath_data() {
@@ -114,7 +100,7 @@ private slots:
                     {{"-2.50000", "0.00000", 0xFFFFFF, ""},
                      {"0.00000", "2.40000", 0x7777FF, "two words"},
                      {"2.40000", "7.30000", 0x0000FF, "  padded  "}});
-        auto state = std::make_unique<ProgramState>();
+        auto state = NewState();
         ReadLegend(path, *state);
         QCOMPARE(state->NoLegend, 3);
         QCOMPARE(state->Legend[1].Low, -2.5);
@@ -166,7 +152,7 @@ private slots:
         QFETCH(QString, lastLabel);
         const std::string path = file("quirk.leg");
         WriteAll(path, content);
-        auto state = std::make_unique<ProgramState>();
+        auto state = NewState();
         ReadLegend(path, *state);
         QCOMPARE(state->NoLegend, count);
         QCOMPARE(state->Legend[count].High, lastHigh);
@@ -195,7 +181,7 @@ private slots:
         QFETCH(QString, messagePart);
         const std::string path = file("bad.leg");
         WriteAll(path, content);
-        auto state = std::make_unique<ProgramState>();
+        auto state = NewState();
         try {
             ReadLegend(path, *state);
             QFAIL("a faulty legend file was read");
@@ -208,7 +194,7 @@ private slots:
     }
 
     void readMissingFile() {
-        auto state = std::make_unique<ProgramState>();
+        auto state = NewState();
         try {
             ReadLegend(file("absent.leg"), *state);
             QFAIL("a missing legend file was read");

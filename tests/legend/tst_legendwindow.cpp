@@ -1,4 +1,5 @@
 #include "LegendWindow.h"
+#include "TestSupport.h"
 
 #include <QFile>
 #include <QFocusEvent>
@@ -14,6 +15,7 @@
 #include <memory>
 
 using namespace pelorin;
+using namespace pelorin::test;
 
 namespace {
 
@@ -39,18 +41,6 @@ protected:
     }
     void showError(const QString& message) override { errors << message; }
 };
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return f.readAll();
-}
 
 QRgb SquareColour(QWidget* square) { return square->grab().toImage().pixel(10, 10); }
 
@@ -91,13 +81,13 @@ class TestLegendWindow : public QObject {
 
 private slots:
     void init() {
-        state_ = std::make_unique<ProgramState>();
+        state_ = NewState();
         state_->MinValue = 0;
         state_->MaxValue = 30;
         state_->Eenheden1 = "mm";
         state_->DataFileName1 = (dir_.path() + "/core7.asg").toStdString();
         QFile::remove(dir_.path() + "/core7.leg");
-        view_ = std::make_unique<MainView>();
+        view_ = NewView();
         window_ = std::make_unique<SeamedLegend>(*state_, *view_);
     }
     void cleanup() { window_.reset(); }

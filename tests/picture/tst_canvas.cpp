@@ -1,11 +1,13 @@
 #include "Canvas.h"
 #include "MainView.h"
+#include "TestSupport.h"
 
 #include <QtTest>
 
 #include <functional>
 
 using namespace pelorin;
+using namespace pelorin::test;
 
 namespace {
 
@@ -19,10 +21,6 @@ QString FirstDifference(const Canvas& c, const std::function<Color(int, int)>& e
                     .arg(c.pixel(x, y), 6, 16, QLatin1Char('0'))
                     .arg(expected(x, y), 6, 16, QLatin1Char('0'));
     return {};
-}
-
-bool AllWhite(const Canvas& c) {
-    return FirstDifference(c, [](int, int) { return clWhite; }).isEmpty();
 }
 
 }  // namespace
@@ -245,9 +243,8 @@ void TestCanvas::textOutPaintsBoxAndBlackGlyphs() {
 }
 
 void TestCanvas::clearImagesLeavesEverythingWhite() {
-    auto view = std::make_unique<MainView>();
-    Picture* pictures[] = {&view->imgBIG, &view->Image1, &view->Image2, &view->Image3,
-                           &view->Image4, &view->imgANIM, &view->imgANIM1};
+    auto view = NewView();
+    const auto pictures = Pictures(*view);
     for (Picture* p : pictures) {
         Canvas& c = p->canvas;
         c.setPenColor(0x0000FF);

@@ -1,31 +1,16 @@
 #pragma once
 
-#include "Canvas.h"
-#include "Platform.h"
-#include "ProgramState.h"
+// Picture checks of the render tests.
 
-#include <QFile>
+#include "TestSupport.h"
+
 #include <QString>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <climits>
-#include <functional>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace pelorin::test {
-
-inline std::string WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& text) {
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
-    f.write(text);
-    return path.toStdString();
-}
-
-inline std::unique_ptr<ProgramState> NewState() { return std::make_unique<ProgramState>(); }
 
 // The first pixel where two canvases differ, as text; empty when equal.
 inline QString FirstDifference(const Canvas& got, const Canvas& want) {
@@ -38,13 +23,6 @@ inline QString FirstDifference(const Canvas& got, const Canvas& want) {
                     .arg(got.pixel(x, y), 6, 16, QChar('0'))
                     .arg(want.pixel(x, y), 6, 16, QChar('0'));
     return {};
-}
-
-inline bool AllWhite(const Canvas& c) {
-    for (int y = 0; y < c.height(); ++y)
-        for (int x = 0; x < c.width(); ++x)
-            if (c.pixel(x, y) != clWhite) return false;
-    return true;
 }
 
 // True when the text box at (x, y) on `c` shows exactly `text` on white, as
@@ -62,22 +40,5 @@ inline bool ShowsText(const Canvas& c, int x, int y, const std::string& text, in
         }
     return ink;
 }
-
-// Answers no dialog; records the immediate repaints.
-class FakePlatform : public Platform {
-public:
-    std::optional<std::string> askDataFile(const std::string&) override { return std::nullopt; }
-    void showLegendEditor() override {}
-    void showSpecialEffects() override {}
-    void showMessage(const std::string& text) override { messages.push_back(text); }
-    void repaintNow() override {
-        ++repaints;
-        if (onRepaint) onRepaint();
-    }
-
-    int repaints = 0;
-    std::vector<std::string> messages;
-    std::function<void()> onRepaint;
-};
 
 }  // namespace pelorin::test

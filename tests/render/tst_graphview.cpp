@@ -39,7 +39,7 @@ QByteArray Plain(int cols, int rows) {
 struct Run {
     QTemporaryDir dir;
     std::unique_ptr<ProgramState> state = NewState();
-    std::unique_ptr<MainView> view = std::make_unique<MainView>();
+    std::unique_ptr<MainView> view = NewView();
     FakePlatform platform;
 
     // Selects the files as the main window does and scans them.
@@ -183,7 +183,7 @@ void TestGraphView::oneReadDrawsAsTwoPasses() {
     QVERIFY(run.state->TotalRows > 0);
     Do_bttnShowGraphsClick(*run.state, *run.view, run.platform);
 
-    auto ref = std::make_unique<MainView>();
+    auto ref = NewView();
     ClearImages(*ref);
     ProgramState& s = *run.state;
     const CellColorRule colour = CellColorRule::For(s, 1);

@@ -12,7 +12,7 @@ namespace {
 
 struct Fixture {
     std::unique_ptr<ProgramState> state = NewState();
-    std::unique_ptr<MainView> view = std::make_unique<MainView>();
+    std::unique_ptr<MainView> view = NewView();
 
     Fixture(int itemIndex, int maxRows = 15000, int maxCols = 40, double colSize = 50) {
         view->itemIndex = itemIndex;
