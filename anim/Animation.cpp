@@ -134,7 +134,10 @@ private:
     bool outer_;
 };
 
-void ShowAnimation(ProgramState& state, MainView& view, Platform& platform, const std::string* legendPath) {
+}  // namespace
+
+void Do_bttnShowAnimClick(ProgramState& state, MainView& view, Platform& platform,
+                          const std::optional<std::string>& legendPath) {
     AnimatingScope scope(view);
 
     // Other handlers run at every shown frame and may change the state (a new
@@ -180,7 +183,7 @@ void ShowAnimation(ProgramState& state, MainView& view, Platform& platform, cons
     std::array<ColorRec, MaxLegend + 1> legend{};
     int noLegend = 0;
     if (!contLeg) {
-        ReadLegend(legendPath ? *legendPath : LegendPath(file1Name), state);
+        ReadLegend(legendPath.value_or(LegendPath(file1Name)), state);
         legend = state.Legend;
         noLegend = std::clamp(state.NoLegend, 0, MaxLegend);
         ShowLegend(view.Image3.canvas, state, state.NoLegend);
@@ -304,16 +307,6 @@ void ShowAnimation(ProgramState& state, MainView& view, Platform& platform, cons
         platform.sleepMs(delayStep);
     }
     paintUpTo(rows);
-}
-
-}  // namespace
-
-void Do_bttnShowAnimClick(ProgramState& state, MainView& view, Platform& platform) {
-    ShowAnimation(state, view, platform, nullptr);
-}
-
-void Do_bttnShowAnimClick(ProgramState& state, MainView& view, Platform& platform, const std::string& legendPath) {
-    ShowAnimation(state, view, platform, &legendPath);
 }
 
 }  // namespace pelorin

@@ -4,17 +4,17 @@
 #include "Platform.h"
 #include "ProgramState.h"
 
+#include <optional>
 #include <string>
 
 namespace pelorin {
 
 // "Show animation": the depth profile of each data set through time, on
 // imgANIM (and imgANIM1 with two graphs), a shown frame every YearStep rows.
-void Do_bttnShowAnimClick(ProgramState& state, MainView& view, Platform& platform);
-
-// The same, with the class legend read from `legendPath` instead of the file
+// With `legendPath`, the class legend is read from there instead of the file
 // beside the first data file (a batch run of the headless renderer writes
 // nothing beside the data).
-void Do_bttnShowAnimClick(ProgramState& state, MainView& view, Platform& platform, const std::string& legendPath);
+void Do_bttnShowAnimClick(ProgramState& state, MainView& view, Platform& platform,
+                          const std::optional<std::string>& legendPath = std::nullopt);
 
 }  // namespace pelorin

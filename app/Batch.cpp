@@ -22,14 +22,6 @@ constexpr const char* kBatchFileName = "PelorinBatch.txt";
 
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
-// Same file under two spellings ("a.leg", "./a.leg", a link): compared by
-// identity when both exist.
-bool SameFile(const std::string& a, const std::string& b) {
-    if (a == b) return true;
-    std::error_code ec;
-    return fs::equivalent(a, b, ec) && !ec;
-}
-
 // The file selection of "Select Kiv file(s)", with the names from the batch
 // file in place of the open dialog.
 void SelectBatchFiles(ProgramState& state, MainView& view, const std::function<void(ProgramState&)>& afterScan) {
@@ -43,19 +35,7 @@ void SelectBatchFiles(ProgramState& state, MainView& view, const std::function<v
         state.NGraphs = 2;
         complete = complete && !state.DataFileName2.empty();
     }
-    view.Label1 = FileLabelText(state.DataFileName1);
-    view.Label2 = FileLabelText(state.DataFileName2);
-
-    view.enabled.bttnDefineLegend = complete;
-    view.enabled.bttnContLeg = complete;
-    view.enabled.bttnSpecs = complete;
-    if (complete) {
-        ScanDataFiles(state, view.itemIndex == 1, /*trapMatrixErrors=*/false);
-        if (afterScan) afterScan(state);
-    }
-    view.enabled.bttnShowGraphs = false;
-    view.enabled.btbttnSavePics = false;
-    view.enabled.edtImageID = false;
+    FinishFileSelection(state, view, complete, /*trapMatrixErrors=*/false, afterScan);
 }
 
 // Puts the batch file's legend where the graph view and the animation read it.
@@ -63,10 +43,8 @@ void PlaceLegend(const ProgramState& state, const std::string& batchPath, long l
     const std::string target = LegendPath(state.DataFileName1);
     // A data file whose name already ends in "leg" would be its own legend
     // target; copying over it would destroy the data.
-    for (const std::string* data : {&state.DataFileName1, &state.DataFileName2}) {
-        if (!data->empty() && SameFile(target, *data))
-            throw PelorinError("The legend file would replace the data file " + *data, batchPath, line);
-    }
+    if (const std::string* data = DataFileReplacedBy(target, state))
+        throw PelorinError("The legend file would replace the data file " + *data, batchPath, line);
     if (target == state.LegFileName) return;
 
     std::error_code ec;
@@ -122,18 +100,12 @@ void RunBatchFile(const std::string& path, ProgramState& state, MainView& view, 
     }
     // The batch file is closed before drawing: the animation lets other
     // events, another activation among them, run while it plays.
-    const bool inPlace = classes && legend == BatchLegend::InPlace;
-    if (Contains(show, "nim")) {
-        if (inPlace)
-            Do_bttnShowAnimClick(state, view, platform, state.LegFileName);
-        else
-            Do_bttnShowAnimClick(state, view, platform);
-    } else {
-        if (inPlace)
-            Do_bttnShowGraphsClick(state, view, platform, state.LegFileName);
-        else
-            Do_bttnShowGraphsClick(state, view, platform);
-    }
+    std::optional<std::string> legendPath;
+    if (classes && legend == BatchLegend::InPlace) legendPath = state.LegFileName;
+    if (Contains(show, "nim"))
+        Do_bttnShowAnimClick(state, view, platform, legendPath);
+    else
+        Do_bttnShowGraphsClick(state, view, platform, legendPath);
 }
 
 void FormActivate(ProgramState& state, MainView& view, Platform& platform, BatchGuard& guard) {

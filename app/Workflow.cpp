@@ -52,13 +52,21 @@ void Do_bttnSelectFilesClick(ProgramState& state, MainView& view, Platform& plat
         complete = complete && !state.DataFileName2.empty();
     }
 
+    FinishFileSelection(state, view, complete, /*trapMatrixErrors=*/true);
+}
+
+void FinishFileSelection(ProgramState& state, MainView& view, bool complete, bool trapMatrixErrors,
+                         const std::function<void(ProgramState&)>& afterScan) {
     view.Label1 = FileLabelText(state.DataFileName1);
     view.Label2 = FileLabelText(state.DataFileName2);
 
     SetLegendChoice(view, complete);
     // A failing scan ends the action here: the show and save controls keep
     // their state and the labels already name the new files.
-    if (complete) ScanDataFiles(state, twoGraphs, true);
+    if (complete) {
+        ScanDataFiles(state, view.itemIndex == 1, trapMatrixErrors);
+        if (afterScan) afterScan(state);
+    }
 
     view.enabled.bttnShowGraphs = false;
     DisableSaving(view);

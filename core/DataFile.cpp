@@ -200,6 +200,12 @@ std::string ClimFileNameFor(const std::string& dataFile1) {
     return folder + "Climate.txt";
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
 std::string FileNameOnly(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);

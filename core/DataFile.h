@@ -45,6 +45,10 @@ void ScanDataFiles(ProgramState& state, bool twoGraphs, bool trapMatrixErrors);
 // path, in the current folder.
 std::string ClimFileNameFor(const std::string& dataFile1);
 
+// The same text, or the same existing file under another spelling
+// ("a.leg", "./a.leg", a link).
+bool SameFile(const std::string& a, const std::string& b);
+
 // The path without its folder.
 std::string FileNameOnly(const std::string& path);
 

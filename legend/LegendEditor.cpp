@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 namespace pelorin {
 
@@ -15,13 +13,6 @@ namespace {
 // 10^-10 .. 10^10 as correctly rounded literals, not as computed powers.
 constexpr double kPow10[21] = {1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0,
                                1e1,   1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10};
-
-bool SameFile(const std::string& a, const std::string& b) {
-    if (a == b) return true;
-    std::error_code ec;
-    return std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec) &&
-           std::filesystem::equivalent(a, b, ec);
-}
 
 }  // namespace
 
@@ -175,7 +166,7 @@ void LegendEditorModel::ready(const ProgramState& state, MainView& view) const {
         throw PelorinError("Data file name too short to name its legend file after it", data1);
     const std::string path = LegendPath(data1);
     // A data file whose name ends in "leg" would be overwritten by its legend.
-    if (SameFile(path, data1) || (!state.DataFileName2.empty() && SameFile(path, state.DataFileName2)))
+    if (DataFileReplacedBy(path, state))
         throw PelorinError("The legend file would overwrite a data file", path);
     WriteLegend(path, count_, rows());
     view.enabled.bttnShowGraphs = true;

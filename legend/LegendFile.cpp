@@ -1,5 +1,6 @@
 #include "LegendFile.h"
 
+#include "DataFile.h"
 #include "PelorinError.h"
 #include "TextReader.h"
 
@@ -89,6 +90,12 @@ void WriteLegend(const std::string& path, int n, const std::vector<LegendRow>& r
     if (!written || !closed)
         throw PelorinError(std::string("Cannot write file (") + std::strerror(written ? errno : savedErrno) + ")",
                            path);
+}
+
+const std::string* DataFileReplacedBy(const std::string& legendPath, const ProgramState& state) {
+    for (const std::string* data : {&state.DataFileName1, &state.DataFileName2})
+        if (!data->empty() && SameFile(legendPath, *data)) return data;
+    return nullptr;
 }
 
 void ReadLegend(const std::string& path, ProgramState& state) {

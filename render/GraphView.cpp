@@ -13,16 +13,19 @@ namespace {
 
 // The legend is read back from the file beside the first data file on every
 // drawing, so the strip shows exactly what the cells are coloured by.
-void DrawLegend(ProgramState& state, MainView& view, const std::string* legendPath) {
+void DrawLegend(ProgramState& state, MainView& view, const std::optional<std::string>& legendPath) {
     if (!state.ContLeg) {
-        ReadLegend(legendPath ? *legendPath : LegendPath(state.DataFileName1), state);
+        ReadLegend(legendPath.value_or(LegendPath(state.DataFileName1)), state);
         ShowLegend(view.Image3.canvas, state, state.NoLegend);
     } else {
         ShowContLegend(view.Image3.canvas, state, view.itemIndex == 1);
     }
 }
 
-void ShowGraphs(ProgramState& state, MainView& view, Platform& platform, const std::string* legendPath) {
+}  // namespace
+
+void Do_bttnShowGraphsClick(ProgramState& state, MainView& view, Platform& platform,
+                            const std::optional<std::string>& legendPath) {
     ClearImages(view);
     for (Picture* p : {&view.Image1, &view.Image2, &view.imgBIG, &view.imgANIM, &view.imgANIM1}) p->visible = false;
     view.ProgressBar1Visible = false;
@@ -62,16 +65,6 @@ void ShowGraphs(ProgramState& state, MainView& view, Platform& platform, const s
     view.Image4.visible = true;
     view.enabled.btbttnSavePics = true;
     view.enabled.edtImageID = true;
-}
-
-}  // namespace
-
-void Do_bttnShowGraphsClick(ProgramState& state, MainView& view, Platform& platform) {
-    ShowGraphs(state, view, platform, nullptr);
-}
-
-void Do_bttnShowGraphsClick(ProgramState& state, MainView& view, Platform& platform, const std::string& legendPath) {
-    ShowGraphs(state, view, platform, &legendPath);
 }
 
 }  // namespace pelorin

@@ -4,6 +4,7 @@
 #include "Platform.h"
 #include "ProgramState.h"
 
+#include <optional>
 #include <string>
 
 namespace pelorin {
@@ -11,11 +12,10 @@ namespace pelorin {
 // "Show Kiv graphs": legend strip, the single view imgBIG, the comparison
 // views Image1 and (with a second data file) Image2, with their axes, then
 // the climate-period strip; enables saving at the end.
-void Do_bttnShowGraphsClick(ProgramState& state, MainView& view, Platform& platform);
-
-// The same, with the class legend read from `legendPath` instead of the file
+// With `legendPath`, the class legend is read from there instead of the file
 // beside the first data file: the headless renderer takes a legend file from
 // anywhere and writes nothing beside the data.
-void Do_bttnShowGraphsClick(ProgramState& state, MainView& view, Platform& platform, const std::string& legendPath);
+void Do_bttnShowGraphsClick(ProgramState& state, MainView& view, Platform& platform,
+                            const std::optional<std::string>& legendPath = std::nullopt);
 
 }  // namespace pelorin
