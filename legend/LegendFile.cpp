@@ -1,6 +1,7 @@
 #include "LegendFile.h"
 
 #include "DataFile.h"
+#include "NumberText.h"
 #include "PelorinError.h"
 #include "TextReader.h"
 
@@ -12,8 +13,6 @@
 namespace pelorin {
 
 namespace {
-
-bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 std::string CountRefusal(long count) {
     return "Invalid number of legend classes " + std::to_string(count) + " (1 to " +
@@ -34,22 +33,6 @@ std::int32_t ReadCount(TextReader& reader) {
 }
 
 }  // namespace
-
-int CharCount(std::string_view utf8) {
-    int count = 0;
-    for (char c : utf8)
-        if (!IsContinuationByte(c)) ++count;
-    return count;
-}
-
-std::string DropLastChars(std::string_view utf8, int n) {
-    std::size_t end = utf8.size();
-    for (int dropped = 0; dropped < n && end > 0; ++dropped) {
-        --end;
-        while (end > 0 && IsContinuationByte(utf8[end])) --end;
-    }
-    return std::string(utf8.substr(0, end));
-}
 
 std::string LegendPath(const std::string& dataFile1) { return DropLastChars(dataFile1, 3) + "leg"; }
 

@@ -63,10 +63,4 @@ ImportedLegend ReadLegendForImport(const std::string& path);
 void ReadLegendForImport(const std::string& path, const std::function<void(int count)>& onCount,
                          const std::function<void(const ImportedClass&)>& onLine);
 
-// Number of characters (UTF-8 code points) of a text.
-int CharCount(std::string_view utf8);
-// The text without its last `n` characters (UTF-8 code points); empty when it
-// has no more than `n`.
-std::string DropLastChars(std::string_view utf8, int n);
-
 }  // namespace pelorin
