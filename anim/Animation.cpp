@@ -1,5 +1,6 @@
 #include "Animation.h"
 
+#include "Axes.h"
 #include "CellColor.h"
 #include "DataFile.h"
 #include "LegendFile.h"
@@ -84,33 +85,6 @@ int ProgressAt(std::int64_t row, std::int64_t totalRows, std::int64_t minNoRows,
     if (row >= totalRows - minNoRows) return 100;
     return RoundToInt(static_cast<double>((row - (totalRows - maxNoRows)) * 100) /
                       static_cast<double>(maxNoRows - minNoRows));
-}
-
-void DrawDepthAxis(Canvas& canvas, double thickness, int maxNoCols, double vDist) {
-    canvas.setPenColor(clBlack);
-    canvas.textOut(0, 0, "DEPTH");
-    const int w = canvas.width();
-    for (int k = 0; k <= 10; ++k) {
-        const int depth = 500 * k;
-        const double col = depth / thickness;
-        if (!(col <= maxNoCols)) continue;
-        const int y = RoundToInt(col * vDist) + 20;
-        canvas.moveTo(25, y);
-        canvas.lineTo(30, y);
-        canvas.moveTo(w - 15, y);
-        canvas.lineTo(w - 10, y);
-        canvas.textOut(0, y - 6, std::to_string(depth));
-    }
-}
-
-void DrawFrame(Canvas& canvas, int right, int bottom) {
-    canvas.setPenColor(clBlack);
-    canvas.setBrushColor(clWhite);
-    canvas.moveTo(30, 20);
-    canvas.lineTo(right, 20);
-    canvas.lineTo(right, bottom);
-    canvas.lineTo(30, bottom);
-    canvas.lineTo(30, 20);
 }
 
 // Marks the view as animating for the length of a run, also when it ends with
@@ -214,8 +188,8 @@ void Do_bttnShowAnimClick(ProgramState& state, MainView& view, Platform& platfor
 
     const double thickness1 = file1.thickness();
     const double thickness2 = file2 ? file2->thickness() : kPlainColSize;
-    DrawDepthAxis(anim1, thickness1, maxNoCols, vDist);
-    DrawDepthAxis(anim2, thickness2, maxNoCols, vDist);
+    ShowDepthAxis(anim1, "DEPTH", thickness1, maxNoCols, vDist);
+    ShowDepthAxis(anim2, "DEPTH", thickness2, maxNoCols, vDist);
     view.imgANIM.colSize = thickness1;
     view.imgANIM1.colSize = thickness2;
 
@@ -225,8 +199,8 @@ void Do_bttnShowAnimClick(ProgramState& state, MainView& view, Platform& platfor
 
     const int frameRight = hDist + 30;
     const int frameBottom = RoundToInt(depthCols * vDist) + 20;
-    DrawFrame(anim1, frameRight, frameBottom);
-    DrawFrame(anim2, frameRight, frameBottom);
+    ShowFrame(anim1, frameRight, frameBottom);
+    ShowFrame(anim2, frameRight, frameBottom);
 
     // Only headed files carry the row count the grids are loaded by; a plain
     // data file (either of the two) leaves the run at its frames.

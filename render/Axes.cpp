@@ -51,26 +51,26 @@ std::string GraphTitle(const std::string& path, const std::string& units) {
     return Shorten80(path + "   UNITS: " + units);
 }
 
-void ShowAxes(Canvas& canvas, ProgramState& state, double HDist, double VDist, double ColSize,
-              const std::string& path, const std::string& units) {
+void ShowFrame(Canvas& canvas, int right, int bottom) {
+    canvas.setPenColor(clBlack);
+    canvas.setBrushColor(clWhite);
+    canvas.moveTo(XOffsetL, YOffsetT);
+    canvas.lineTo(right, YOffsetT);
+    canvas.lineTo(right, bottom);
+    canvas.lineTo(XOffsetL, bottom);
+    canvas.lineTo(XOffsetL, YOffsetT);
+}
+
+void ShowDepthAxis(Canvas& canvas, const std::string& title, double colSize, int maxNoCols, double VDist) {
     const int W = canvas.width();
     canvas.setPenColor(clBlack);
     canvas.setBrushColor(clWhite);
-
-    const int xr = PixelCoord(static_cast<double>(std::int64_t{state.MaxNoRows} - state.MinNoRows) * HDist) + XOffsetL;
-    const int yb = PixelCoord(static_cast<double>(std::int64_t{state.MaxNoCols} - state.MinNoCols) * VDist) + YOffsetT;
-    canvas.moveTo(XOffsetL, YOffsetT);
-    canvas.lineTo(xr, YOffsetT);
-    canvas.lineTo(xr, yb);
-    canvas.lineTo(XOffsetL, yb);
-    canvas.lineTo(XOffsetL, YOffsetT);
-
-    // A tick every 500 mm down to 5000 mm. The axis title is written again in
-    // every round, over the top of the "0" label where the two meet.
+    // The title is written again in every round, over the top of the "0"
+    // label where the two meet.
     for (int i = 0; i <= 10; ++i) {
-        canvas.textOut(0, 0, "DEPTH (mm)");
-        const double d = i * 500 / ColSize;
-        if (d <= state.MaxNoCols) {
+        canvas.textOut(0, 0, title);
+        const double d = i * 500 / colSize;
+        if (d <= maxNoCols) {
             const int y = PixelCoord(d * VDist) + YOffsetT;
             canvas.moveTo(XOffsetL - YTic, y);
             canvas.lineTo(XOffsetL, y);
@@ -79,6 +79,15 @@ void ShowAxes(Canvas& canvas, ProgramState& state, double HDist, double VDist, d
             canvas.textOut(0, y - 6, std::to_string(i * 500));
         }
     }
+}
+
+void ShowAxes(Canvas& canvas, ProgramState& state, double HDist, double VDist, double ColSize,
+              const std::string& path, const std::string& units) {
+    const int W = canvas.width();
+    const int xr = PixelCoord(static_cast<double>(std::int64_t{state.MaxNoRows} - state.MinNoRows) * HDist) + XOffsetL;
+    const int yb = PixelCoord(static_cast<double>(std::int64_t{state.MaxNoCols} - state.MinNoCols) * VDist) + YOffsetT;
+    ShowFrame(canvas, xr, yb);
+    ShowDepthAxis(canvas, "DEPTH (mm)", ColSize, state.MaxNoCols, VDist);
 
     const TimeAxis axis = PlanTimeAxis(state.MinNoRows, state.MaxNoRows, HDist);
     state.TicInt = axis.ticInt;

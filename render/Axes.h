@@ -30,6 +30,15 @@ TimeAxis PlanTimeAxis(int minNoRows, int maxNoRows, double HDist);
 // characters.
 std::string GraphTitle(const std::string& path, const std::string& units);
 
+// The plot frame from (30, 20) to (right, bottom), in black.
+void ShowFrame(Canvas& canvas, int right, int bottom);
+
+// The depth axis: a tick on both sides of the plot every 500 mm down to
+// 5000 mm, as far as the depth window of maxNoCols columns of colSize mm
+// reaches, each labelled at the left edge, and `title` at the top left.
+// Black on white.
+void ShowDepthAxis(Canvas& canvas, const std::string& title, double colSize, int maxNoCols, double VDist);
+
 // Frame, depth axis, time axis and title of a graph picture whose cells have
 // been painted with HDist pixels per year, VDist pixels per column and
 // ColSize mm per column. Sets state.TicInt.
