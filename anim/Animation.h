@@ -1,20 +1,79 @@
 #pragma once
 
-#include "MainView.h"
-#include "Platform.h"
-#include "ProgramState.h"
+#include "core/DataFile.h"
+#include "core/ProgramState.h"
+#include "core/TextReader.h"
+#include "picture/Canvas.h"
+#include "render/CellColor.h"
 
-#include <optional>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace pelorin {
 
-// "Show animation": the depth profile of each data set through time, on
-// imgANIM (and imgANIM1 with two graphs), a shown frame every YearStep rows.
-// With `legendPath`, the class legend is read from there instead of the file
-// beside the first data file (a batch run of the headless renderer writes
-// nothing beside the data).
-void Do_bttnShowAnimClick(ProgramState& state, MainView& view, Platform& platform,
-                          const std::optional<std::string>& legendPath = std::nullopt);
+// A data file as an animation run holds it: open from the layout test to the
+// end of the run, standing at its first matrix value when it is headed.
+struct AnimFile {
+    std::string path;
+    std::unique_ptr<TextReader> reader;
+    DataHeader header;  // headed, counts and thickness; zero counts when plain
+
+    double thickness() const;  // mm per column; the plain layout's default without a header
+};
+
+// Opens `path` and reads its header. Refuses (PelorinError) a headed file
+// larger than the grids.
+AnimFile OpenAnimFile(const std::string& path);
+
+// Reads the matrix of a headed file into `grid`. The part of the grid the data
+// set covers is set to Missing first, so cells a faulty matrix leaves unread
+// show as missing; the rest of the grid is not touched.
+void LoadGrid(AnimFile& file, DataGrid& grid);
+
+// Position of the progress bar after `row`: 0 before the time window, 100
+// from its end on, in between the share of the window passed.
+int ProgressAt(std::int64_t row, std::int64_t totalRows, std::int64_t minNoRows, std::int64_t maxNoRows);
+
+// What a run draws, worked out once from the settings at its start: other
+// handlers run at every shown frame and may change the state, so the run
+// keeps its own copies and never indexes past the data it loaded.
+struct AnimationPlan {
+    struct CellEdge { int col, y1, y2; };
+
+    int minNoCols = 0, maxNoCols = 0;
+    std::int64_t totalRows = 0, minNoRows = 0, maxNoRows = 0;
+    int yearStep = 1;
+    int delayStep = 0;
+
+    double vDist = 0.0;        // pixels per column
+    int x1 = 0, x2 = 0;        // the profile's horizontal extent
+    int frameRight = 0, frameBottom = 0;
+    std::vector<CellEdge> cells;  // the shown columns of the deeper data set
+
+    // Rows of the time window; a shown frame displays the latest of them.
+    std::int64_t firstShownRow() const;
+    std::int64_t lastShownRow() const;
+};
+
+// The plan for profiles on `picture` (both animation pictures share its
+// size) from the state's windows and step settings, without cells.
+AnimationPlan PlanAnimation(const ProgramState& state, const Canvas& picture);
+// The cells of the shown columns once the data sets are loaded; `cols` is the
+// larger column count of the two.
+void PlanCells(AnimationPlan& plan, int cols);
+
+// Depth axis, file name and frame of one animation picture.
+void DrawAnimationFrame(Canvas& canvas, const AnimationPlan& plan, double thickness, const std::string& fileName);
+
+// One data set's profile of data row `row` (clamped to its own rows; columns
+// below its depth are missing) painted over the plan's cells.
+struct ProfileSource {
+    const DataGrid* grid = nullptr;
+    int noCols = 0, noRows = 0;
+    CellColorRule colour;
+};
+void PaintProfile(Canvas& canvas, const AnimationPlan& plan, const ProfileSource& source, int row);
 
 }  // namespace pelorin

@@ -9,9 +9,9 @@
 // two grids together reserve 2 x 200 x 100000 doubles (320 MB) of address
 // space, which only counts once touched.
 
-#include "Animation.h"
-#include "DataFile.h"
-#include "PelorinError.h"
+#include "app/workflow/ShowAnimation.h"
+#include "core/DataFile.h"
+#include "core/PelorinError.h"
 
 #include <QGuiApplication>
 

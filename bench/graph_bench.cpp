@@ -7,10 +7,10 @@
 // make-dataset (PELORIN_MAKE_DATASET overrides its path) into a temporary
 // folder.
 
-#include "DataFile.h"
-#include "GraphView.h"
-#include "PelorinError.h"
-#include "TextReader.h"
+#include "core/DataFile.h"
+#include "app/workflow/ShowGraphs.h"
+#include "core/PelorinError.h"
+#include "core/TextReader.h"
 
 #include <QGuiApplication>
 #include <QProcess>

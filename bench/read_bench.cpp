@@ -6,9 +6,9 @@
 //                     make-dataset (the environment variable
 //                     PELORIN_MAKE_DATASET overrides its path).
 
-#include "DataFile.h"
-#include "PelorinError.h"
-#include "TextReader.h"
+#include "core/DataFile.h"
+#include "core/PelorinError.h"
+#include "core/TextReader.h"
 
 #include <charconv>
 #include <chrono>

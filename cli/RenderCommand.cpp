@@ -1,10 +1,10 @@
-#include "RenderCommand.h"
+#include "cli/RenderCommand.h"
 
-#include "Batch.h"
-#include "GraphView.h"
-#include "PelorinError.h"
-#include "SpecialEffects.h"
-#include "Workflow.h"
+#include "app/workflow/Batch.h"
+#include "app/workflow/ShowGraphs.h"
+#include "core/PelorinError.h"
+#include "specs/SpecialEffects.h"
+#include "app/workflow/Workflow.h"
 
 #include <QCommandLineParser>
 #include <QString>

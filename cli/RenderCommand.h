@@ -1,7 +1,8 @@
 #pragma once
 
-#include "Export.h"
-#include "Readout.h"
+#include "export/Export.h"
+#include "app/workflow/Pointer.h"
+#include "app/workflow/SaveImages.h"
 
 #include <QStringList>
 

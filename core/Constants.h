@@ -19,6 +19,10 @@ constexpr Color clMissing = 0xFF0000;       // pure blue
 constexpr int MaxCols = 200;    // DataGrid capacity in columns
 constexpr int MaxRows = 100000; // DataGrid capacity in rows
 
+// Column thickness of a plain-layout file, which carries none: its graphs,
+// animation and depth window all use 50 mm per column.
+constexpr double kPlainColSize = 50.0;
+
 constexpr Color clBlack = 0x000000;
 constexpr Color clWhite = 0xFFFFFF;
 constexpr Color GreyUnit = 65793;  // 0x010101: grey of level k is k * GreyUnit

@@ -1,6 +1,6 @@
-#include "DataFile.h"
+#include "core/DataFile.h"
 
-#include "PelorinError.h"
+#include "core/PelorinError.h"
 
 #include <cmath>
 #include <filesystem>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ProgramState.h"
-#include "NumberText.h"
-#include "TextReader.h"
+#include "core/ProgramState.h"
+#include "core/NumberText.h"
+#include "core/TextReader.h"
 
 #include <string>
 #include <string_view>

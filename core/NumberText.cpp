@@ -1,6 +1,6 @@
-#include "NumberText.h"
+#include "core/NumberText.h"
 
-#include "PelorinError.h"
+#include "core/PelorinError.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "PelorinError.h"
+#include "core/PelorinError.h"
 
 namespace pelorin {
 

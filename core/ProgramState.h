@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Constants.h"
+#include "core/Constants.h"
 
 #include <array>
 #include <bit>

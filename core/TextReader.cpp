@@ -1,7 +1,7 @@
-#include "TextReader.h"
+#include "core/TextReader.h"
 
-#include "NumberText.h"
-#include "PelorinError.h"
+#include "core/NumberText.h"
+#include "core/PelorinError.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "MainView.h"
-#include "ProgramState.h"
+#include "picture/Canvas.h"
 
 #include <string>
 #include <vector>
@@ -10,20 +9,23 @@ namespace pelorin {
 
 enum class ImageFormat { Bmp, Png };
 
-struct SaveResult {
-    std::vector<std::string> paths;  // every file written, in order
-    std::string message;             // the text of the message box
-};
+// The file name ending of a format, with its dot.
+const char* ImageExtension(ImageFormat format);
 
 // Writes one picture to `path` in `format`: complete or not at all. Throws
 // PelorinError naming the file when it cannot be written.
 void SavePicture(const Canvas& canvas, const std::string& path, ImageFormat format);
 
-// "Save Images": writes the legend strip, imgBIG, with a second data file
-// Image1 and Image2, and the climate strip when the climate file exists, as
-// folder/prefix+suffix. Throws PelorinError naming the file that could not be
-// written; files written before it stay.
-SaveResult SavePictures(const ProgramState& state, const MainView& view, const std::string& folder,
-                        const std::string& prefix, ImageFormat format = ImageFormat::Bmp);
+// One picture to write and the suffix its file name gets after the prefix.
+struct NamedPicture {
+    const Canvas* canvas;
+    std::string suffix;
+};
+
+// Writes each picture as folder/prefix+suffix+extension, in order, and
+// returns the paths written. Throws PelorinError naming the file that could
+// not be written; files written before it stay.
+std::vector<std::string> SavePictureSet(const std::vector<NamedPicture>& pictures, const std::string& folder,
+                                        const std::string& prefix, ImageFormat format);
 
 }  // namespace pelorin

@@ -3,9 +3,9 @@
 // file of integers and texts as the legend and batch files are read. The
 // only acceptable failure is PelorinError; anything else is a fault.
 
-#include "DataFile.h"
-#include "PelorinError.h"
-#include "TextReader.h"
+#include "core/DataFile.h"
+#include "core/PelorinError.h"
+#include "core/TextReader.h"
 
 #include <unistd.h>
 

@@ -1,7 +1,7 @@
-#include "LegendEditor.h"
+#include "legend/LegendEditor.h"
 
-#include "NumberText.h"
-#include "PelorinError.h"
+#include "core/NumberText.h"
+#include "core/PelorinError.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -158,7 +158,7 @@ std::vector<LegendRow> LegendEditorModel::rows() const {
     return rows;
 }
 
-void LegendEditorModel::ready(const ProgramState& state, MainView& view) const {
+void LegendEditorModel::ready(const ProgramState& state) const {
     const std::string& data1 = state.DataFileName1;
     // The legend file takes the place of the data file's last three
     // characters; a shorter name leaves nothing to replace.
@@ -169,31 +169,6 @@ void LegendEditorModel::ready(const ProgramState& state, MainView& view) const {
     if (DataFileReplacedBy(path, state))
         throw PelorinError("The legend file would overwrite a data file", path);
     WriteLegend(path, count_, rows());
-    view.enabled.bttnShowGraphs = true;
-}
-
-std::string QtFileFilter(std::string_view pairs) {
-    std::vector<std::string_view> parts;
-    for (std::size_t start = 0;;) {
-        const std::size_t bar = pairs.find('|', start);
-        parts.push_back(pairs.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
-        if (bar == std::string_view::npos) break;
-        start = bar + 1;
-    }
-    std::string filter;
-    for (std::size_t i = 0; i < parts.size(); i += 2) {
-        if (!filter.empty()) filter += ";;";
-        const std::string_view description = parts[i];
-        filter += description;
-        if (i + 1 >= parts.size()) break;
-        // Qt reads the patterns from the parentheses of the description, as a
-        // blank-separated list.
-        std::string patterns(parts[i + 1]);
-        for (char& c : patterns)
-            if (c == ';') c = ' ';
-        if (description.find("(" + patterns + ")") == std::string_view::npos) filter += " (" + patterns + ")";
-    }
-    return filter;
 }
 
 }  // namespace pelorin

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "LegendFile.h"
-#include "MainView.h"
-#include "ProgramState.h"
+#include "legend/LegendFile.h"
+#include "core/ProgramState.h"
 
 #include <array>
 #include <string>
@@ -61,10 +60,10 @@ public:
     void clearLabelTexts();
     void importLegend(const std::string& path, const ProgramState& state);
 
-    // "Ready": writes classes 1..n to the legend file beside data file 1 and
-    // enables "Show Kiv graphs". Refuses (PelorinError, nothing written) when
-    // that path would overwrite a data file or cannot be formed.
-    void ready(const ProgramState& state, MainView& view) const;
+    // "Ready": writes classes 1..n to the legend file beside data file 1 (the
+    // window then enables "Show Kiv graphs"). Refuses (PelorinError, nothing
+    // written) when that path would overwrite a data file or cannot be formed.
+    void ready(const ProgramState& state) const;
     std::vector<LegendRow> rows() const;
 
     const std::string& editText(int k) const { return edit_[idx(k)]; }
@@ -100,9 +99,5 @@ private:
     std::array<std::string, MaxLegend + 1> legExtraTxt_{};
     std::string groupCaption_ = " Legend properties ";
 };
-
-// A file-dialog filter of "description|pattern|description|pattern" pairs in
-// the ";;"-separated form of Qt's file dialogs.
-std::string QtFileFilter(std::string_view pairs);
 
 }  // namespace pelorin

@@ -1,9 +1,9 @@
-#include "LegendFile.h"
+#include "legend/LegendFile.h"
 
-#include "DataFile.h"
-#include "NumberText.h"
-#include "PelorinError.h"
-#include "TextReader.h"
+#include "core/DataFile.h"
+#include "core/NumberText.h"
+#include "core/PelorinError.h"
+#include "core/TextReader.h"
 
 #include <cerrno>
 #include <cstdio>

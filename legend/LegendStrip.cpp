@@ -1,7 +1,7 @@
-#include "LegendStrip.h"
+#include "legend/LegendStrip.h"
 
-#include "LegendFile.h"
-#include "NumberText.h"
+#include "legend/LegendFile.h"
+#include "core/NumberText.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "Axes.h"
+#include "render/Axes.h"
 
-#include "NumberText.h"
-#include "PixelCoord.h"
+#include "core/NumberText.h"
+#include "picture/PixelCoord.h"
 
 #include <algorithm>
 #include <cstdint>

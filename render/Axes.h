@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Canvas.h"
-#include "ProgramState.h"
+#include "picture/Canvas.h"
+#include "core/ProgramState.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
-#include "ClimateStrip.h"
+#include "render/ClimateStrip.h"
 
-#include "PelorinError.h"
-#include "PixelCoord.h"
-#include "TextReader.h"
+#include "core/PelorinError.h"
+#include "picture/PixelCoord.h"
+#include "core/TextReader.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,9 +1,9 @@
-#include "GraphPass.h"
+#include "render/GraphPass.h"
 
-#include "DataFile.h"
-#include "NumberText.h"
-#include "PelorinError.h"
-#include "TextReader.h"
+#include "core/DataFile.h"
+#include "core/NumberText.h"
+#include "core/PelorinError.h"
+#include "core/TextReader.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -48,7 +48,7 @@ Target MakeTarget(Canvas& canvas, GraphKind kind, const ProgramState& state, con
     t.plotWidth = W - XOffsetL - XOffsetR;
     t.pass.HDist = static_cast<double>(t.plotWidth) / static_cast<double>(span);
     t.pass.VDist = static_cast<double>(H - YOffsetT - YOffsetB) / static_cast<double>(cols);
-    t.pass.ColSize = header.headed ? header.colSize : 50.0;
+    t.pass.ColSize = header.headed ? header.colSize : kPlainColSize;
 
     const std::int64_t noCols = header.noCols;
     const std::int64_t skipCols = std::int64_t{state.MaxNoCols} - noCols;

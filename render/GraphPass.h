@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Canvas.h"
-#include "CellColor.h"
-#include "ProgramState.h"
+#include "picture/Canvas.h"
+#include "render/CellColor.h"
+#include "core/ProgramState.h"
 
 #include <string>
 
@@ -18,7 +18,7 @@ enum class GraphKind { Single, Comparison };
 struct GraphPass {
     double HDist = 0.0;    // pixels per year
     double VDist = 0.0;    // pixels per depth column
-    double ColSize = 50.0; // mm per column: line 3 of a headed file, else 50
+    double ColSize = kPlainColSize; // mm per column: line 3 of a headed file, else 50
 };
 
 // Streams the data file at `path` once and paints every value of the time

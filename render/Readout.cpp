@@ -1,6 +1,6 @@
-#include "Readout.h"
+#include "render/Readout.h"
 
-#include "NumberText.h"
+#include "core/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,12 +10,6 @@ namespace pelorin {
 
 namespace {
 
-// Places of the pictures on the main window (left edges; all share the top
-// 181 except Image2). The animation pictures lie over imgBIG's area.
-constexpr int kImgBigLeft = 32;
-constexpr int kImgAnimLeft = 60;
-constexpr int kImgAnim1Left = 270;
-
 std::string IntegerText(double v) {
     if (std::fabs(v) < 9e18) return std::to_string(static_cast<long long>(v));
     return FormatFixed(v, 0, 1);
@@ -23,30 +17,16 @@ std::string IntegerText(double v) {
 
 }  // namespace
 
-std::optional<std::string> PointerReadout(const ProgramState& state, const MainView& view,
-                                          ReadoutPicture picture, int ix, int iy) {
-    const Picture* pic = &view.imgBIG;
-    int wantedIndex = 0;
-    double min = state.MinValue, max = state.MaxValue;
-    if (picture == ReadoutPicture::Image1) {
-        pic = &view.Image1;
-        wantedIndex = 1;
-    } else if (picture == ReadoutPicture::Image2) {
-        pic = &view.Image2;
-        wantedIndex = 1;
-        min = state.MinValue2;
-        max = state.MaxValue2;
-    }
-    if (view.itemIndex != wantedIndex) return std::nullopt;
-
-    const int W = pic->canvas.width(), H = pic->canvas.height();
+std::string ReadoutCaption(const ProgramState& state, const Canvas& canvas, double colSize, double min, double max,
+                           int ix, int iy) {
+    const int W = canvas.width(), H = canvas.height();
     const std::int64_t span = std::int64_t{state.MaxNoRows} - state.MinNoRows;
     const double yr = static_cast<double>(span * (ix - XOffsetL)) / (W - XOffsetL - XOffsetR);
     const double yrBP = RoundHalfEven(state.MaxNoRows - yr);
-    const double depthOfWindow = static_cast<double>(std::int64_t{state.MaxNoCols} - state.MinNoCols) * pic->colSize;
+    const double depthOfWindow = static_cast<double>(std::int64_t{state.MaxNoCols} - state.MinNoCols) * colSize;
     const double dpt = RoundHalfEven((iy - YOffsetT) * depthOfWindow / (H - YOffsetT - YOffsetB));
 
-    const Color c = pic->canvas.pixel(ix, iy);
+    const Color c = canvas.pixel(ix, iy);
     std::string value;
     if (!state.ContLeg) {
         // The highest class with this colour; class 1 when none has it.
@@ -63,20 +43,6 @@ std::optional<std::string> PointerReadout(const ProgramState& state, const MainV
         dpt < 0 || dpt > depthOfWindow)
         return std::string();
     return "YearBP=" + IntegerText(yrBP) + "; Depth=" + IntegerText(dpt) + "; Value=" + value;
-}
-
-std::optional<std::string> PointerReadoutAt(const ProgramState& state, const MainView& view,
-                                            PointerSource source, int x, int y) {
-    switch (source) {
-    case PointerSource::Image1: return PointerReadout(state, view, ReadoutPicture::Image1, x, y);
-    case PointerSource::Image2: return PointerReadout(state, view, ReadoutPicture::Image2, x, y);
-    case PointerSource::imgBIG: return PointerReadout(state, view, ReadoutPicture::Big, x, y);
-    case PointerSource::imgANIM:
-        return PointerReadout(state, view, ReadoutPicture::Big, x + kImgAnimLeft - kImgBigLeft, y);
-    case PointerSource::imgANIM1:
-        return PointerReadout(state, view, ReadoutPicture::Big, x + kImgAnim1Left - kImgBigLeft, y);
-    }
-    return std::nullopt;
 }
 
 }  // namespace pelorin

@@ -1,7 +1,7 @@
-#include "SpecialEffects.h"
+#include "specs/SpecialEffects.h"
 
-#include "DataFile.h"
-#include "NumberText.h"
+#include "core/DataFile.h"
+#include "core/NumberText.h"
 
 #include <algorithm>
 #include <cstdio>

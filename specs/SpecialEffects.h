@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProgramState.h"
+#include "core/ProgramState.h"
 
 #include <string>
 #include <string_view>
@@ -15,10 +15,6 @@ struct SpecsFields {
     std::string edtMaxDepth;       // deepest depth in mm, 5 characters
     std::string edtStartYearBP, edtEndYearBP;  // 5 characters each
 };
-
-// Column thickness of a plain-layout file, which carries none: its graphs are
-// drawn with 50 mm per column, so the depth window is measured the same way.
-inline constexpr double kPlainColSize = 50.0;
 
 // The thickness the depth window is measured with: ColSize, or kPlainColSize
 // when the data carried none.

@@ -2,14 +2,14 @@
 // writes must equal, pixel for pixel, the picture the viewer's workflow draws
 // from the same files with the same settings.
 
-#include "RenderProcess.h"
+#include "tests/cli/RenderProcess.h"
 
-#include "Batch.h"
-#include "GraphView.h"
-#include "Readout.h"
-#include "SpecialEffects.h"
-#include "TestSupport.h"
-#include "Workflow.h"
+#include "app/workflow/Batch.h"
+#include "app/workflow/ShowGraphs.h"
+#include "app/workflow/Pointer.h"
+#include "specs/SpecialEffects.h"
+#include "tests/support/WorkflowSupport.h"
+#include "app/workflow/Workflow.h"
 
 #include <QtTest>
 

@@ -21,7 +21,7 @@
 // tiny.leg: class 1 0..3 white, class 2 3..6 green (65280), class 3 6..10
 // red (255).
 
-#include "RenderProcess.h"
+#include "tests/cli/RenderProcess.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
-#include "DataFile.h"
-#include "PelorinError.h"
-#include "TestSupport.h"
+#include "core/DataFile.h"
+#include "core/PelorinError.h"
+#include "tests/support/TestSupport.h"
 
 #include <QtTest>
 

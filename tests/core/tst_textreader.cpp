@@ -1,6 +1,6 @@
-#include "PelorinError.h"
-#include "TestSupport.h"
-#include "TextReader.h"
+#include "core/PelorinError.h"
+#include "tests/support/TestSupport.h"
+#include "core/TextReader.h"
 
 #include <QtTest>
 

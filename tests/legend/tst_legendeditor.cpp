@@ -1,6 +1,6 @@
-#include "LegendEditor.h"
-#include "PelorinError.h"
-#include "TestSupport.h"
+#include "legend/LegendEditor.h"
+#include "core/PelorinError.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -317,9 +317,7 @@ private slots:
 
     void readyWritesTheExample() {
         LegendEditorModel model = Opened(*state_, 3);
-        MainView view;
-        model.ready(*state_, view);
-        QVERIFY(view.enabled.bttnShowGraphs);
+        model.ready(*state_);
         QCOMPARE(ReadAll(file("core7.leg")), QByteArray(" 3\n"
                                                         " 1 0.00000 9.00000 16777215  \n"
                                                         " 2 9.00000 18.00000 7829503  \n"
@@ -333,8 +331,7 @@ private slots:
         model.importLegend(source, *state_);
         model.editChanged(3, "2.75");
         model.editExit(3);
-        MainView view;
-        model.ready(*state_, view);
+        model.ready(*state_);
 
         auto read = NewState();
         ReadLegend(LegendPath(state_->DataFileName1), *read);
@@ -356,8 +353,7 @@ private slots:
         LegendEditorModel model = Opened(*state_, 2);
         model.importLegend(source, *state_);
         model.clearLabelTexts();  // the dialog is then cancelled
-        MainView view;
-        model.ready(*state_, view);
+        model.ready(*state_);
         QCOMPARE(ReadAll(file("core7.leg")), QByteArray(" 2\n 1 0.00000 1.00000 11  \n 2 1.00000 2.00000 22  "));
     }
 
@@ -383,9 +379,7 @@ private slots:
         state_->DataFileName1 = data1.replace("%1", base).toStdString();
         state_->DataFileName2 = data2.replace("%1", base).toStdString();
         LegendEditorModel model = Opened(*state_, 2);
-        MainView view;
-        QVERIFY_THROWS_EXCEPTION(PelorinError, model.ready(*state_, view));
-        QVERIFY(!view.enabled.bttnShowGraphs);
+        QVERIFY_THROWS_EXCEPTION(PelorinError, model.ready(*state_));
         QCOMPARE(ReadAll((base + "set.leg").toStdString()), original);
         QVERIFY(!QFile::exists("leg"));
     }
@@ -393,15 +387,7 @@ private slots:
     void readyFailureKeepsShowGraphsDisabled() {
         state_->DataFileName1 = file("no-such-folder/set.asg");
         LegendEditorModel model = Opened(*state_, 2);
-        MainView view;
-        QVERIFY_THROWS_EXCEPTION(PelorinError, model.ready(*state_, view));
-        QVERIFY(!view.enabled.bttnShowGraphs);
-    }
-
-    void importFilter() {
-        QCOMPARE(QtFileFilter("Kiv graphs legend (*.leg)|*.leg|alle files (*.*)|*.*"),
-                 std::string("Kiv graphs legend (*.leg);;alle files (*.*)"));
-        QCOMPARE(QtFileFilter("Legends|*.leg;*.txt"), std::string("Legends (*.leg *.txt)"));
+        QVERIFY_THROWS_EXCEPTION(PelorinError, model.ready(*state_));
     }
 };
 

@@ -1,6 +1,6 @@
-#include "LegendFile.h"
-#include "PelorinError.h"
-#include "TestSupport.h"
+#include "legend/LegendFile.h"
+#include "core/PelorinError.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>

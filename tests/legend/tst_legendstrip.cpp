@@ -1,6 +1,6 @@
-#include "LegendFile.h"
-#include "LegendStrip.h"
-#include "NumberText.h"
+#include "legend/LegendFile.h"
+#include "legend/LegendStrip.h"
+#include "core/NumberText.h"
 
 #include <QTest>
 

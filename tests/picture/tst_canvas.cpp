@@ -1,6 +1,5 @@
-#include "Canvas.h"
-#include "MainView.h"
-#include "TestSupport.h"
+#include "picture/Canvas.h"
+#include "tests/support/TestSupport.h"
 
 #include <QtTest>
 
@@ -41,7 +40,6 @@ private slots:
     void readBackIsExact_data();
     void readBackIsExact();
     void textOutPaintsBoxAndBlackGlyphs();
-    void clearImagesLeavesEverythingWhite();
 };
 
 void TestCanvas::startsWhite() {
@@ -240,25 +238,6 @@ void TestCanvas::textOutPaintsBoxAndBlackGlyphs() {
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
     QVERIFY(black > 10);
     QCOMPARE(c.brushColor(), yellow);
-}
-
-void TestCanvas::clearImagesLeavesEverythingWhite() {
-    auto view = NewView();
-    const auto pictures = Pictures(*view);
-    for (Picture* p : pictures) {
-        Canvas& c = p->canvas;
-        c.setPenColor(0x0000FF);
-        c.setBrushColor(0x00FF00);
-        c.rectangle(-1, -1, c.width() + 1, c.height() + 1);
-        c.setPixel(c.width() - 1, c.height() - 1, clBlack);
-    }
-    ClearImages(*view);
-    for (Picture* p : pictures) {
-        const Canvas& c = p->canvas;
-        QVERIFY2(AllWhite(c), qPrintable(QStringLiteral("picture %1 x %2").arg(c.width()).arg(c.height())));
-        QCOMPARE(c.penColor(), clWhite);
-        QCOMPARE(c.brushColor(), clWhite);
-    }
 }
 
 QTEST_MAIN(TestCanvas)

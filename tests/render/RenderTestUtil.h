@@ -2,7 +2,7 @@
 
 // Picture checks of the render tests.
 
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QString>
 

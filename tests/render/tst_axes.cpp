@@ -1,7 +1,7 @@
 // Frame, depth axis, time axis and title of a graph picture.
 
-#include "Axes.h"
-#include "RenderTestUtil.h"
+#include "render/Axes.h"
+#include "tests/render/RenderTestUtil.h"
 
 #include <QtTest>
 

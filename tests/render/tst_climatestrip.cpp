@@ -1,8 +1,8 @@
 // The climate-period strip on Image4.
 
-#include "ClimateStrip.h"
-#include "NumberText.h"
-#include "RenderTestUtil.h"
+#include "render/ClimateStrip.h"
+#include "core/NumberText.h"
+#include "tests/render/RenderTestUtil.h"
 
 #include <QtTest>
 

@@ -2,9 +2,9 @@
 // plot area is 4 x 4 pixels (x 30..33, y 20..23), so every corner is easy to
 // work out by hand.
 
-#include "GraphPass.h"
-#include "PelorinError.h"
-#include "RenderTestUtil.h"
+#include "render/GraphPass.h"
+#include "core/PelorinError.h"
+#include "tests/render/RenderTestUtil.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "SpecialEffects.h"
+#include "specs/SpecialEffects.h"
 
 #include <QtTest>
 

@@ -1,0 +1,27 @@
+#include "app/window/PictureBox.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace pelorin {
+
+PictureBox::PictureBox(const Picture& picture, QWidget* parent) : QWidget(parent), picture_(picture) {
+    // The raster covers the whole control, so nothing behind it needs painting
+    // first; this keeps the animation's frequent repaints from flickering.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFixedSize(picture.canvas.width(), picture.canvas.height());
+}
+
+void PictureBox::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    const QRect r = event->rect();
+    painter.drawImage(r.topLeft(), picture_.canvas.image(), r);
+}
+
+void PictureBox::mouseMoveEvent(QMouseEvent* event) {
+    if (onMouseMove) onMouseMove(event->position().toPoint());
+    QWidget::mouseMoveEvent(event);
+}
+
+}  // namespace pelorin

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/Constants.h"
+
+#include <QImage>
+#include <string_view>
+
+class QFont;
+
+namespace pelorin {
+
+// A picture raster with the drawing state of one picture control.
+//
+// Pixel rules the drawing code relies on:
+// * a rectangle from (x1, y1) to (x2, y2) is outlined in the pen colour,
+//   filled with the brush colour and covers x1 <= x < x2, y1 <= y < y2;
+//   it paints nothing when x1 == x2 or y1 == y2;
+// * lineTo paints from the current point up to, not including, its end point;
+// * textOut puts the text's top-left corner at (x, y), black on a box of the
+//   brush colour, in the one pinned picture font;
+// * pixel() returns exactly the colour painted there.
+// Colours are 0x00BBGGRR. Everything outside the raster is clipped.
+class Canvas {
+public:
+    Canvas(int width, int height);  // starts all white, pen and brush black and white
+
+    int width() const { return image_.width(); }
+    int height() const { return image_.height(); }
+
+    void setPenColor(Color c) { pen_ = c; }
+    void setBrushColor(Color c) { brush_ = c; }
+    Color penColor() const { return pen_; }
+    Color brushColor() const { return brush_; }
+
+    void rectangle(int x1, int y1, int x2, int y2);
+    void moveTo(int x, int y) { curX_ = x; curY_ = y; }
+    void lineTo(int x, int y);
+    void textOut(int x, int y, std::string_view utf8);
+    int textWidth(std::string_view utf8) const;
+    int textHeight() const;
+
+    // The colour at (x, y); -1 (no colour) outside the raster.
+    Color pixel(int x, int y) const;
+    void setPixel(int x, int y, Color c);
+
+    // The raster as an image (Format_RGB32) for display and saving.
+    const QImage& image() const { return image_; }
+
+private:
+    void fillSpan(int x1, int x2, int y, Color c);  // clipped, x1 <= x < x2
+    QImage image_;
+    Color pen_ = clBlack;
+    Color brush_ = clWhite;
+    int curX_ = 0, curY_ = 0;
+};
+
+// The font every picture draws its text in. It ships with the program and is
+// loaded from the program's resources, so every machine paints the same
+// pixels. Needs a QGuiApplication.
+const QFont& PictureFont();
+
+// The font of the windows' controls: shipped too, and narrow enough that
+// captions fit the small fixed places of the window layouts.
+const QFont& WindowFont();
+
+// 0x00BBGGRR <-> QRgb
+inline QRgb ToQRgb(Color c) {
+    return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+inline Color FromQRgb(QRgb rgb) {
+    return static_cast<Color>(qRed(rgb) | (qGreen(rgb) << 8) | (qBlue(rgb) << 16));
+}
+
+}  // namespace pelorin

@@ -1,0 +1,81 @@
+#include "render/CellColor.h"
+
+#include <algorithm>
+
+namespace pelorin {
+
+namespace {
+
+// Round-to-nearest with ties to even for 0 <= x < 2^51, inline: adding and
+// subtracting 2^52 + 2^51 leaves the integer that the default rounding mode
+// picks (the compiler keeps both steps unless told to ignore IEEE rules).
+// Called for every cell, so it avoids the library call of nearbyint.
+inline double RoundLevel(double x) {
+    constexpr double kShift = 6755399441055744.0;  // 2^52 + 2^51
+    return (x + kShift) - kShift;
+}
+
+inline Color GreyLevelColor(double v, double min, double max) {
+    double vp = v >= max ? max : v;
+    if (vp < min) vp = min;
+    const double g = (1.0 - (vp - min) / (max - min)) * 255.0;
+    // A range too wide for a double (max - min overflows) can leave g NaN;
+    // such a value reads as the top of the range rather than undefined.
+    if (!(g >= 0.0)) return clBlack;
+    if (g >= 255.0) return clWhite;
+    return static_cast<Color>(RoundLevel(g)) * GreyUnit;
+}
+
+}  // namespace
+
+Color ClassColor(double v, const ColorRec* legend, int noLegend) {
+    // Without classes (nothing read yet) every value takes class 1.
+    const int n = std::clamp(noLegend, 1, MaxLegend);
+    // The class rules apply in this order, each overriding the ones before:
+    // class 1 by default, then class i (2..n) for Low < v <= High with the
+    // highest i winning, then class 1 for v <= Low of class 1, last class n
+    // for v > High of class n. Testing them in reverse stops at the first hit.
+    if (v > legend[n].High) return legend[n].Kleur;
+    if (v <= legend[1].Low) return legend[1].Kleur;
+    for (int i = n; i >= 2; --i) {
+        if (legend[i].Low < v && v <= legend[i].High) return legend[i].Kleur;
+    }
+    return legend[1].Kleur;
+}
+
+Color GreyColor(double v, double min, double max) {
+    // An empty range (max == min, for instance a data set of zeros) has no
+    // grey scale: every value is the range's lower end and paints white, as
+    // a range whose minimum lies above its maximum does.
+    if (max == min) return clWhite;
+    return GreyLevelColor(v, min, max);
+}
+
+CellColorRule CellColorRule::For(const ProgramState& state, int dataSet) {
+    if (!state.ContLeg) return Classes(state.Legend.data(), state.NoLegend);
+    return dataSet == 2 ? Grey(state.MinValue2, state.MaxValue2) : Grey(state.MinValue, state.MaxValue);
+}
+
+CellColorRule CellColorRule::Classes(const ColorRec* legend1Based, int noLegend) {
+    CellColorRule rule;
+    rule.legend_ = legend1Based;
+    rule.noLegend_ = std::clamp(noLegend, 1, MaxLegend);
+    return rule;
+}
+
+CellColorRule CellColorRule::Grey(double min, double max) {
+    CellColorRule rule;
+    rule.grey_ = true;
+    rule.min_ = min;
+    rule.max_ = max;
+    return rule;
+}
+
+Color CellColorRule::operator()(double v) const {
+    if (v == Missing) return clMissing;
+    if (!grey_) return ClassColor(v, legend_, noLegend_);
+    if (max_ == min_) return clWhite;
+    return GreyLevelColor(v, min_, max_);
+}
+
+}  // namespace pelorin

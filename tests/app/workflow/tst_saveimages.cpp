@@ -1,0 +1,241 @@
+#include "app/workflow/SaveImages.h"
+
+#include "core/PelorinError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <string>
+
+using namespace pelorin;
+
+namespace {
+
+void Fill(Picture& picture, Color c) {
+    picture.canvas.setPenColor(c);
+    picture.canvas.setBrushColor(c);
+    picture.canvas.rectangle(0, 0, picture.canvas.width(), picture.canvas.height());
+}
+
+// Every picture gets a fill of its own, and the legend strip a pattern of
+// colours that differ in single bits of each channel.
+void PaintDistinct(MainView& view) {
+    Fill(view.Image3, 0x102030);
+    Fill(view.imgBIG, 0x405060);
+    Fill(view.Image1, 0x708090);
+    Fill(view.Image2, 0xA0B0C0);
+    Fill(view.Image4, 0xD0E0F0);
+    Canvas& c = view.Image3.canvas;
+    const Color pattern[] = {0x000001, 0x000100, 0x010000, 0xFEFFFF, 0xFFFEFF, 0xFFFFFE, clMissing, 0x808080, 0x123456};
+    int x = 0;
+    for (Color colour : pattern) {
+        c.setPenColor(colour);
+        c.setBrushColor(colour);
+        c.rectangle(x, 3, x + 7, 117);
+        x += 11;
+    }
+    c.setPenColor(clBlack);
+    c.moveTo(0, 0);
+    c.lineTo(749, 119);
+}
+
+QImage Load(const QString& path) {
+    QImage image(path);
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+class TestExport : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<ProgramState> state_;
+    std::unique_ptr<MainView> view_;
+
+    std::string folder() const { return dir_->path().toStdString(); }
+    QString file(const QString& name) const { return dir_->filePath(name); }
+
+    void setUp(bool twoFiles, bool climate) {
+        state_->DataFileName1 = folder() + "/a.asg";
+        state_->DataFileName2 = twoFiles ? folder() + "/b.asg" : std::string();
+        state_->ClimFileName = folder() + "/Climate.txt";
+        if (climate) {
+            QFile f(QString::fromStdString(state_->ClimFileName));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("1 2 3\n");
+        }
+    }
+
+private slots:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        state_ = std::make_unique<ProgramState>();
+        view_ = std::make_unique<MainView>();
+    }
+
+    void namesAndMessage_data() {
+        QTest::addColumn<bool>("twoFiles");
+        QTest::addColumn<bool>("climate");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QStringList>("written");
+        QTest::addColumn<QStringList>("listed");
+
+        QTest::newRow("one graph") << false << false << "site4_"
+                                   << QStringList{"site4_legend.bmp", "site4_.bmp"}
+                                   << QStringList{"site4_legend.bmp", "site4_.bmp"};
+        QTest::newRow("one graph, climate file")
+            << false << true << "site4_"
+            << QStringList{"site4_legend.bmp", "site4_.bmp", "site4_climateperiods.bmp"}
+            << QStringList{"site4_legend.bmp", "site4_.bmp", "site4_climateperiods.bmp"};
+        // The single view is written too, but the comparison pictures are listed.
+        QTest::newRow("two graphs") << true << false << "site4_"
+                                    << QStringList{"site4_legend.bmp", "site4_.bmp", "site4_1.bmp", "site4_2.bmp"}
+                                    << QStringList{"site4_legend.bmp", "site4_1.bmp", "site4_2.bmp"};
+        QTest::newRow("two graphs, climate file")
+            << true << true << "x"
+            << QStringList{"xlegend.bmp", "x.bmp", "x1.bmp", "x2.bmp", "xclimateperiods.bmp"}
+            << QStringList{"xlegend.bmp", "x1.bmp", "x2.bmp", "xclimateperiods.bmp"};
+        QTest::newRow("empty prefix") << true << false << ""
+                                      << QStringList{"legend.bmp", ".bmp", "1.bmp", "2.bmp"}
+                                      << QStringList{"legend.bmp", "1.bmp", "2.bmp"};
+        QTest::newRow("prefix with a blank") << false << false << "Image ID"
+                                             << QStringList{"Image IDlegend.bmp", "Image ID.bmp"}
+                                             << QStringList{"Image IDlegend.bmp", "Image ID.bmp"};
+    }
+
+    void namesAndMessage() {
+        QFETCH(bool, twoFiles);
+        QFETCH(bool, climate);
+        QFETCH(QString, prefix);
+        QFETCH(QStringList, written);
+        QFETCH(QStringList, listed);
+        setUp(twoFiles, climate);
+
+        const SaveResult result = SavePictures(*state_, *view_, folder(), prefix.toStdString());
+
+        QStringList paths;
+        for (const std::string& p : result.paths) paths << QString::fromStdString(p);
+        QStringList expectedPaths;
+        for (const QString& name : written) expectedPaths << file(name);
+        QCOMPARE(paths, expectedPaths);
+        for (const QString& p : expectedPaths) QVERIFY2(QFileInfo(p).isFile(), qPrintable(p));
+        const QString message = "Images saved to:\n" + listed.join('\n') + "\n(" + dir_->path() + ")";
+        QCOMPARE(QString::fromStdString(result.message), message);
+    }
+
+    void eachFileHoldsItsPicture_data() {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("ext");
+        QTest::newRow("bmp") << int(ImageFormat::Bmp) << ".bmp";
+        QTest::newRow("png") << int(ImageFormat::Png) << ".png";
+    }
+
+    void eachFileHoldsItsPicture() {
+        QFETCH(int, format);
+        QFETCH(QString, ext);
+        setUp(true, true);
+        PaintDistinct(*view_);
+
+        const SaveResult result = SavePictures(*state_, *view_, folder(), "p", ImageFormat(format));
+
+        const std::pair<QString, const Picture*> files[] = {
+            {"plegend", &view_->Image3}, {"p", &view_->imgBIG}, {"p1", &view_->Image1},
+            {"p2", &view_->Image2},      {"pclimateperiods", &view_->Image4}};
+        QCOMPARE(result.paths.size(), std::size(files));
+        for (const auto& [name, picture] : files) {
+            const QImage saved = Load(file(name + ext));
+            QVERIFY2(!saved.isNull(), qPrintable(name));
+            QCOMPARE(saved, picture->canvas.image());
+        }
+        QVERIFY(result.message.find("plegend" + ext.toStdString()) != std::string::npos);
+    }
+
+    void bmpIsUncompressed24Bit() {
+        setUp(false, false);
+        PaintDistinct(*view_);
+        SavePictures(*state_, *view_, folder(), "");
+        QFile f(file("legend.bmp"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray header = f.read(54);
+        QCOMPARE(header.left(2), QByteArray("BM"));
+        auto u16 = [&](int at) { return quint32(quint8(header[at])) | quint32(quint8(header[at + 1])) << 8; };
+        auto u32 = [&](int at) { return u16(at) | u16(at + 2) << 16; };
+        QCOMPARE(u32(18), 750u);   // width
+        QCOMPARE(u32(22), 120u);   // height (bottom-up)
+        QCOMPARE(u16(28), 24u);    // bits per pixel
+        QCOMPARE(u32(30), 0u);     // no compression
+    }
+
+    void savingAgainOverwrites() {
+        setUp(false, false);
+        Fill(view_->imgBIG, 0x0000FF);
+        SavePictures(*state_, *view_, folder(), "same");
+        Fill(view_->imgBIG, 0x00FF00);
+        SavePictures(*state_, *view_, folder(), "same");
+        QCOMPARE(Load(file("same.bmp")).pixel(500, 300), ToQRgb(0x00FF00));
+        QCOMPARE(QDir(dir_->path()).entryList(QDir::Files).size(), 2);
+    }
+
+    void prefixWithSubfolder() {
+        setUp(false, false);
+        QVERIFY(QDir(dir_->path()).mkdir("runs"));
+        const SaveResult result = SavePictures(*state_, *view_, folder(), "runs/a");
+        QVERIFY(QFileInfo(file("runs/alegend.bmp")).isFile());
+        QVERIFY(QFileInfo(file("runs/a.bmp")).isFile());
+        QCOMPARE(QString::fromStdString(result.message),
+                 "Images saved to:\nruns/alegend.bmp\nruns/a.bmp\n(" + dir_->path() + ")");
+    }
+
+    void missingSubfolderFailsOnFirstFile() {
+        setUp(true, true);
+        try {
+            SavePictures(*state_, *view_, folder(), "nothere/a");
+            QFAIL("saving into a missing folder reported success");
+        } catch (const PelorinError& e) {
+            QCOMPARE(QString::fromStdString(e.file()), file("nothere/alegend.bmp"));
+        }
+        QVERIFY(!QFileInfo::exists(file("nothere")));
+        QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList{"Climate.txt"});
+    }
+
+    void failureKeepsEarlierFiles() {
+        // A folder named like the second picture's file blocks only that file.
+        setUp(true, true);
+        QVERIFY(QDir(dir_->path()).mkdir("q.bmp"));
+        try {
+            SavePictures(*state_, *view_, folder(), "q");
+            QFAIL("an unwritable picture reported success");
+        } catch (const PelorinError& e) {
+            QCOMPARE(QString::fromStdString(e.file()), file("q.bmp"));
+        }
+        QVERIFY(QFileInfo(file("qlegend.bmp")).isFile());
+        QVERIFY(!QFileInfo::exists(file("q1.bmp")));
+        QVERIFY(!QFileInfo::exists(file("qclimateperiods.bmp")));
+    }
+
+    void folderForms() {
+        setUp(false, false);
+        const SaveResult slash = SavePictures(*state_, *view_, folder() + "/", "s");
+        QCOMPARE(QString::fromStdString(slash.paths.front()), file("slegend.bmp"));
+
+        // No folder: the files go to the current one, and the message says so.
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir_->path()));
+        const SaveResult none = SavePictures(*state_, *view_, "", "c");
+        const QString current = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(before));
+        QVERIFY(QFileInfo(file("clegend.bmp")).isFile());
+        QVERIFY(QString::fromStdString(none.message).endsWith("\n(" + current + ")"));
+    }
+};
+
+QTEST_MAIN(TestExport)
+#include "tst_saveimages.moc"
