@@ -224,7 +224,12 @@ void TfrmLegend::refresh() {
     for (int k = 1; k <= MaxLegend; ++k) {
         const auto i = static_cast<std::size_t>(k);
         const QString editText = FromUtf8(model_.editText(k));
-        if (Edit[i]->text() != editText) Edit[i]->setText(editText);
+        if (Edit[i]->text() != editText) {
+            Edit[i]->setText(editText);
+            // A bound wider than its field shows its leading digits:
+            // 110000.00000 must not read as 10000.00000.
+            Edit[i]->setCursorPosition(0);
+        }
         Label[i]->setText(FromUtf8(model_.labelText(k)));
         Label[i]->adjustSize();
         Shape[i]->setColor(model_.kleur(k));
@@ -318,8 +323,11 @@ void TfrmLegend::btbttnImportLegendClick() {
 std::optional<QColor> TfrmLegend::askColor() {
     // The custom colours are the sixteen greys from black to white.
     for (int i = 0; i < 16; ++i) QColorDialog::setCustomColor(i, QColor::fromRgb(ToQRgb(i * 0x111111)));
-    const QColor chosen = QColorDialog::getColor(Qt::white, this);
+    // The dialog keeps its own colour from one opening to the next; the
+    // class's colour is not preset.
+    const QColor chosen = QColorDialog::getColor(dialogColor_, this);
     if (!chosen.isValid()) return std::nullopt;
+    dialogColor_ = chosen;
     return chosen;
 }
 

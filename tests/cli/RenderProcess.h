@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -18,9 +19,12 @@ struct RenderRun {
     QString err;
 };
 
-inline RenderRun RunRenderCommand(const QStringList& args, const QString& workDir = {}) {
+// `env`, when given, replaces the environment the command inherits.
+inline RenderRun RunRenderCommand(const QStringList& args, const QString& workDir = {},
+                                  const QProcessEnvironment* env = nullptr) {
     QProcess p;
     if (!workDir.isEmpty()) p.setWorkingDirectory(workDir);
+    if (env) p.setProcessEnvironment(*env);
     p.start(QStringLiteral(PELORIN_RENDER_EXE), args);
     RenderRun r;
     r.finished = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit;

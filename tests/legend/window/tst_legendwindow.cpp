@@ -1,6 +1,8 @@
 #include "legend/window/LegendWindow.h"
 #include "tests/support/WorkflowSupport.h"
 
+#include <QApplication>
+#include <QColorDialog>
 #include <QFile>
 #include <QFocusEvent>
 #include <QGroupBox>
@@ -11,6 +13,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -26,6 +29,7 @@ public:
 
     std::optional<QColor> colourAnswer;
     int colourAsks = 0;
+    bool realColourDialog = false;
     std::optional<QString> importAnswer;
     int importAsks = 0;
     QStringList errors;
@@ -33,6 +37,7 @@ public:
 protected:
     std::optional<QColor> askColor() override {
         ++colourAsks;
+        if (realColourDialog) return TfrmLegend::askColor();
         return colourAnswer;
     }
     std::optional<QString> askImportFile() override {
@@ -199,6 +204,57 @@ private slots:
 
         QTest::mouseClick(child<QRadioButton>("rdgrpColorSelect1"), Qt::LeftButton);
         QCOMPARE(SquareColour(square(2)), qRgb(255, 0, 0));
+    }
+
+    // The colour dialog opens on the colour it last gave, whatever the
+    // square's colour: black at first, then the last one confirmed.
+    void colourDialogOpensOnItsLastColour() {
+        window_->realColourDialog = true;
+        open();
+        QTest::mouseClick(child<QRadioButton>("rdgrpColorSelect0"), Qt::LeftButton);
+        QList<QColor> shown;
+        // Answers the next dialog: picks `pick`, or cancels when it is invalid.
+        auto answer = [&](QColor pick) {
+            auto* poll = new QTimer(window_.get());
+            QObject::connect(poll, &QTimer::timeout, poll, [&shown, poll, pick] {
+                auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+                if (!dialog) return;
+                poll->deleteLater();
+                poll->stop();
+                shown << dialog->currentColor();
+                if (pick.isValid()) {
+                    dialog->setCurrentColor(pick);
+                    dialog->accept();
+                } else {
+                    dialog->reject();
+                }
+            });
+            poll->start(10);
+        };
+        answer(QColor(0, 200, 0));
+        QTest::mouseClick(square(1), Qt::LeftButton);
+        answer(QColor());
+        QTest::mouseClick(square(2), Qt::LeftButton);
+        answer(QColor(10, 20, 30));
+        QTest::mouseClick(square(2), Qt::LeftButton);
+        answer(QColor());
+        QTest::mouseClick(square(1), Qt::LeftButton);
+
+        QCOMPARE(shown, (QList<QColor>{Qt::black, QColor(0, 200, 0), QColor(0, 200, 0), QColor(10, 20, 30)}));
+        QCOMPARE(SquareColour(square(1)), qRgb(0, 200, 0));
+        QCOMPARE(SquareColour(square(2)), qRgb(10, 20, 30));
+    }
+
+    // A bound wider than its field shows its leading digits.
+    void longBoundShowsItsStart() {
+        state_->MinValue = 110000;
+        state_->MaxValue = 990000;
+        open();
+        for (int k : {1, 2}) {
+            QCOMPARE(edit(k)->text().left(6), k == 1 ? QString("110000") : QString("550000"));
+            QVERIFY(edit(k)->fontMetrics().horizontalAdvance(edit(k)->text()) > edit(k)->width());
+            QCOMPARE(edit(k)->cursorPosition(), 0);
+        }
     }
 
     void importThroughTheDialog() {
