@@ -177,7 +177,10 @@ void TfrmLegend::createControls() {
         });
         Edit[static_cast<std::size_t>(k)] = edit;
 
-        auto* dash = new QLabel(QStringLiteral("-"), grpbxLegend);
+        // A hyphen in this small font is three pixels wide and reads as a
+        // dot between the numbers; the en dash reads as the dash it is.
+        auto* dash = new QLabel(QStringLiteral("\u2013"), grpbxLegend);
+        dash->setAlignment(Qt::AlignCenter);
         dash->setObjectName(QStringLiteral("StaticText") + n);
         dash->setGeometry(x0 + 102, y + 3, 7, 17);
         StaticText[static_cast<std::size_t>(k)] = dash;

@@ -33,7 +33,8 @@ void TestNumberText::formatFixed_data() {
     QTest::newRow("negative") << -999.0 << 5 << 12 << "  -999.00000";
     QTest::newRow("wider than the width") << 110000.0 << 5 << 8 << "110000.00000";
     QTest::newRow("rounded") << 2.0 / 3.0 << 5 << 12 << "     0.66667";
-    QTest::newRow("tie below, binary value") << 0.000015 << 5 << 12 << "     0.00001";
+    QTest::newRow("written tie, stored below") << 0.000035 << 5 << 12 << "     0.00003";
+    QTest::newRow("written tie, stored above") << 0.000015 << 5 << 12 << "     0.00002";
     QTest::newRow("exact tie to even, down") << 2.5 << 0 << 5 << "    2";
     QTest::newRow("exact tie to even, up") << 3.5 << 0 << 5 << "    4";
     QTest::newRow("negative zero") << -0.0 << 5 << 1 << "-0.00000";

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 using namespace pelorin;
@@ -243,6 +244,26 @@ private slots:
         QCOMPARE(shown, (QList<QColor>{Qt::black, QColor(0, 200, 0), QColor(0, 200, 0), QColor(10, 20, 30)}));
         QCOMPARE(SquareColour(square(1)), qRgb(0, 200, 0));
         QCOMPARE(SquareColour(square(2)), qRgb(10, 20, 30));
+    }
+
+    // The separator between the bounds is drawn as a dash: wider than high,
+    // not a dot.
+    void separatorReadsAsADash() {
+        open();
+        const QImage shown = child<QLabel>("StaticText1")->grab().toImage();
+        int left = shown.width(), right = -1, top = shown.height(), bottom = -1;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                if (qGray(shown.pixel(x, y)) > 128) continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+        QVERIFY2(right >= 0, "no separator drawn");
+        const int width = right - left + 1, height = bottom - top + 1;
+        QVERIFY2(width >= 5 && width >= 3 * height, qPrintable(QString("%1 x %2 pixels").arg(width).arg(height)));
     }
 
     // A bound wider than its field shows its leading digits.
