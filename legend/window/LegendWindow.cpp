@@ -177,9 +177,10 @@ void TfrmLegend::createControls() {
         });
         Edit[static_cast<std::size_t>(k)] = edit;
 
-        // A hyphen in this small font is three pixels wide and reads as a
-        // dot between the numbers; the en dash reads as the dash it is.
-        auto* dash = new QLabel(QStringLiteral("\u2013"), grpbxLegend);
+        // A hyphen (or an en dash) in this small font is two or three pixels
+        // wide and reads as a dot between the numbers; the minus sign is
+        // as wide as a digit and reads as a dash.
+        auto* dash = new QLabel(QStringLiteral("\u2212"), grpbxLegend);
         dash->setAlignment(Qt::AlignCenter);
         dash->setObjectName(QStringLiteral("StaticText") + n);
         dash->setGeometry(x0 + 102, y + 3, 7, 17);

@@ -148,8 +148,8 @@ void TestRenderCommand::sameOutputInACommaLocale() {
     Pass passes[] = {{CLocaleEnvironment(), tmp.filePath("c"), {}},
                      {CommaLocaleEnvironment(locales), tmp.filePath("comma"), {}}};
     for (Pass& p : passes) {
-        const QStringList args{"--legend", data + "/classes.leg", "--range1", "1.5:6.75", "--probe", "big:500,300",
-                               "--probe", "1:500,150", "--probe", "2:200,100", "--prefix", "x_", "--out", p.out,
+        const QStringList args{"--legend", data + "/classes.leg", "--range1", "1.5:6.75", "--probe", "1:500,150",
+                               "--probe", "2:200,100", "--probe", "big:500,300", "--prefix", "x_", "--out", p.out,
                                data + "/narrow.asg", data + "/wide.asg"};
         p.run = RunRenderCommand(args, {}, &p.env);
         QVERIFY(p.run.finished);

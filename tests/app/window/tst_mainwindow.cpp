@@ -506,10 +506,12 @@ private slots:
     // An activation while a batch run's animation plays is handled once the
     // run is over, as every activation during an action is.
     void activationDuringBatchAnimationRunsAfterIt() {
+        createWindow();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
         const std::string a = WriteFile(dir, "a.kvr", HeadedData(5, 60));
         WriteFile(dir, QStringLiteral("PelorinBatch.txt"),
                   QByteArray("1\n") + QByteArray::fromStdString(a) + "\ngrey\nanimation\n");
-        createWindow();
         bool activated = false;
         w->fake.onProcessEvents = [&] {
             if (activated) return;
@@ -520,9 +522,9 @@ private slots:
             QCoreApplication::sendEvent(w, &activate);
             QVERIFY(!enabled("btbttnSavePics"));
         };
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
-        QTRY_VERIFY(activated);
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(w, &activate);
+        QVERIFY(activated);
         QTRY_VERIFY(enabled("btbttnSavePics"));
         QVERIFY2(w->fake.messages.isEmpty(), qPrintable(w->fake.messages.join('\n')));
         QVERIFY(control("imgBIG")->isVisible());

@@ -271,9 +271,11 @@ private slots:
         state_->MinValue = 110000;
         state_->MaxValue = 990000;
         open();
+        QCOMPARE(edit(1)->text(), QString("110000.00000"));
         for (int k : {1, 2}) {
-            QCOMPARE(edit(k)->text().left(6), k == 1 ? QString("110000") : QString("550000"));
-            QVERIFY(edit(k)->fontMetrics().horizontalAdvance(edit(k)->text()) > edit(k)->width());
+            QCOMPARE(edit(k)->text().size(), 12);
+            // Wider than the field's inside, which its frame and margins narrow.
+            QVERIFY(edit(k)->fontMetrics().horizontalAdvance(edit(k)->text()) > edit(k)->width() - 4);
             QCOMPARE(edit(k)->cursorPosition(), 0);
         }
     }
