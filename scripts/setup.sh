@@ -13,7 +13,8 @@ esac
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
-packages="cmake ninja-build g++ qt6-base-dev"
+# locales: the tests build a comma-decimal locale from its sources.
+packages="cmake ninja-build g++ qt6-base-dev locales"
 
 missing=""
 for p in $packages; do
