@@ -37,15 +37,27 @@ void TextReader::rewind() {
         throw PelorinError(std::string("Cannot read file (") + std::strerror(errno) + ")", path_);
     std::clearerr(file_);
     pos_ = end_ = 0;
+    base_ = 0;
     sourceDone_ = false;
     lastByteIsLineEnd_ = false;
     line_ = 1;
+}
+
+void TextReader::seek(std::uint64_t offset, long line) {
+    if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0)
+        throw PelorinError(std::string("Cannot read file (") + std::strerror(errno) + ")", path_);
+    std::clearerr(file_);
+    pos_ = end_ = 0;
+    base_ = offset;
+    sourceDone_ = false;
+    line_ = line;
 }
 
 bool TextReader::fill() {
     if (sourceDone_) return false;
     if (pos_ > 0) {
         std::memmove(buf_.get(), buf_.get() + pos_, end_ - pos_);
+        base_ += pos_;
         end_ -= pos_;
         pos_ = 0;
     }
@@ -85,8 +97,7 @@ void TextReader::consumeLineEnd() {
     ++line_;
 }
 
-std::string_view TextReader::nextToken(bool& onlyBlanksLeft) {
-    bool sawBlank = false;
+std::string_view TextReader::nextToken(bool& onlyBlanksLeft, bool sawBlank) {
     for (;;) {
         if (pos_ == end_ && !ensure(1)) {
             onlyBlanksLeft = sawBlank;
@@ -108,9 +119,9 @@ std::string_view TextReader::nextToken(bool& onlyBlanksLeft) {
 
 void TextReader::fail() const { throw PelorinError(kInvalidInput, path_, line()); }
 
-double TextReader::readReal() {
+double TextReader::readRealSlow() {
     bool onlyBlanks = false;
-    const std::string_view token = nextToken(onlyBlanks);
+    const std::string_view token = nextToken(onlyBlanks, skippedBlank_);
     if (token.empty()) {
         if (onlyBlanks) return 0.0;
         fail();
