@@ -159,7 +159,7 @@ std::string RenderUsage() {
            "  --prefix TEXT      name prefix of the files written (default: DATA1's file name without its "
            "extension, then \"_\")\n"
            "  --out DIR          folder for the files (default: the current folder)\n"
-           "  --format FORMAT    bmp (default), png, or the figures pdf and svg: text as text, lines as lines, "
+           "  --format bmp|png|pdf|svg  default bmp; pdf and svg are figures: text as text, lines as lines, "
            "every data cell of the window kept\n"
            "  --scale N          bmp or png figures at N times the screen size (1 to 8)\n"
            "  --figure           also one figure page of everything shown (PREFIXfigure.FORMAT)\n"
