@@ -1,5 +1,6 @@
 #include "anim/Animation.h"
 
+#include "core/Text.h"
 #include "core/NumberText.h"
 #include "core/PelorinError.h"
 #include "picture/PlotGeometry.h"

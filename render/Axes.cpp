@@ -1,5 +1,6 @@
 #include "render/Axes.h"
 
+#include "core/Text.h"
 #include "core/NumberText.h"
 #include "picture/PlotGeometry.h"
 
