@@ -14,7 +14,12 @@ esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
 # locales: the tests build a comma-decimal locale from its sources.
-packages="cmake ninja-build g++ qt6-base-dev locales"
+packages="cmake ninja-build g++ qt6-base-dev qt6-svg-dev locales"
+# The figure and video tests read PDFs back and make videos with these; they
+# skip with a message where the tools are missing.
+if [ "$mode" = test ]; then
+  packages="$packages poppler-utils ffmpeg"
+fi
 
 missing=""
 for p in $packages; do

@@ -9,6 +9,8 @@
 #include "app/workflow/ShowGraphs.h"
 #include "legend/window/LegendWindow.h"
 #include "app/window/PictureBox.h"
+#include "app/window/PictureMenu.h"
+#include "app/workflow/Figures.h"
 #include "specs/window/TfrmSpecs.h"
 #include "app/workflow/Workflow.h"
 
@@ -110,6 +112,8 @@ void TfrmPelorin::FormCreate() {
     state_->DelayStep = 5;
     frmLegend = new TfrmLegend(*state_, view_, this);
     frmSpecs = new TfrmSpecs(*state_, view_, this);
+    // Any picture can be saved as a figure later from its context menu.
+    RecordPictures(view_);
 }
 
 void TfrmPelorin::createControls() {
@@ -117,6 +121,10 @@ void TfrmPelorin::createControls() {
         auto* box = new PictureBox(model, this);
         box->setObjectName(QString::fromLatin1(name));
         box->move(model.left, model.top);
+        box->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(box, &QWidget::customContextMenuRequested, this, [this, box, &model](QPoint at) {
+            ShowPictureMenu(this, *state_, view_, model, box->mapToGlobal(at));
+        });
         return box;
     };
 
