@@ -145,8 +145,9 @@ void ScanOneFile(ProgramState& state, const std::string& path, RangeOut out, boo
                 if (header.noCols == 0 && reader.atEof()) break;
                 scan.readRow(reader, header.noCols);
             }
-        } catch (const PelorinError&) {
+        } catch (const PelorinError& e) {
             if (!trapMatrixErrors) throw;
+            state.MatrixEndedEarly.push_back(e.what());
         }
     }
     if (rows > state.TotalRows) state.TotalRows = rows;
@@ -164,6 +165,7 @@ void WidenEqualRange(double min, double max, double& delt) {
 }  // namespace
 
 void ScanDataFiles(ProgramState& state, bool twoGraphs, bool trapMatrixErrors) {
+    state.MatrixEndedEarly.clear();
     state.MaxNoCols = 0;
     state.MaxNoRows = 0;
     state.MinNoCols = 0;

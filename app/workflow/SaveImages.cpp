@@ -15,16 +15,21 @@ bool IsExistingFile(const std::string& path) {
 
 }  // namespace
 
-SaveResult SavePictures(const ProgramState& state, const MainView& view, const std::string& folder,
-                        const std::string& prefix, ImageFormat format) {
-    const bool two = !state.DataFileName2.empty();
+std::vector<NamedPicture> PicturesToSave(const ProgramState& state, const MainView& view) {
     std::vector<NamedPicture> pictures{{&view.Image3.canvas, "legend"}, {&view.imgBIG.canvas, ""}};
-    if (two) {
+    if (!state.DataFileName2.empty()) {
         pictures.push_back({&view.Image1.canvas, "1"});
         pictures.push_back({&view.Image2.canvas, "2"});
     }
-    const bool climate = IsExistingFile(state.ClimFileName);
-    if (climate) pictures.push_back({&view.Image4.canvas, "climateperiods"});
+    if (IsExistingFile(state.ClimFileName)) pictures.push_back({&view.Image4.canvas, "climateperiods"});
+    return pictures;
+}
+
+SaveResult SavePictures(const ProgramState& state, const MainView& view, const std::string& folder,
+                        const std::string& prefix, ImageFormat format) {
+    const bool two = !state.DataFileName2.empty();
+    const std::vector<NamedPicture> pictures = PicturesToSave(state, view);
+    const bool climate = pictures.back().suffix == "climateperiods";
 
     SaveResult result;
     result.paths = SavePictureSet(pictures, folder, prefix, format);
