@@ -51,13 +51,15 @@ inline void WriteBytes(const std::string& path, std::string_view bytes) {
 }
 
 // The drawing passes write text with Qt's fonts: one application for the
-// process, on the offscreen platform.
+// process, on the offscreen platform. It is never destroyed: at exit Qt's own
+// statics may already be gone.
 inline void StartGuiApplication() {
     static int argc = 1;
     static char name[] = "pelorin-fuzz";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(argc, argv);
+    static const QGuiApplication* app = new QGuiApplication(argc, argv);
+    (void)app;
 }
 
 inline std::string_view Bytes(const std::uint8_t* data, std::size_t size) {

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 
@@ -104,12 +105,21 @@ void TestBadInput::init() {
     WriteAll(path("sub/a.kiv"), kHeaded);
     QVERIFY(::mkfifo(path("sub/Climate.txt").toLocal8Bit().constData(), 0600) == 0);
     // A name that is not valid UTF-8.
-    WriteAll(QString::fromStdString(dir_->path().toStdString() + "/\xff.kvr"), kPlain);
+    {
+        const std::string name = dir_->path().toStdString() + "/\xff.kvr";
+        std::FILE* f = std::fopen(name.c_str(), "wb");
+        QVERIFY(f);
+        QCOMPARE(std::fwrite(kPlain.constData(), 1, std::size_t(kPlain.size()), f), std::size_t(kPlain.size()));
+        QCOMPARE(std::fclose(f), 0);
+    }
     QDir::setCurrent(dir_->path());
 }
 
 void TestBadInput::cleanup() {
     QDir::setCurrent(startDir_);
+    // Qt cannot name the file whose name is not UTF-8, so it cannot remove it.
+    std::error_code ec;
+    fs::remove_all(dir_->path().toStdString(), ec);
     dir_.reset();
 }
 
@@ -168,7 +178,7 @@ void TestBadInput::table_data() {
         << QStringList{"bad_legend.bmp", "bad_.bmp"};
     QTest::newRow("render: batch names a 5 MB path")
         << "shell" << QByteArray("printf '1\\n%05000000d\\ngrey\\ngraphs\\n' 0 > long.txt; exec \"$R\" --batch long.txt")
-        << 1 << QStringList{"File not found", "long.txt, line 2"} << QStringList{"long.txt"};
+        << 1 << QStringList{"line longer than", "long.txt, line 2"} << QStringList{"long.txt"};
 
     QTest::newRow("batch: good run copies the legend")
         << "batch" << QByteArray("1\na.kiv\ndefine\nc.leg\ngraphs\n") << 0 << QStringList{} << QStringList{"a.leg"};

@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -331,7 +332,7 @@ void TestTextReader::onlyRegularFilesOpen() {
         path = fifo;
     }
     if (kind.startsWith("link")) {
-        const std::string link = (files_.path() + "/link.asg").toStdString();
+        const std::string link = (files_.path() + "/" + kind + ".asg").toStdString();
         QVERIFY(::symlink(kind == "link-zero" ? "/dev/zero" : fifo.c_str(), link.c_str()) == 0);
         path = link;
     }
