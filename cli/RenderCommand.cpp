@@ -52,18 +52,11 @@ private:
     std::size_t next_ = 0;
 };
 
-// An override the special-effects checks refused.
-struct OverrideRejected {
-    std::string option;
-    std::string value;
-};
-
-// An output file that is one of the run's inputs: writing it would destroy
-// the input.
-struct OutputIsInput {
-    std::string output;
-    std::string input;
-};
+// An override the special-effects checks refused, as the window says it.
+[[noreturn]] void Refuse(const char* option, const std::string& value) {
+    throw PelorinError(std::string("Modifications unacceptable: ") + option + " " + value, {}, 0,
+                       PelorinError::Kind::Refused);
+}
 
 // Every file the run reads.
 std::vector<std::string> InputFiles(const RenderOptions& o, const ProgramState& state) {
@@ -77,7 +70,10 @@ std::vector<std::string> InputFiles(const RenderOptions& o, const ProgramState& 
 void RefuseOutputsOverInputs(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs) {
     for (const std::string& output : outputs)
         for (const std::string& input : inputs)
-            if (SameFile(output, input)) throw OutputIsInput{output, input};
+            if (SameFile(output, input))
+                throw PelorinError("the output file " + output + " would replace the input file " + input +
+                                       "; choose another --out or --prefix",
+                                   {}, 0, PelorinError::Kind::Refused);
 }
 
 std::string Text(const TextPair& p) { return p.first + ":" + p.second; }
@@ -87,12 +83,12 @@ std::string Text(const TextPair& p) { return p.first + ":" + p.second; }
 // shown (its fields then hold "-"), and so does --range2.
 void ApplyOverrides(const RenderOptions& o, ProgramState& state) {
     if (o.range1 && !ApplyValueRange(state, 1, o.range1->first, o.range1->second))
-        throw OverrideRejected{"--range1", Text(*o.range1)};
+        Refuse("--range1", Text(*o.range1));
     if (o.range2 && (state.NGraphs != 2 || !ApplyValueRange(state, 2, o.range2->first, o.range2->second)))
-        throw OverrideRejected{"--range2", Text(*o.range2)};
-    if (o.maxDepth && !ApplyDepth(state, *o.maxDepth)) throw OverrideRejected{"--max-depth", *o.maxDepth};
+        Refuse("--range2", Text(*o.range2));
+    if (o.maxDepth && !ApplyDepth(state, *o.maxDepth)) Refuse("--max-depth", *o.maxDepth);
     if (o.years && !ApplyYears(state, o.years->first, o.years->second))
-        throw OverrideRejected{"--years", Text(*o.years)};
+        Refuse("--years", Text(*o.years));
     if (o.alignTop) state.AlignTop = true;
 }
 
@@ -394,16 +390,9 @@ int RunRender(const RenderOptions& o, std::ostream& out, std::ostream& err) {
             return kExitFileError;
         }
         return kExitOk;
-    } catch (const OutputIsInput& clash) {
-        err << kProgram << ": the output file " << clash.output << " would replace the input file " << clash.input
-            << "; choose another --out or --prefix\n";
-        return kExitUsageError;
-    } catch (const OverrideRejected& r) {
-        err << kProgram << ": Modifications unacceptable: " << r.option << " " << r.value << '\n';
-        return kExitUsageError;
     } catch (const PelorinError& e) {
         err << kProgram << ": " << e.what() << '\n';
-        return kExitFileError;
+        return e.kind() == PelorinError::Kind::Refused ? kExitUsageError : kExitFileError;
     } catch (const std::exception& e) {
         err << kProgram << ": " << e.what() << '\n';
         return kExitFileError;
