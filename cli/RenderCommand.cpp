@@ -1,6 +1,7 @@
 #include "cli/RenderCommand.h"
 
 #include "app/workflow/Batch.h"
+#include "app/workflow/ProgramStart.h"
 #include "app/workflow/ShowGraphs.h"
 #include "core/DataFile.h"
 #include "core/PelorinError.h"
@@ -196,6 +197,7 @@ std::string ArgumentBytes(const QString& argument) {
 std::string RenderUsage() {
     return "pelorin-render [options] DATA1 [DATA2]\n"
            "pelorin-render [options] --batch FILE\n"
+           "pelorin-render --help | --version\n"
            "  --legend FILE      colour by the classes of this legend file (default: continuous grey scale)\n"
            "  --range1 MIN:MAX   value range of data set 1, as the special-effects window sets it\n"
            "  --range2 MIN:MAX   value range of data set 2\n"
@@ -222,6 +224,8 @@ ParsedArguments ParseRenderArguments(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help(QStringList{"h", "help"});
+    const QCommandLineOption version("version");
+    parser.addOption(version);
     const QCommandLineOption legend("legend", {}, "FILE");
     const QCommandLineOption range1("range1", {}, "MIN:MAX");
     const QCommandLineOption range2("range2", {}, "MIN:MAX");
@@ -241,6 +245,11 @@ ParsedArguments ParseRenderArguments(const QStringList& arguments) {
     if (parser.isSet(help)) {
         ParsedArguments r;
         r.text = RenderUsage();
+        return r;
+    }
+    if (parser.isSet(version)) {
+        ParsedArguments r;
+        r.text = VersionLine(kProgram) + "\n";
         return r;
     }
 

@@ -70,6 +70,7 @@ void TextReader::rewind() {
     std::clearerr(file_);
     pos_ = end_ = 0;
     sourceDone_ = false;
+    lastByteIsLineEnd_ = false;
     line_ = 1;
 }
 
@@ -88,13 +89,15 @@ bool TextReader::fill() {
         sourceDone_ = true;
         return false;
     }
+    const std::size_t oldEnd = end_;
     // The data ends at the first Ctrl-Z, whatever follows it.
     if (const void* z = std::memchr(buf_.get() + end_, kCtrlZ, got)) {
         end_ = static_cast<std::size_t>(static_cast<const char*>(z) - buf_.get());
         sourceDone_ = true;
-        return true;
+    } else {
+        end_ += got;
     }
-    end_ += got;
+    if (end_ > oldEnd) lastByteIsLineEnd_ = buf_[end_ - 1] == '\n' || buf_[end_ - 1] == '\r';
     return true;
 }
 
@@ -135,7 +138,7 @@ std::string_view TextReader::nextToken(bool& onlyBlanksLeft) {
     return std::string_view(buf_.get() + start, pos_ - start);
 }
 
-void TextReader::fail() const { throw PelorinError(kInvalidInput, path_, line_); }
+void TextReader::fail() const { throw PelorinError(kInvalidInput, path_, line()); }
 
 double TextReader::readReal() {
     bool onlyBlanks = false;

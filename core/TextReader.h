@@ -36,7 +36,12 @@ public:
     TextReader& operator=(const TextReader&) = delete;
 
     const std::string& path() const { return path_; }
-    long line() const { return line_; }  // line of the next character to read
+    // Line of the next character to read. Once everything is read, the last
+    // line of the file: a line end that closes the file starts no new line,
+    // so an error there never names a line past the end.
+    long line() const {
+        return pos_ == end_ && sourceDone_ && lastByteIsLineEnd_ && line_ > 1 ? line_ - 1 : line_;
+    }
 
     // Start over at the first byte.
     void rewind();
@@ -82,6 +87,7 @@ private:
     std::unique_ptr<char[]> buf_;
     std::size_t pos_ = 0, end_ = 0;
     bool sourceDone_ = false;  // no more bytes will come (end of file or Ctrl-Z seen)
+    bool lastByteIsLineEnd_ = false;  // of the data read so far
     long line_ = 1;
 };
 

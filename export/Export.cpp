@@ -63,10 +63,19 @@ void SavePicture(const Canvas& canvas, const std::string& path, ImageFormat form
         return;
     }
     QSaveFile file(QString::fromStdString(path));
-    const bool ok = file.open(QIODevice::WriteOnly) &&
-                    canvas.image().save(&file, type) &&
-                    file.commit();
-    if (!ok) throw PelorinError("The picture could not be saved", path);
+    // The system's reason (no such folder, no permission, disk full) tells
+    // the user what to change.
+    auto refuse = [&](const QString& reason) {
+        throw PelorinError("The picture could not be saved (" + reason.toStdString() + ")", path);
+    };
+    if (!file.open(QIODevice::WriteOnly)) refuse(file.errorString());
+    if (!canvas.image().save(&file, type)) {
+        const QString reason = file.error() != QFileDevice::NoError ? file.errorString()
+                                                                    : QStringLiteral("the picture could not be encoded");
+        file.cancelWriting();
+        refuse(reason);
+    }
+    if (!file.commit()) refuse(file.errorString());
 }
 
 std::string PicturePath(const std::string& folder, const std::string& prefix, const std::string& suffix,

@@ -16,7 +16,8 @@ esac
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
-packages="cmake ninja-build g++ qt6-base-dev"
+# locales: the tests build a comma-decimal locale from its sources.
+packages="cmake ninja-build g++ qt6-base-dev locales"
 sanitize=${SANITIZE:-1}
 if [ "$mode" = test ] && [ "$sanitize" = 1 ]; then
   packages="$packages clang libclang-rt-dev"

@@ -26,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QThread>
 
 namespace pelorin {
@@ -188,6 +189,8 @@ void TfrmPelorin::createControls() {
     connect(bttnContLeg, &QPushButton::clicked, this, [this] { bttnContLegClick(); });
     connect(bttnShowGraphs, &QPushButton::clicked, this, [this] { bttnShowGraphsClick(); });
     connect(bttnShowAnim, &QPushButton::clicked, this, [this] { bttnShowAnimClick(); });
+    auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(stop, &QShortcut::activated, this, [this] { stopAnimation(); });
     connect(btbttnSavePics, &QPushButton::clicked, this, [this] { btbttnSavePicsClick(); });
     connect(bttnSpecs, &QPushButton::clicked, this, [this] { bttnSpecsClick(); });
 
@@ -337,7 +340,17 @@ void TfrmPelorin::bttnShowGraphsClick() {
 }
 
 void TfrmPelorin::bttnShowAnimClick() {
+    // A second click is the way out of a long run, as Esc is.
+    if (view_.animating) {
+        stopAnimation();
+        return;
+    }
     runAction([this] { Do_bttnShowAnimClick(*state_, view_, *this); });
+}
+
+void TfrmPelorin::stopAnimation() {
+    // The run ends after the frame it is showing.
+    if (view_.animating) view_.stopRequested = true;
 }
 
 void TfrmPelorin::btbttnSavePicsClick() {

@@ -73,15 +73,16 @@ void CopyAtomically(const std::string& from, const std::string& to) {
 // Puts the batch file's legend where the graph view and the animation read it.
 // Everything that can refuse the copy is checked before it: the legend must
 // read as one, and the target must be a legend file's place.
-void PlaceLegend(const ProgramState& state, const std::string& batchPath, long line) {
+void PlaceLegend(const ProgramState& state, bool twoGraphs, const std::string& batchPath, long line) {
     const std::string target = LegendPath(state.DataFileName1);
-    // A data file whose name already ends in "leg" would be its own legend
-    // target; copying over it would destroy the data.
-    if (const std::string* data = DataFileReplacedBy(target, state))
-        throw PelorinError("The legend file would replace the data file " + *data, batchPath, line);
     if (target == state.LegFileName) return;
     // Copying a file onto itself would empty it; it is already in place.
     if (SameFile(target, state.LegFileName)) return;
+    // A data file whose name already ends in "leg" would be its own legend
+    // target; copying over it would destroy the data. The second data file
+    // of an earlier comparison is not shown, so only a shown one counts.
+    if (const std::string* data = DataFileReplacedBy(target, state, twoGraphs))
+        throw PelorinError("The legend file would replace the data file " + *data, batchPath, line);
 
     const auto scratch = std::make_unique<ProgramState>();
     ReadLegend(state.LegFileName, *scratch);
@@ -158,7 +159,7 @@ void RunBatchFile(const std::string& path, ProgramState& state, MainView& view, 
             if (legendName.empty())
                 throw PelorinError("The batch file names no legend file on this line", path, legendLine);
             if (!fs::exists(legendName, ec)) throw PelorinError(NamedFile(legendName, "legend file"), path, legendLine);
-            if (legend == BatchLegend::BesideData) PlaceLegend(state, path, legendLine);
+            if (legend == BatchLegend::BesideData) PlaceLegend(state, view.itemIndex == 1, path, legendLine);
         } else {
             Do_bttnContLegClick(state, view);
         }
@@ -176,7 +177,8 @@ void RunBatchFile(const std::string& path, ProgramState& state, MainView& view, 
 void FormActivate(ProgramState& state, MainView& view, Platform& platform, BatchGuard& guard) {
     std::error_code ec;
     const fs::file_status status = fs::status(kBatchFileName, ec);
-    state.BatchMode = fs::exists(status);
+    // Only a file holds batch lines: a folder of that name is no batch file.
+    state.BatchMode = fs::is_regular_file(status);
     if (!state.BatchMode) {
         guard = {};
         return;
