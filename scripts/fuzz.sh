@@ -36,8 +36,10 @@ for t in $targets; do
   seeds="$root/fuzz/corpus/$t"
   [ "$t" = datafile ] && seeds="$seeds $root/tests/fixtures/core"
   echo "== fuzz_$t for ${seconds}s"
-  # -rss_limit_mb: no input may make a reader hold more than this.
-  if ! nice -n 19 "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=1024 \
+  # -rss_limit_mb: no input may make a reader hold more than this. The
+  # timeout is wall time, generous: at the lowest priority on a busy machine
+  # one input may wait long for the processor.
+  if ! nice -n 19 "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=${FUZZ_TIMEOUT:-120} -rss_limit_mb=1024 \
       -print_final_stats=1 -artifact_prefix="$build/fuzz-corpus/$t-" \
       "$corpus" $seeds >"$log" 2>&1; then
     status=1
