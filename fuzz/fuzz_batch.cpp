@@ -14,14 +14,6 @@ using namespace pelorin;
 
 namespace {
 
-class QuietPlatform : public Platform {
-public:
-    std::optional<std::string> askDataFile(const std::string&) override { return std::nullopt; }
-    void showLegendEditor() override {}
-    void showSpecialEffects() override {}
-    void showMessage(const std::string&) override {}
-};
-
 void WriteFolder() {
     const fuzz::ScratchFolder& folder = fuzz::Scratch();
     fuzz::WriteBytes(folder.file("a.kiv"), "3 Nitrate (model) UNITS (mg/l)\n4\n10\n1 2 3\n4 5 6\n7 -999 9\n10 11 12\n");
@@ -50,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     *state = ProgramState();
     state->YearStep = 2;
     *view = MainView();
-    QuietPlatform platform;
+    SilentPlatform platform;
     try {
         RunBatchFile("batch.txt", *state, *view, platform, {}, BatchLegend::InPlace);
     } catch (const PelorinError&) {
