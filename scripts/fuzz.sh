@@ -27,6 +27,8 @@ for t in $targets; do set -- "$@" "fuzz_$t"; done
 cmake --build "$build" -j "$jobs" --target "$@"
 
 export QT_QPA_PLATFORM=offscreen
+# The font library keeps its caches to the end of the process: not ours.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}"
 status=0
 summary=""
 for t in $targets; do
