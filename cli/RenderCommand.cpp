@@ -5,12 +5,14 @@
 #include "app/workflow/ProgramStart.h"
 #include "cli/AnimationOutput.h"
 #include "app/workflow/ShowGraphs.h"
+#include "core/DataFile.h"
 #include "core/PelorinError.h"
 #include "specs/SpecialEffects.h"
 #include "app/workflow/Workflow.h"
 
 #include <QCommandLineParser>
 #include <QString>
+#include <QStringDecoder>
 
 #include <filesystem>
 #include <functional>
@@ -65,6 +67,24 @@ private:
                        PelorinError::Kind::Refused);
 }
 
+// Every file the run reads.
+std::vector<std::string> InputFiles(const RenderOptions& o, const ProgramState& state) {
+    std::vector<std::string> files;
+    for (const std::string* f : {&o.batchFile, &o.legendFile, &state.DataFileName1, &state.DataFileName2,
+                                 &state.LegFileName, &state.ClimFileName})
+        if (!f->empty()) files.push_back(*f);
+    return files;
+}
+
+void RefuseOutputsOverInputs(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs) {
+    for (const std::string& output : outputs)
+        for (const std::string& input : inputs)
+            if (SameFile(output, input))
+                throw PelorinError("the output file " + output + " would replace the input file " + input +
+                                       "; choose another --out or --prefix",
+                                   {}, 0, PelorinError::Kind::Refused);
+}
+
 std::string Text(const TextPair& p) { return p.first + ":" + p.second; }
 
 // The overrides, with the checks of the special-effects window's "Apply"
@@ -81,14 +101,27 @@ void ApplyOverrides(const RenderOptions& o, ProgramState& state) {
     if (o.alignTop) state.AlignTop = true;
 }
 
+// folder/name, as the pictures are written.
+std::string OutputPath(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// The format of the --figure page: the figure format, else the picture format.
+FigureFormat PageFormat(const RenderOptions& o) {
+    return o.figureFormat.value_or(o.format == ImageFormat::Png ? FigureFormat::Png : FigureFormat::Bmp);
+}
+
 // The animation's pictures, named like the ones "Save Images" writes.
-std::string SaveOnePicture(const Picture& picture, const std::string& folder, const std::string& name,
-                           ImageFormat format) {
-    std::string path = folder;
-    if (!path.empty() && path.back() != '/') path += '/';
-    path += name + (format == ImageFormat::Png ? ".png" : ".bmp");
-    SavePicture(picture.canvas, path, format);
-    return path;
+struct AnimationPicture {
+    const Picture* picture;
+    const char* suffix;
+};
+
+std::vector<AnimationPicture> AnimationPictures(const MainView& view) {
+    std::vector<AnimationPicture> pictures{{&view.Image3, "legend"}, {&view.imgANIM, "anim"}};
+    if (view.imgANIM1.visible) pictures.push_back({&view.imgANIM1, "anim1"});
+    return pictures;
 }
 
 void PrepareOutDir(const std::string& outDir) {
@@ -146,7 +179,39 @@ ParsedArguments UsageError(const std::string& what) {
 
 std::string Quoted(const QString& s) { return "'" + s.toStdString() + "'"; }
 
+constexpr char16_t kEscapedByteFirst = 0xDC80;
+constexpr char16_t kEscapedByteLast = 0xDCFF;
+
 }  // namespace
+
+QString ArgumentFromBytes(std::string_view bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    if (!decoder.hasError()) return text;
+    text.clear();
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        text += b < 0x80 ? QChar(b) : QChar(static_cast<char16_t>(kEscapedByteFirst - 0x80 + b));
+    }
+    return text;
+}
+
+std::string ArgumentBytes(const QString& argument) {
+    std::string bytes;
+    qsizetype runStart = 0;
+    auto flushRun = [&](qsizetype end) {
+        if (end > runStart) bytes += argument.mid(runStart, end - runStart).toStdString();
+    };
+    for (qsizetype i = 0; i < argument.size(); ++i) {
+        const char16_t u = argument[i].unicode();
+        if (u < kEscapedByteFirst || u > kEscapedByteLast) continue;
+        flushRun(i);
+        bytes += static_cast<char>(u - kEscapedByteFirst + 0x80);
+        runStart = i + 1;
+    }
+    flushRun(argument.size());
+    return bytes;
+}
 
 std::string RenderUsage() {
     return "pelorin-render [options] DATA1 [DATA2]\n"
@@ -232,20 +297,20 @@ ParsedArguments ParseRenderArguments(const QStringList& arguments) {
     if (parser.isSet(batch)) {
         if (!positional.isEmpty()) return UsageError("--batch takes no data files on the command line");
         if (parser.isSet(legend)) return UsageError("--legend cannot be combined with --batch: the batch file chooses the legend");
-        o.batchFile = parser.value(batch).toStdString();
+        o.batchFile = ArgumentBytes(parser.value(batch));
         if (o.batchFile.empty()) return UsageError("--batch needs a file name");
     } else {
         if (positional.isEmpty()) return UsageError("no data file given");
         if (positional.size() > 2)
             return UsageError("at most two data files, got " + std::to_string(positional.size()));
-        o.data1 = positional[0].toStdString();
-        if (positional.size() == 2) o.data2 = positional[1].toStdString();
+        o.data1 = ArgumentBytes(positional[0]);
+        if (positional.size() == 2) o.data2 = ArgumentBytes(positional[1]);
         if (o.data1.empty() || (positional.size() == 2 && o.data2.empty()))
             return UsageError("a data file name is empty");
     }
 
     if (parser.isSet(legend)) {
-        o.legendFile = parser.value(legend).toStdString();
+        o.legendFile = ArgumentBytes(parser.value(legend));
         if (o.legendFile.empty()) return UsageError("--legend needs a file name");
     }
 
@@ -267,13 +332,13 @@ ParsedArguments ParseRenderArguments(const QStringList& arguments) {
     o.alignTop = parser.isSet(alignTop);
 
     if (parser.isSet(prefix)) {
-        o.prefix = parser.value(prefix).toStdString();
+        o.prefix = ArgumentBytes(parser.value(prefix));
         if (!IsSafePrefix(*o.prefix))
             return UsageError("--prefix must not contain '/' or '..' (files are written only inside --out), got " +
                               Quoted(parser.value(prefix)));
     }
     if (parser.isSet(out)) {
-        o.outDir = parser.value(out).toStdString();
+        o.outDir = ArgumentBytes(parser.value(out));
         if (o.outDir.empty()) return UsageError("--out needs a folder name");
     }
     if (parser.isSet(format)) {
@@ -344,6 +409,9 @@ int RunRender(const RenderOptions& o, std::ostream& out, std::ostream& err) {
             platform.onFrame = [&](std::int64_t year) {
                 if (o.animFrames.empty() && o.animVideo.empty()) return;
                 if (!frames) {
+                    // The video and the frames are written as the animation
+                    // plays; by its first frame every input is known.
+                    if (!o.animVideo.empty()) RefuseOutputsOverInputs({o.animVideo}, InputFiles(o, *state));
                     const std::string framePrefix =
                         (o.prefix ? *o.prefix : DefaultPrefix(state->DataFileName1)) + "frame";
                     frames = std::make_unique<AnimationOutput>(o.animFrames, framePrefix, o.animVideo, o.fps);
@@ -386,31 +454,47 @@ int RunRender(const RenderOptions& o, std::ostream& out, std::ostream& err) {
         }
 
         const std::string prefix = o.prefix ? *o.prefix : DefaultPrefix(state->DataFileName1);
+        // Every file the run writes is checked against the inputs before the
+        // first one is written.
+        std::vector<std::pair<const Picture*, std::string>> written;
+        if (animation) {
+            for (const AnimationPicture& p : AnimationPictures(*view)) written.push_back({p.picture, p.suffix});
+        } else {
+            written = PicturesToSave(*state, *view);
+        }
+        const std::string extension = o.figureFormat ? FigureExtension(*o.figureFormat) : ImageExtension(o.format);
+        std::vector<std::string> outputs;
+        for (const auto& [picture, suffix] : written) outputs.push_back(OutputPath(o.outDir, prefix + suffix + extension));
+        if (o.figurePage) outputs.push_back(OutputPath(o.outDir, prefix + "figure" + FigureExtension(PageFormat(o))));
+        RefuseOutputsOverInputs(outputs, InputFiles(o, *state));
+
         PrepareOutDir(o.outDir);
         if (o.figureFormat) {
-            const FigureFormat format = *o.figureFormat;
             std::vector<std::pair<const Picture*, std::string>> pictures;
-            if (animation) {
-                pictures = {{&view->Image3, "legend"}, {&view->imgANIM, "anim"}};
-                if (view->imgANIM1.visible) pictures.push_back({&view->imgANIM1, "anim1"});
-            } else {
-                pictures = PicturesToSave(*state, *view);
-            }
-            for (const std::string& path : SaveFigures(*state, *view, pictures, o.outDir, prefix, format, o.scale))
+            for (const auto& [picture, suffix] : written) pictures.push_back({picture, suffix});
+            for (const std::string& path :
+                 SaveFigures(*state, *view, pictures, o.outDir, prefix, *o.figureFormat, o.scale))
                 out << path << '\n';
         } else if (animation) {
-            out << SaveOnePicture(view->Image3, o.outDir, prefix + "legend", o.format) << '\n';
-            out << SaveOnePicture(view->imgANIM, o.outDir, prefix + "anim", o.format) << '\n';
-            if (view->imgANIM1.visible)
-                out << SaveOnePicture(view->imgANIM1, o.outDir, prefix + "anim1", o.format) << '\n';
+            for (const AnimationPicture& p : AnimationPictures(*view)) {
+                const std::string path = PicturePath(o.outDir, prefix, p.suffix, o.format);
+                SavePicture(p.picture->canvas, path, o.format);
+                out << path << '\n';
+            }
         } else {
             for (const std::string& path : SavePictures(*state, *view, o.outDir, prefix, o.format).paths)
                 out << path << '\n';
         }
-        if (o.figurePage)
-            out << SaveFigurePage(*state, *view, o.outDir, prefix, o.figureFormat.value_or(o.format == ImageFormat::Png ? FigureFormat::Png : FigureFormat::Bmp), o.scale)
-                << '\n';
+        if (o.figurePage) out << SaveFigurePage(*state, *view, o.outDir, prefix, PageFormat(o), o.scale) << '\n';
+        // The viewer forgives a headed matrix that ends at a bad number and
+        // draws the rows before it; a script should still hear of it.
+        for (const std::string& trapped : state->MatrixEndedEarly)
+            err << kProgram << ": warning: " << trapped << " (the rows before it are drawn)\n";
         out.flush();
+        if (!out) {
+            err << kProgram << ": cannot write to standard output\n";
+            return kExitFileError;
+        }
         return kExitOk;
     } catch (const PelorinError& e) {
         err << kProgram << ": " << e.what() << '\n';
@@ -424,7 +508,12 @@ int RunRender(const RenderOptions& o, std::ostream& out, std::ostream& err) {
 int RenderMain(const QStringList& arguments, std::ostream& out, std::ostream& err) {
     const ParsedArguments parsed = ParseRenderArguments(arguments);
     if (!parsed.options) {
-        (parsed.exitCode == kExitOk ? out : err) << parsed.text;
+        std::ostream& stream = parsed.exitCode == kExitOk ? out : err;
+        stream << parsed.text << std::flush;
+        if (parsed.exitCode == kExitOk && !out) {
+            err << kProgram << ": cannot write to standard output\n";
+            return kExitFileError;
+        }
         return parsed.exitCode;
     }
     return RunRender(*parsed.options, out, err);

@@ -158,8 +158,9 @@ void ScanOneFile(ProgramState& state, const std::string& path, RangeOut out, boo
                 if (header.noCols == 0 && reader.atEof()) break;
                 scan.readRow(reader, header.noCols, r + 1, *index);
             }
-        } catch (const PelorinError&) {
+        } catch (const PelorinError& e) {
             if (!trapMatrixErrors) throw;
+            state.MatrixEndedEarly.push_back(e.what());
         }
     }
     StoreRowIndex(path, std::move(index));
@@ -178,6 +179,7 @@ void WidenEqualRange(double min, double max, double& delt) {
 }  // namespace
 
 void ScanDataFiles(ProgramState& state, bool twoGraphs, bool trapMatrixErrors) {
+    state.MatrixEndedEarly.clear();
     state.MaxNoCols = 0;
     state.MaxNoRows = 0;
     state.MinNoCols = 0;

@@ -32,4 +32,14 @@ public:
     virtual void animationFrameShown(std::int64_t /*year*/) {}
 };
 
+// A window system with nobody at it: every dialog is cancelled or closed at
+// once and no message is shown (benchmarks, fuzzing).
+class SilentPlatform : public Platform {
+public:
+    std::optional<std::string> askDataFile(const std::string&) override { return std::nullopt; }
+    void showLegendEditor() override {}
+    void showSpecialEffects() override {}
+    void showMessage(const std::string&) override {}
+};
+
 }  // namespace pelorin
