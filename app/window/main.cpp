@@ -1,12 +1,23 @@
+#include "app/window/FileArguments.h"
 #include "app/window/MainWindow.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelorin"));
+    QString error;
+    const std::optional<QStringList> files = pelorin::DataFileArguments(QApplication::arguments(), error);
+    if (!files) {
+        std::fprintf(stderr, "pelorin: %s\nusage: pelorin [DATA1 [DATA2]]\n", qPrintable(error));
+        return 2;
+    }
     pelorin::TfrmPelorin window;
     window.show();
+    // Before the first activation, whose batch run then wins over the files.
+    if (!files->isEmpty()) window.openDataFiles(*files);
     // The first activation runs a batch file; ask for it even where no window
     // manager hands out the focus.
     window.activateWindow();
