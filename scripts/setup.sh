@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what the build needs (Debian 12), builds into build/ and then
 #   run    starts the viewer (in the folder you call it from)
-#   test   runs every test on the offscreen platform
+#   test   runs every test: the unit tests on the offscreen platform, the
+#          end-to-end test of the viewer in a real window on Xvfb
 #   build  only builds (the default)
 set -eu
 
@@ -13,7 +14,8 @@ esac
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
-packages="cmake ninja-build g++ qt6-base-dev"
+# xvfb and xdotool: the end-to-end test's X server and input events.
+packages="cmake ninja-build g++ qt6-base-dev xvfb xdotool"
 
 missing=""
 for p in $packages; do
