@@ -1,7 +1,9 @@
 #include "anim/Animation.h"
 
+#include "core/Text.h"
 #include "core/NumberText.h"
 #include "core/PelorinError.h"
+#include "picture/PlotGeometry.h"
 #include "render/Axes.h"
 
 #include <algorithm>
@@ -72,15 +74,15 @@ AnimationPlan PlanAnimation(const ProgramState& state, const Canvas& picture) {
     plan.yearStep = std::max(state.YearStep, 1);
     plan.delayStep = std::max(state.DelayStep, 0);
 
-    const int hDist = picture.width() - (XOffsetL + XOffsetR);
-    const int depthCols = plan.maxNoCols - plan.minNoCols;
-    // An empty depth window has no column height; drawing then shows only the
-    // axis origin and a flat frame.
-    plan.vDist = depthCols > 0 ? (picture.height() - (YOffsetT + YOffsetB)) / static_cast<double>(depthCols) : 0.0;
+    const PlotGeometry geometry = PlotGeometry::Of(picture.width(), picture.height(), plan.minNoRows, plan.maxNoRows,
+                                                   plan.minNoCols, plan.maxNoCols);
+    // The profile spans the whole plot width. An empty depth window has no
+    // column height; drawing then shows only the axis origin and a flat frame.
+    plan.vDist = geometry.columns() > 0 ? geometry.vDist() : 0.0;
     plan.x1 = XOffsetL;
-    plan.x2 = XOffsetL + hDist;
-    plan.frameRight = hDist + XOffsetL;
-    plan.frameBottom = RoundToInt(depthCols * plan.vDist) + YOffsetT;
+    plan.x2 = XOffsetL + static_cast<int>(geometry.plotWidth());
+    plan.frameRight = plan.x2;
+    plan.frameBottom = PlotGeometry::YPixelOfColumns(static_cast<double>(geometry.columns()), plan.vDist);
     return plan;
 }
 

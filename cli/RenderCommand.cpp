@@ -50,11 +50,11 @@ private:
     std::size_t next_ = 0;
 };
 
-// An override the special-effects checks refused.
-struct OverrideRejected {
-    std::string option;
-    std::string value;
-};
+// An override the special-effects checks refused, as the window says it.
+[[noreturn]] void Refuse(const char* option, const std::string& value) {
+    throw PelorinError(std::string("Modifications unacceptable: ") + option + " " + value, {}, 0,
+                       PelorinError::Kind::Refused);
+}
 
 std::string Text(const TextPair& p) { return p.first + ":" + p.second; }
 
@@ -63,12 +63,12 @@ std::string Text(const TextPair& p) { return p.first + ":" + p.second; }
 // shown (its fields then hold "-"), and so does --range2.
 void ApplyOverrides(const RenderOptions& o, ProgramState& state) {
     if (o.range1 && !ApplyValueRange(state, 1, o.range1->first, o.range1->second))
-        throw OverrideRejected{"--range1", Text(*o.range1)};
+        Refuse("--range1", Text(*o.range1));
     if (o.range2 && (state.NGraphs != 2 || !ApplyValueRange(state, 2, o.range2->first, o.range2->second)))
-        throw OverrideRejected{"--range2", Text(*o.range2)};
-    if (o.maxDepth && !ApplyDepth(state, *o.maxDepth)) throw OverrideRejected{"--max-depth", *o.maxDepth};
+        Refuse("--range2", Text(*o.range2));
+    if (o.maxDepth && !ApplyDepth(state, *o.maxDepth)) Refuse("--max-depth", *o.maxDepth);
     if (o.years && !ApplyYears(state, o.years->first, o.years->second))
-        throw OverrideRejected{"--years", Text(*o.years)};
+        Refuse("--years", Text(*o.years));
     if (o.alignTop) state.AlignTop = true;
 }
 
@@ -317,12 +317,9 @@ int RunRender(const RenderOptions& o, std::ostream& out, std::ostream& err) {
         }
         out.flush();
         return kExitOk;
-    } catch (const OverrideRejected& r) {
-        err << kProgram << ": Modifications unacceptable: " << r.option << " " << r.value << '\n';
-        return kExitUsageError;
     } catch (const PelorinError& e) {
         err << kProgram << ": " << e.what() << '\n';
-        return kExitFileError;
+        return e.kind() == PelorinError::Kind::Refused ? kExitUsageError : kExitFileError;
     } catch (const std::exception& e) {
         err << kProgram << ": " << e.what() << '\n';
         return kExitFileError;

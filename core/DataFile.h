@@ -2,6 +2,7 @@
 
 #include "core/ProgramState.h"
 #include "core/NumberText.h"
+#include "core/Text.h"
 #include "core/TextReader.h"
 
 #include <string>
@@ -49,10 +50,5 @@ std::string ClimFileNameFor(const std::string& dataFile1);
 // ("a.leg", "./a.leg", a link).
 bool SameFile(const std::string& a, const std::string& b);
 
-// The path without its folder.
-std::string FileNameOnly(const std::string& path);
-
-// Text shown in a file label.
-inline std::string FileLabelText(const std::string& path) { return Shorten80(path); }
 
 }  // namespace pelorin

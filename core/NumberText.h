@@ -37,15 +37,4 @@ std::string RemoveBlanks(std::string_view text);
 // The program's usual number text: 5 decimals in 12 characters, blanks removed.
 std::string FiveDecimals(double v);
 
-// Number of characters (UTF-8 code points) of a text.
-int CharCount(std::string_view utf8);
-// The text without its last `n` characters (UTF-8 code points); empty when it
-// has no more than `n`.
-std::string DropLastChars(std::string_view utf8, int n);
-
-// Texts longer than 80 characters become their first 3 characters, "..." and
-// their last 74 characters (file labels and titles). Characters are counted
-// in UTF-8.
-std::string Shorten80(std::string_view text);
-
 }  // namespace pelorin

@@ -2,11 +2,12 @@
 
 namespace pelorin {
 
-PelorinError::PelorinError(std::string message, std::string file, long line)
+PelorinError::PelorinError(std::string message, std::string file, long line, Kind kind)
     : std::runtime_error(compose(message, file, line)),
       message_(std::move(message)),
       file_(std::move(file)),
-      line_(line) {}
+      line_(line),
+      kind_(kind) {}
 
 std::string PelorinError::compose(const std::string& message, const std::string& file, long line) {
     std::string text = message;

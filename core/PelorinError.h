@@ -10,17 +10,24 @@ namespace pelorin {
 // known, the line, so the user can find the fault.
 class PelorinError : public std::runtime_error {
 public:
-    explicit PelorinError(std::string message, std::string file = {}, long line = 0);
+    // What went wrong: a file that cannot be read or holds bad numbers (or a
+    // picture that cannot be written), or a setting the program's checks
+    // refuse ("Modifications unacceptable").
+    enum class Kind { File, Refused };
+
+    explicit PelorinError(std::string message, std::string file = {}, long line = 0, Kind kind = Kind::File);
 
     const std::string& message() const { return message_; }
     const std::string& file() const { return file_; }
     long line() const { return line_; }  // 0 when unknown
+    Kind kind() const { return kind_; }
 
 private:
     static std::string compose(const std::string& message, const std::string& file, long line);
     std::string message_;
     std::string file_;
     long line_;
+    Kind kind_;
 };
 
 inline constexpr const char* kFileNotFound = "File not found";

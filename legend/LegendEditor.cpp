@@ -1,5 +1,6 @@
 #include "legend/LegendEditor.h"
 
+#include "core/Text.h"
 #include "core/NumberText.h"
 #include "core/PelorinError.h"
 

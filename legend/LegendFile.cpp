@@ -1,5 +1,6 @@
 #include "legend/LegendFile.h"
 
+#include "core/Text.h"
 #include "core/DataFile.h"
 #include "core/NumberText.h"
 #include "core/PelorinError.h"

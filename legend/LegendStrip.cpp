@@ -1,6 +1,7 @@
 #include "legend/LegendStrip.h"
 
 #include "legend/LegendFile.h"
+#include "core/Text.h"
 #include "core/NumberText.h"
 
 #include <algorithm>

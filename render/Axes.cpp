@@ -1,7 +1,8 @@
 #include "render/Axes.h"
 
+#include "core/Text.h"
 #include "core/NumberText.h"
-#include "picture/PixelCoord.h"
+#include "picture/PlotGeometry.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -22,7 +23,7 @@ TimeAxis PlanTimeAxis(int minNoRows, int maxNoRows, double HDist) {
     const std::int64_t span = maxR - minR;
     const std::int64_t n = std::max<std::int64_t>(maxR / 1000, 15);
     axis.ticInt = static_cast<int>(std::max<std::int64_t>(n / 15, 1));
-    auto xOf = [&](std::int64_t r) { return PixelCoord(static_cast<double>(maxR - r) * HDist) + XOffsetL; };
+    auto xOf = [&](std::int64_t r) { return PlotGeometry::XPixelOfYears(maxR - r, HDist); };
 
     if (span >= 11 && span <= 3000) {
         const std::int64_t deltI = span / 10;
@@ -71,7 +72,7 @@ void ShowDepthAxis(Canvas& canvas, const std::string& title, double colSize, int
         canvas.textOut(0, 0, title);
         const double d = i * 500 / colSize;
         if (d <= maxNoCols) {
-            const int y = PixelCoord(d * VDist) + YOffsetT;
+            const int y = PlotGeometry::YPixelOfColumns(d, VDist);
             canvas.moveTo(XOffsetL - YTic, y);
             canvas.lineTo(XOffsetL, y);
             canvas.moveTo(W - XOffsetR, y);
@@ -84,8 +85,8 @@ void ShowDepthAxis(Canvas& canvas, const std::string& title, double colSize, int
 void ShowAxes(Canvas& canvas, ProgramState& state, double HDist, double VDist, double ColSize,
               const std::string& path, const std::string& units) {
     const int W = canvas.width();
-    const int xr = PixelCoord(static_cast<double>(std::int64_t{state.MaxNoRows} - state.MinNoRows) * HDist) + XOffsetL;
-    const int yb = PixelCoord(static_cast<double>(std::int64_t{state.MaxNoCols} - state.MinNoCols) * VDist) + YOffsetT;
+    const int xr = PlotGeometry::XPixelOfYears(std::int64_t{state.MaxNoRows} - state.MinNoRows, HDist);
+    const int yb = PlotGeometry::YPixelOfColumns(static_cast<double>(std::int64_t{state.MaxNoCols} - state.MinNoCols), VDist);
     ShowFrame(canvas, xr, yb);
     ShowDepthAxis(canvas, "DEPTH (mm)", ColSize, state.MaxNoCols, VDist);
 

@@ -1,7 +1,7 @@
 #include "render/ClimateStrip.h"
 
 #include "core/PelorinError.h"
-#include "picture/PixelCoord.h"
+#include "picture/PlotGeometry.h"
 #include "core/TextReader.h"
 
 #include <filesystem>
@@ -38,7 +38,7 @@ void ShowAge(Canvas& image4, const ProgramState& state, double HDist) {
             for (int i = 0; i < 6; ++i) reader.readReal();  // P, PE, JanT, JulT, PlantC, ManureC: unused
             const std::optional<std::string> name = PeriodName(reader.readLine());
             if (!name) return;
-            const int x = PixelCoord((state.MaxNoRows - bpYear) * HDist + XOffsetL);
+            const int x = PixelCoord(PlotGeometry::XOfYear(bpYear, state.MaxNoRows, HDist));
             if (*name != prevName) {
                 image4.moveTo(x, 1);
                 image4.lineTo(x, 10);

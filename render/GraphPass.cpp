@@ -4,6 +4,7 @@
 #include "core/NumberText.h"
 #include "core/PelorinError.h"
 #include "core/TextReader.h"
+#include "picture/PlotGeometry.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -18,7 +19,7 @@ struct Target {
     Canvas* canvas = nullptr;
     GraphKind kind = GraphKind::Single;
     GraphPass pass;
-    std::int64_t plotWidth = 0;  // W - 45
+    PlotGeometry geometry;
     int skip = 0;                // missing cells above the file's first value (comparison view)
     std::int64_t lastValue = 0;  // values after this one on a row lie below the depth window
     std::int64_t valuesPerRow = 0;
@@ -29,25 +30,26 @@ struct Target {
     int iy = 0;
 };
 
+PlotGeometry GeometryOf(int width, int height, const ProgramState& state) {
+    return PlotGeometry::Of(width, height, state.MinNoRows, state.MaxNoRows, state.MinNoCols, state.MaxNoCols);
+}
+
 // The time and depth window must have a width, or every cell corner would
 // be a division by zero.
 void CheckWindow(const ProgramState& state, const std::string& path) {
-    if (std::int64_t{state.MaxNoRows} - state.MinNoRows == 0)
-        throw PelorinError("Time window of 0 years: no graph can be drawn", path);
-    if (std::int64_t{state.MaxNoCols} - state.MinNoCols == 0)
-        throw PelorinError("Depth window of 0 columns: no graph can be drawn", path);
+    const PlotGeometry window = GeometryOf(0, 0, state);
+    if (window.years() == 0) throw PelorinError("Time window of 0 years: no graph can be drawn", path);
+    if (window.columns() == 0) throw PelorinError("Depth window of 0 columns: no graph can be drawn", path);
 }
 
 Target MakeTarget(Canvas& canvas, GraphKind kind, const ProgramState& state, const DataHeader& header) {
     Target t;
     t.canvas = &canvas;
     t.kind = kind;
-    const int W = canvas.width(), H = canvas.height();
-    const std::int64_t span = std::int64_t{state.MaxNoRows} - state.MinNoRows;
-    const std::int64_t cols = std::int64_t{state.MaxNoCols} - state.MinNoCols;
-    t.plotWidth = W - XOffsetL - XOffsetR;
-    t.pass.HDist = static_cast<double>(t.plotWidth) / static_cast<double>(span);
-    t.pass.VDist = static_cast<double>(H - YOffsetT - YOffsetB) / static_cast<double>(cols);
+    t.geometry = GeometryOf(canvas.width(), canvas.height(), state);
+    const std::int64_t cols = t.geometry.columns();
+    t.pass.HDist = t.geometry.hDist();
+    t.pass.VDist = t.geometry.vDist();
     t.pass.ColSize = header.headed ? header.colSize : kPlainColSize;
 
     const std::int64_t noCols = header.noCols;
@@ -62,7 +64,7 @@ Target MakeTarget(Canvas& canvas, GraphKind kind, const ProgramState& state, con
     }
     t.lastValue = std::int64_t{state.MaxNoCols} - t.skip;
     if (header.headed && kind == GraphKind::Single && !state.AlignTop)
-        t.firstY = YOffsetT + (H - YOffsetT - YOffsetB) *
+        t.firstY = YOffsetT + t.geometry.plotHeight() *
                                   (static_cast<double>(std::max<std::int64_t>(skipCols, 0)) / static_cast<double>(cols));
     return t;
 }
@@ -92,15 +94,13 @@ void PaintRows(TextReader& reader, const DataHeader& header, const ProgramState&
     const std::int64_t valuesPerRow = targets.front().valuesPerRow;
     const std::int64_t rowLo = std::int64_t{state.TotalRows} + 1 - state.MaxNoRows;
     const std::int64_t rowHi = std::int64_t{state.TotalRows} + 1 - state.MinNoRows;
-    const std::int64_t firstRowOffset = std::int64_t{state.TotalRows} - state.MaxNoRows;
-    const double span = static_cast<double>(std::int64_t{state.MaxNoRows} - state.MinNoRows);
 
     auto row = [&](std::int64_t r) {
         bool paints = false;
         if (r >= rowLo && r <= rowHi) {
             for (Target& t : targets) {
-                // The product is exact in 64 bits before the real division.
-                const double x1 = XOffsetL + static_cast<double>(t.plotWidth * (r - 1 - firstRowOffset)) / span;
+                // Row r stands for year TotalRows + 1 - r.
+                const double x1 = t.geometry.xOfYear(std::int64_t{state.TotalRows} + 1 - r);
                 t.ix1 = Round(x1);
                 t.ix2 = Round(x1 + t.pass.HDist);
                 paints = paints || t.ix1 != t.ix2;

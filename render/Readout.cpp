@@ -1,6 +1,7 @@
 #include "render/Readout.h"
 
 #include "core/NumberText.h"
+#include "picture/PlotGeometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,12 +20,11 @@ std::string IntegerText(double v) {
 
 std::string ReadoutCaption(const ProgramState& state, const Canvas& canvas, double colSize, double min, double max,
                            int ix, int iy) {
-    const int W = canvas.width(), H = canvas.height();
-    const std::int64_t span = std::int64_t{state.MaxNoRows} - state.MinNoRows;
-    const double yr = static_cast<double>(span * (ix - XOffsetL)) / (W - XOffsetL - XOffsetR);
-    const double yrBP = RoundHalfEven(state.MaxNoRows - yr);
-    const double depthOfWindow = static_cast<double>(std::int64_t{state.MaxNoCols} - state.MinNoCols) * colSize;
-    const double dpt = RoundHalfEven((iy - YOffsetT) * depthOfWindow / (H - YOffsetT - YOffsetB));
+    const PlotGeometry geometry = PlotGeometry::Of(canvas.width(), canvas.height(), state.MinNoRows, state.MaxNoRows,
+                                                   state.MinNoCols, state.MaxNoCols);
+    const double yrBP = geometry.yearOfX(ix);
+    const double depthOfWindow = geometry.depthOfWindow(colSize);
+    const double dpt = geometry.depthOfY(iy, colSize);
 
     const Color c = canvas.pixel(ix, iy);
     std::string value;

@@ -1,5 +1,6 @@
 #include "specs/SpecialEffects.h"
 
+#include "core/Text.h"
 #include "core/DataFile.h"
 #include "core/NumberText.h"
 

@@ -12,6 +12,8 @@ namespace pelorin {
 // own size and reports every pointer move over it, with the position in its
 // own coordinates.
 class PictureBox : public QWidget {
+    Q_OBJECT
+
 public:
     PictureBox(const Picture& picture, QWidget* parent);
 

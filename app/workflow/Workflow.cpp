@@ -1,5 +1,6 @@
 #include "app/workflow/Workflow.h"
 
+#include "core/Text.h"
 #include "core/DataFile.h"
 
 namespace pelorin {

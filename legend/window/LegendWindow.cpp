@@ -35,6 +35,8 @@ namespace pelorin {
 // A square filled with a class colour and outlined in black; releasing a
 // mouse button over it reports the class.
 class ColorSquare : public QWidget {
+    Q_OBJECT
+
 public:
     ColorSquare(QWidget* parent, std::function<void()> onRelease)
         : QWidget(parent), onRelease_(std::move(onRelease)) {}
@@ -332,3 +334,5 @@ std::optional<QString> TfrmLegend::askImportFile() {
 void TfrmLegend::showError(const QString& message) { ShowMessageBox(this, ToUtf8(message)); }
 
 }  // namespace pelorin
+
+#include "LegendWindow.moc"

@@ -1,6 +1,9 @@
 #pragma once
 
-// Running the built pelorin-render and looking at what it wrote.
+// Running pelorin-render, in this process (the tables) or as the built
+// executable (the smoke tests), and looking at what it wrote.
+
+#include "cli/RenderCommand.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -11,6 +14,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <sstream>
+
 struct RenderRun {
     int exitCode = -1;
     bool finished = false;
@@ -18,6 +23,27 @@ struct RenderRun {
     QString err;
 };
 
+inline QStringList OutputLines(QString out) {
+    if (out.endsWith(u'\n')) out.chop(1);
+    return out.isEmpty() ? QStringList() : out.split(u'\n');
+}
+
+// The command's whole work through RenderMain, in the given current folder:
+// the same parsing, drawing and output as the executable, without a process.
+inline RenderRun RunRenderInProcess(const QStringList& args, const QString& workDir = {}) {
+    const QString before = QDir::currentPath();
+    if (!workDir.isEmpty()) QDir::setCurrent(workDir);
+    std::ostringstream out, err;
+    RenderRun r;
+    r.exitCode = pelorin::RenderMain(args, out, err);
+    r.finished = true;
+    QDir::setCurrent(before);
+    r.lines = OutputLines(QString::fromStdString(out.str()));
+    r.err = QString::fromStdString(err.str());
+    return r;
+}
+
+// The built executable, for the smoke tests of what only a process shows.
 inline RenderRun RunRenderCommand(const QStringList& args, const QString& workDir = {}) {
     QProcess p;
     if (!workDir.isEmpty()) p.setWorkingDirectory(workDir);
@@ -25,9 +51,7 @@ inline RenderRun RunRenderCommand(const QStringList& args, const QString& workDi
     RenderRun r;
     r.finished = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit;
     r.exitCode = p.exitCode();
-    QString out = QString::fromUtf8(p.readAllStandardOutput());
-    if (out.endsWith(u'\n')) out.chop(1);
-    r.lines = out.isEmpty() ? QStringList() : out.split(u'\n');
+    r.lines = OutputLines(QString::fromUtf8(p.readAllStandardOutput()));
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
 }

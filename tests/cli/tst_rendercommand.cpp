@@ -151,7 +151,7 @@ void TestRenderCommand::picturesMatchTheViewer() {
     QStringList args = options;
     if (classes) args << "--legend" << legends + "/classes.leg";
     args << "--out" << out << paths;
-    const RenderRun r = RunRenderCommand(args);
+    const RenderRun r = RunRenderInProcess(args);
     QVERIFY(r.finished);
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
 
@@ -214,7 +214,7 @@ void TestRenderCommand::probesPrintTheReadoutCaptions() {
     for (const Probe& p : probes) args << "--probe" << p.arg;
     if (classes) args << "--legend" << data + "/" + QFileInfo(files.first()).completeBaseName() + ".leg";
     args << "--out" << tmp.filePath("out") << paths;
-    const RenderRun r = RunRenderCommand(args);
+    const RenderRun r = RunRenderInProcess(args);
     QVERIFY(r.finished);
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
 
@@ -256,7 +256,7 @@ void TestRenderCommand::prefixAndOutputFolder() {
     QStringList args = options;
     if (!outSub.isEmpty()) args << "--out" << tmp.filePath(outSub);
     args << data + "/wide.asg";
-    const RenderRun r = RunRenderCommand(args, work);
+    const RenderRun r = RunRenderInProcess(args, work);
     QVERIFY(r.finished);
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
 
@@ -280,7 +280,7 @@ void TestRenderCommand::batchGraphsMatchTheViewerBatch() {
     const QStringList dataBefore = FilesBelow(data);
 
     const QStringList overrides{"--range2", "2:5", "--years", "36:6", "--align-top"};
-    const RenderRun r = RunRenderCommand(QStringList{"--batch", "run.txt", "--out", "../out"} + overrides, data);
+    const RenderRun r = RunRenderInProcess(QStringList{"--batch", "run.txt", "--out", "../out"} + overrides, data);
     QVERIFY(r.finished);
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     const QStringList expected = ExpectedPictures("../out", "narrow_", true, "bmp");
@@ -320,7 +320,7 @@ void TestRenderCommand::batchAnimationWritesItsFinalFrames() {
     WriteAll(data + "/anim.txt", batch);
     const QStringList dataBefore = FilesBelow(data);
 
-    const RenderRun r = RunRenderCommand({"--batch", "anim.txt", "--years", "38:3", "--out", tmp.filePath("out")}, data);
+    const RenderRun r = RunRenderInProcess({"--batch", "anim.txt", "--years", "38:3", "--out", tmp.filePath("out")}, data);
     QVERIFY(r.finished);
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QStringList expected;
@@ -345,12 +345,12 @@ void TestRenderCommand::batchAnimationWritesItsFinalFrames() {
 void TestRenderCommand::matrixErrorsAreTrappedOnlyOutsideBatch() {
     QTemporaryDir tmp;
     QVERIFY(CopyFixtureFolder(kBad, tmp.path()));
-    const RenderRun direct = RunRenderCommand({"--out", tmp.filePath("out1"), tmp.filePath("bad-value.asg")});
+    const RenderRun direct = RunRenderInProcess({"--out", tmp.filePath("out1"), tmp.filePath("bad-value.asg")});
     QVERIFY2(direct.exitCode == 0, qPrintable(direct.err));
     QCOMPARE(direct.lines.size(), 2);
 
     WriteAll(tmp.filePath("b.txt"), "1\nbad-value.asg\ngrey\ngraphs\n");
-    const RenderRun batch = RunRenderCommand({"--batch", "b.txt", "--out", tmp.filePath("out2")}, tmp.path());
+    const RenderRun batch = RunRenderInProcess({"--batch", "b.txt", "--out", tmp.filePath("out2")}, tmp.path());
     QCOMPARE(batch.exitCode, 1);
     QVERIFY2(batch.err.contains("Invalid input: bad-value.asg, line 6"), qPrintable(batch.err));
     QVERIFY(!QFileInfo::exists(tmp.filePath("out2")));
@@ -422,7 +422,7 @@ void TestRenderCommand::errorsExitWithTheirStatus() {
     const QString out = tmp.filePath("out");
     if (!args.contains("--out")) args.prepend(out), args.prepend("--out");
 
-    const RenderRun r = RunRenderCommand(args, tmp.path());
+    const RenderRun r = RunRenderInProcess(args, tmp.path());
     QVERIFY(r.finished);
     QCOMPARE(r.exitCode, status);
     for (const QString& m : messages) QVERIFY2(r.err.contains(m), qPrintable(r.err));

@@ -187,7 +187,7 @@ void TestRenderPixels::picturesFollowTheDrawingRules() {
     QVERIFY(CopyFixtureFolder(kHand, hand));
     for (QString& a : args) a.replace("%H", hand);
     const QString out = tmp.filePath("out");
-    const RenderRun r = RunRenderCommand(QStringList{"--out", out, "--prefix", "p"} + args);
+    const RenderRun r = RunRenderInProcess(QStringList{"--out", out, "--prefix", "p"} + args);
     QVERIFY(r.finished);
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QCOMPARE(r.lines.mid(0, captions.size()), captions);

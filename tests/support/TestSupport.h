@@ -4,6 +4,7 @@
 // Platform that a test scripts, fresh state and view models, picture checks.
 
 #include "picture/Canvas.h"
+#include "core/PelorinError.h"
 #include "core/ProgramState.h"
 
 #include <QByteArray>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pelorin::test {
@@ -65,6 +67,28 @@ inline bool AllWhite(const Canvas& c) {
         for (int x = 0; x < c.width(); ++x)
             if (c.pixel(x, y) != clWhite) return false;
     return true;
+}
+
+// Runs `call` and checks that it throws the program's error with this
+// message (the system's text, without the file) and, unless `line` is -1,
+// this line (0: none known). Use as QVERIFY(ExpectError(...)); a mismatch
+// says what was thrown instead.
+template <typename Call>
+inline bool ExpectError(Call&& call, std::string_view message, long line = -1) {
+    try {
+        call();
+    } catch (const PelorinError& e) {
+        if (e.message() == message && (line == -1 || e.line() == line)) return true;
+        QTest::qFail(qPrintable(QStringLiteral("threw \"%1\" at line %2, expected \"%3\" at line %4")
+                                    .arg(QString::fromStdString(e.message()))
+                                    .arg(e.line())
+                                    .arg(QString::fromUtf8(message.data(), qsizetype(message.size())))
+                                    .arg(line)),
+                     __FILE__, __LINE__);
+        return false;
+    }
+    QTest::qFail("no error thrown", __FILE__, __LINE__);
+    return false;
 }
 
 }  // namespace pelorin::test
