@@ -14,8 +14,9 @@ esac
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
-# xvfb and xdotool: the end-to-end test's X server and input events.
-packages="cmake ninja-build g++ qt6-base-dev xvfb xdotool"
+# xvfb and xdotool: the end-to-end test's X server and input events;
+# desktop-file-utils checks the desktop entry.
+packages="cmake ninja-build g++ qt6-base-dev xvfb xdotool desktop-file-utils"
 
 missing=""
 for p in $packages; do

@@ -250,6 +250,33 @@ private:
     }
     void clickButton(const QRect& geometry) { click(geometry.center().x(), geometry.center().y()); }
 
+    // Clicks a button until `done`: a click that arrives while the viewer
+    // is still busy (a dialog's event loop ending, the last frames of an
+    // animation) is dropped by the viewer, as it is for the user.
+    void clickUntil(const char* caption, const std::function<bool()>& done, const char* what) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < kTimeoutMs) {
+            STEP(clickButton(button(caption)));
+            if (WaitUntil(done, 2000)) return;
+        }
+        keepScreen(what);
+        QFAIL(what);
+    }
+
+    bool showing(const QRect& rect, const QImage& expected) {
+        return ImageDifference(Crop(shot(), rect), expected).isEmpty();
+    }
+
+    // "Continuous grayscale" once the selection has enabled it, which
+    // enables "Show Kiv graphs".
+    void chooseGreyScale() {
+        const QRect show = button("Show Kiv graphs");
+        const QImage disabled = Crop(shot(), show);
+        clickUntil("Continuous grayscale", [&] { return Crop(shot(), show) != disabled; },
+                   "\"Continuous grayscale\" did not enable \"Show Kiv graphs\"");
+    }
+
     void pointTo(int x, int y) {
         bool ok = false;
         Xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"), QString::number(window_),
@@ -415,10 +442,9 @@ private slots:
                        [&] { return FindWindow(viewer_.processId(), QStringLiteral("Select first Time/Depth datafile")) == 0; },
                        "the open dialog did not close"));
 
-        STEP(clickButton(button("Continuous grayscale")));
-        STEP(clickButton(button("Show Kiv graphs")));
-        STEP(expectOnScreen(Place(layout_.imgBIG), LoadImage(QDir(rendered).filePath(QStringLiteral("one.bmp"))),
-                       "grey-scale graph"));
+        const QImage graph = LoadImage(QDir(rendered).filePath(QStringLiteral("one.bmp")));
+        STEP(chooseGreyScale());
+        STEP(clickUntil("Show Kiv graphs", [&] { return showing(Place(layout_.imgBIG), graph); }, "grey-scale graph"));
         dialogPathShot_ = shot();
 
         // The pointer over a cell: the caption names that cell as
@@ -440,9 +466,8 @@ private slots:
 
         // The animation ran into the graphs' place; drawing them again makes
         // the pictures "Save Images" writes.
-        STEP(clickButton(button("Show Kiv graphs")));
-        STEP(expectOnScreen(Place(layout_.imgBIG), LoadImage(QDir(rendered).filePath(QStringLiteral("one.bmp"))),
-                       "grey-scale graph again"));
+        STEP(clickUntil("Show Kiv graphs", [&] { return showing(Place(layout_.imgBIG), graph); },
+                        "grey-scale graph again"));
         STEP(saveImages(QStringLiteral("one")));
         STEP(expectSameFiles(rendered));
     }
@@ -457,7 +482,7 @@ private slots:
         file.close();
 
         STEP(startViewer({workPath(QStringLiteral("long.asg"))}));
-        STEP(clickButton(button("Continuous grayscale")));
+        STEP(chooseGreyScale());
         const QRect anim = Place(layout_.imgANIM);
         const QImage before = Crop(shot(), anim);
         QElapsedTimer clock;
@@ -486,14 +511,9 @@ private slots:
     void fileOnCommandLine() {
         if (dialogPathShot_.isNull()) QSKIP("needs the dialog path's picture");
         STEP(startViewer({QStringLiteral("site1.asg")}));
-        STEP(clickButton(button("Continuous grayscale")));
-        STEP(clickButton(button("Show Kiv graphs")));
-        QString difference;
-        const bool same = WaitUntil([&] {
-            difference = ImageDifference(shot(), dialogPathShot_);
-            return difference.isEmpty();
-        });
-        QVERIFY2(same, qPrintable(difference));
+        STEP(chooseGreyScale());
+        STEP(clickUntil("Show Kiv graphs", [&] { return ImageDifference(shot(), dialogPathShot_).isEmpty(); },
+                        "the window differs from the one of the dialog path"));
     }
 };
 
