@@ -1,6 +1,9 @@
 #include "cli/RenderCommand.h"
 
 #include "app/workflow/Batch.h"
+#include "app/workflow/Figures.h"
+#include "app/workflow/ProgramStart.h"
+#include "cli/AnimationOutput.h"
 #include "app/workflow/ShowGraphs.h"
 #include "core/PelorinError.h"
 #include "specs/SpecialEffects.h"
@@ -10,6 +13,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <system_error>
@@ -44,6 +48,11 @@ public:
     void showSpecialEffects() override {}
     void showMessage(const std::string& /*text*/) override {}
     void sleepMs(int /*ms*/) override {}
+    void animationFrameShown(std::int64_t year) override {
+        if (onFrame) onFrame(year);
+    }
+
+    std::function<void(std::int64_t)> onFrame;
 
 private:
     std::vector<std::string> files_;
@@ -142,6 +151,7 @@ std::string Quoted(const QString& s) { return "'" + s.toStdString() + "'"; }
 std::string RenderUsage() {
     return "pelorin-render [options] DATA1 [DATA2]\n"
            "pelorin-render [options] --batch FILE\n"
+           "pelorin-render --help | --version\n"
            "  --legend FILE      colour by the classes of this legend file (default: continuous grey scale)\n"
            "  --range1 MIN:MAX   value range of data set 1, as the special-effects window sets it\n"
            "  --range2 MIN:MAX   value range of data set 2\n"
@@ -151,7 +161,14 @@ std::string RenderUsage() {
            "  --prefix TEXT      name prefix of the files written (default: DATA1's file name without its "
            "extension, then \"_\")\n"
            "  --out DIR          folder for the files (default: the current folder)\n"
-           "  --format bmp|png   default bmp\n"
+           "  --format bmp|png|pdf|svg  default bmp; pdf and svg are figures: text as text, lines as lines, "
+           "every data cell of the window kept\n"
+           "  --scale N          bmp or png figures at N times the screen size (1 to 8)\n"
+           "  --figure           also one figure page of everything shown (PREFIXfigure.FORMAT)\n"
+           "  --anim-frames DIR  with --batch: every shown animation frame as a numbered PNG in DIR\n"
+           "  --anim-video FILE  with --batch: the animation as FILE.mp4, .webm or .gif, made by ffmpeg "
+           "(Debian package ffmpeg)\n"
+           "  --fps N            frames per second of the video (1 to 120, default 10)\n"
            "  --probe VIEW:X,Y   print the pointer read-out caption for picture VIEW (big, 1 or 2) at picture "
            "pixel X,Y; repeatable\n";
 }
@@ -168,6 +185,8 @@ ParsedArguments ParseRenderArguments(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help(QStringList{"h", "help"});
+    const QCommandLineOption version("version");
+    parser.addOption(version);
     const QCommandLineOption legend("legend", {}, "FILE");
     const QCommandLineOption range1("range1", {}, "MIN:MAX");
     const QCommandLineOption range2("range2", {}, "MIN:MAX");
@@ -179,7 +198,13 @@ ParsedArguments ParseRenderArguments(const QStringList& arguments) {
     const QCommandLineOption format("format", {}, "bmp|png");
     const QCommandLineOption probe("probe", {}, "VIEW:X,Y");
     const QCommandLineOption batch("batch", {}, "FILE");
-    parser.addOptions({help, legend, range1, range2, maxDepth, years, alignTop, prefix, out, format, probe, batch});
+    const QCommandLineOption scale("scale", {}, "N");
+    const QCommandLineOption figure("figure");
+    const QCommandLineOption animFrames("anim-frames", {}, "DIR");
+    const QCommandLineOption animVideo("anim-video", {}, "FILE");
+    const QCommandLineOption fps("fps", {}, "N");
+    parser.addOptions({help, legend, range1, range2, maxDepth, years, alignTop, prefix, out, format, probe, batch,
+                       scale, figure, animFrames, animVideo, fps});
 
     if (!parser.parse(QStringList{QString::fromLatin1(kProgram)} + arguments))
         return UsageError(parser.errorText().toStdString());
@@ -189,9 +214,15 @@ ParsedArguments ParseRenderArguments(const QStringList& arguments) {
         r.text = RenderUsage();
         return r;
     }
+    if (parser.isSet(version)) {
+        ParsedArguments r;
+        r.text = VersionLine(kProgram) + "\n";
+        return r;
+    }
 
     for (const QCommandLineOption* single :
-         {&legend, &range1, &range2, &maxDepth, &years, &prefix, &out, &format, &batch}) {
+         {&legend, &range1, &range2, &maxDepth, &years, &prefix, &out, &format, &batch, &scale, &animFrames,
+          &animVideo, &fps}) {
         if (parser.values(*single).size() > 1)
             return UsageError("--" + single->names().first().toStdString() + " may be given only once");
     }
@@ -251,9 +282,38 @@ ParsedArguments ParseRenderArguments(const QStringList& arguments) {
             o.format = ImageFormat::Bmp;
         else if (f == u"png")
             o.format = ImageFormat::Png;
+        else if (f == u"pdf")
+            o.figureFormat = FigureFormat::Pdf;
+        else if (f == u"svg")
+            o.figureFormat = FigureFormat::Svg;
         else
-            return UsageError("--format expects bmp or png, got " + Quoted(f));
+            return UsageError("--format expects bmp, png, pdf or svg, got " + Quoted(f));
     }
+    if (parser.isSet(scale)) {
+        int n = 0;
+        if (!ParseCoordinate(parser.value(scale), 9, n) || n < 1)
+            return UsageError("--scale expects a whole number from 1 to 8, got " + Quoted(parser.value(scale)));
+        if (o.figureFormat) return UsageError("--scale is for bmp and png: pdf and svg have no pixel size");
+        o.scale = n;
+        o.figureFormat = o.format == ImageFormat::Png ? FigureFormat::Png : FigureFormat::Bmp;
+    }
+    o.figurePage = parser.isSet(figure);
+    if (parser.isSet(animFrames)) {
+        o.animFrames = parser.value(animFrames).toStdString();
+        if (o.animFrames.empty()) return UsageError("--anim-frames needs a folder name");
+    }
+    if (parser.isSet(animVideo)) {
+        o.animVideo = parser.value(animVideo).toStdString();
+        if (VideoKind(o.animVideo).empty())
+            return UsageError("--anim-video expects a file name ending in .mp4, .webm or .gif, got " +
+                              Quoted(parser.value(animVideo)));
+    }
+    if (parser.isSet(fps)) {
+        if (!ParseCoordinate(parser.value(fps), 121, o.fps) || o.fps < 1)
+            return UsageError("--fps expects a whole number from 1 to 120, got " + Quoted(parser.value(fps)));
+    }
+    if ((!o.animFrames.empty() || !o.animVideo.empty()) && o.batchFile.empty())
+        return UsageError("--anim-frames and --anim-video need --batch: a batch file starts the animation");
     for (const QString& p : parser.values(probe)) {
         const auto request = ParseProbe(p);
         if (!request)
@@ -271,10 +331,25 @@ ParsedArguments ParseRenderArguments(const QStringList& arguments) {
 int RunRender(const RenderOptions& o, std::ostream& out, std::ostream& err) {
     auto state = std::make_unique<ProgramState>();
     auto view = std::make_unique<MainView>();
+    const bool figures = o.figureFormat || o.figurePage;
+    if (figures) RecordPictures(*view);
     try {
+        if (!o.animVideo.empty() && FindFfmpeg().empty())
+            throw PelorinError("--anim-video needs ffmpeg, which is not on the PATH: install Debian's ffmpeg package");
+        std::unique_ptr<AnimationOutput> frames;
+        if (!o.animFrames.empty()) PrepareOutDir(o.animFrames);
         bool animation = false;
         if (!o.batchFile.empty()) {
             HeadlessPlatform platform;
+            platform.onFrame = [&](std::int64_t year) {
+                if (o.animFrames.empty() && o.animVideo.empty()) return;
+                if (!frames) {
+                    const std::string framePrefix =
+                        (o.prefix ? *o.prefix : DefaultPrefix(state->DataFileName1)) + "frame";
+                    frames = std::make_unique<AnimationOutput>(o.animFrames, framePrefix, o.animVideo, o.fps);
+                }
+                frames->frame(AnimationFrame(*view), year);
+            };
             // The legend is read where the batch file names it: the command
             // writes nothing but its pictures, and nothing outside --out.
             RunBatchFile(
@@ -304,9 +379,26 @@ int RunRender(const RenderOptions& o, std::ostream& out, std::ostream& err) {
             out << caption.value_or(std::string()) << '\n';
         }
 
+        if (!o.animFrames.empty() || !o.animVideo.empty()) {
+            if (!frames) throw PelorinError("The batch file shows no animation: no frames were written", o.batchFile);
+            frames->finish();
+            if (!o.animVideo.empty()) out << o.animVideo << '\n';
+        }
+
         const std::string prefix = o.prefix ? *o.prefix : DefaultPrefix(state->DataFileName1);
         PrepareOutDir(o.outDir);
-        if (animation) {
+        if (o.figureFormat) {
+            const FigureFormat format = *o.figureFormat;
+            std::vector<std::pair<const Picture*, std::string>> pictures;
+            if (animation) {
+                pictures = {{&view->Image3, "legend"}, {&view->imgANIM, "anim"}};
+                if (view->imgANIM1.visible) pictures.push_back({&view->imgANIM1, "anim1"});
+            } else {
+                pictures = PicturesToSave(*state, *view);
+            }
+            for (const std::string& path : SaveFigures(*state, *view, pictures, o.outDir, prefix, format, o.scale))
+                out << path << '\n';
+        } else if (animation) {
             out << SaveOnePicture(view->Image3, o.outDir, prefix + "legend", o.format) << '\n';
             out << SaveOnePicture(view->imgANIM, o.outDir, prefix + "anim", o.format) << '\n';
             if (view->imgANIM1.visible)
@@ -315,6 +407,9 @@ int RunRender(const RenderOptions& o, std::ostream& out, std::ostream& err) {
             for (const std::string& path : SavePictures(*state, *view, o.outDir, prefix, o.format).paths)
                 out << path << '\n';
         }
+        if (o.figurePage)
+            out << SaveFigurePage(*state, *view, o.outDir, prefix, o.figureFormat.value_or(o.format == ImageFormat::Png ? FigureFormat::Png : FigureFormat::Bmp), o.scale)
+                << '\n';
         out.flush();
         return kExitOk;
     } catch (const PelorinError& e) {

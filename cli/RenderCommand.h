@@ -3,6 +3,7 @@
 #include "export/Export.h"
 #include "app/workflow/Pointer.h"
 #include "app/workflow/SaveImages.h"
+#include "figure/Figure.h"
 
 #include <QStringList>
 
@@ -50,6 +51,17 @@ struct RenderOptions {
     std::string outDir;                 // empty: the current folder
     ImageFormat format = ImageFormat::Bmp;
     std::vector<ProbeRequest> probes;
+
+    // Figures: set for pdf and svg, and for bmp or png with --scale; then
+    // every picture goes through the figure painter.
+    std::optional<FigureFormat> figureFormat;
+    int scale = 1;
+    bool figurePage = false;  // --figure: also one page of everything shown
+
+    // The animation's shown frames (batch runs only).
+    std::string animFrames;  // folder for numbered PNG frames
+    std::string animVideo;   // .mp4, .webm or .gif made by ffmpeg
+    int fps = 10;
 };
 
 // What the parser made of the arguments: options to run with, or the text to

@@ -1,3 +1,4 @@
+#include "app/workflow/ProgramStart.h"
 #include "cli/RenderCommand.h"
 
 #include <QGuiApplication>
@@ -13,6 +14,7 @@ int main(int argc, char* argv[]) {
     // Runs on machines without a display; the pictures need fonts, hence a
     // QGuiApplication on the offscreen platform.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    pelorin::PreparePrivateRuntimeFolder();
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
 

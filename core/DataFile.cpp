@@ -1,6 +1,7 @@
 #include "core/DataFile.h"
 
 #include "core/PelorinError.h"
+#include "core/RowIndex.h"
 
 #include <cmath>
 #include <filesystem>
@@ -108,15 +109,22 @@ public:
     RangeScan(const RangeScan&) = delete;
     RangeScan& operator=(const RangeScan&) = delete;
 
-    void readRow(TextReader& reader, int noCols) {
+    // Reads row `row` (from 1) and notes where it starts in `index`.
+    void readRow(TextReader& reader, int noCols, std::int64_t row, RowIndex& index) {
+        index.noteRowStart(row, reader.offset(), reader.line());
+        long firstLine = 0;
         for (int c = 0; c < noCols; ++c) {
             const double v = reader.readReal();
+            if (c == 0) firstLine = reader.line();
             if (v != Missing) {
                 if (v < min_) min_ = v;
                 if (v > max_) max_ = v;
             }
         }
+        if (noCols > 0 && reader.line() != firstLine) index.oneLinePerRow = false;
         reader.skipLine();
+        index.completeRows = row;
+        index.next = {reader.offset(), reader.line()};
     }
 
 private:
@@ -126,12 +134,17 @@ private:
 
 void ScanOneFile(ProgramState& state, const std::string& path, RangeOut out, bool trapMatrixErrors) {
     TextReader reader(path);
+    StoreRowIndex(path, nullptr);
     const DataHeader header = ReadHeader(reader, &out.units);
+    auto index = std::make_shared<RowIndex>();
+    index->headed = header.headed;
+    index->noCols = header.noCols;
+    index->next = {reader.offset(), reader.line()};
     int rows = 0;
     if (!header.headed) {
         RangeScan scan(out);
         do {
-            scan.readRow(reader, header.noCols);
+            scan.readRow(reader, header.noCols, rows + 1, *index);
             ++rows;
         } while (!reader.atEof());
     } else {
@@ -143,12 +156,13 @@ void ScanOneFile(ProgramState& state, const std::string& path, RangeOut out, boo
                 // Rows without columns read nothing; past the end of the file
                 // the remaining ones cannot change anything.
                 if (header.noCols == 0 && reader.atEof()) break;
-                scan.readRow(reader, header.noCols);
+                scan.readRow(reader, header.noCols, r + 1, *index);
             }
         } catch (const PelorinError&) {
             if (!trapMatrixErrors) throw;
         }
     }
+    StoreRowIndex(path, std::move(index));
     if (rows > state.TotalRows) state.TotalRows = rows;
     state.MaxNoRows = state.TotalRows;
     if (header.noCols > state.MaxNoCols) state.MaxNoCols = header.noCols;

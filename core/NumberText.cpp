@@ -4,7 +4,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <algorithm>
 #include <limits>
 
 namespace pelorin {
@@ -169,15 +169,17 @@ std::int32_t RoundToInt(double v) {
 }
 
 std::string FormatFixed(double v, int decimals, int width) {
-    // snprintf's "%f" uses the C locale's point unless setlocale changed it;
-    // Qt does not call setlocale for LC_NUMERIC, so the point is safe here.
-    char small[64];
-    const int n = std::snprintf(small, sizeof small, "%*.*f", width, decimals, v);
-    if (n < static_cast<int>(sizeof small)) return std::string(small, static_cast<std::size_t>(n));
-    std::string big(static_cast<std::size_t>(n) + 1, '\0');
-    std::snprintf(big.data(), big.size(), "%*.*f", width, decimals, v);
-    big.resize(static_cast<std::size_t>(n));
-    return big;
+    // to_chars ignores the locale: the C library's printf would write a comma
+    // once the toolkit has applied a German or French locale at start-up.
+    // It rounds the exact binary value as printf does, ties to even.
+    decimals = std::max(decimals, 0);
+    std::string text(static_cast<std::size_t>(std::numeric_limits<double>::max_exponent10 + 3 + decimals), '\0');
+    const auto [end, ec] =
+        std::to_chars(text.data(), text.data() + text.size(), v, std::chars_format::fixed, decimals);
+    if (ec != std::errc()) throw PelorinError(kInvalidInput);
+    text.resize(static_cast<std::size_t>(end - text.data()));
+    if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+    return text;
 }
 
 std::string RemoveBlanks(std::string_view text) {

@@ -31,6 +31,7 @@ std::int32_t RoundToInt(double v);
 
 // Fixed-point text of `v` with `decimals` decimals, right-aligned in `width`
 // characters (longer numbers take more), point as separator in every locale.
+// Not-a-number and infinities are written "nan", "inf" and "-inf".
 std::string FormatFixed(double v, int decimals, int width);
 // Every blank (space) removed.
 std::string RemoveBlanks(std::string_view text);

@@ -37,14 +37,27 @@ void TextReader::rewind() {
         throw PelorinError(std::string("Cannot read file (") + std::strerror(errno) + ")", path_);
     std::clearerr(file_);
     pos_ = end_ = 0;
+    base_ = 0;
     sourceDone_ = false;
+    lastByteIsLineEnd_ = false;
     line_ = 1;
+}
+
+void TextReader::seek(std::uint64_t offset, long line) {
+    if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0)
+        throw PelorinError(std::string("Cannot read file (") + std::strerror(errno) + ")", path_);
+    std::clearerr(file_);
+    pos_ = end_ = 0;
+    base_ = offset;
+    sourceDone_ = false;
+    line_ = line;
 }
 
 bool TextReader::fill() {
     if (sourceDone_) return false;
     if (pos_ > 0) {
         std::memmove(buf_.get(), buf_.get() + pos_, end_ - pos_);
+        base_ += pos_;
         end_ -= pos_;
         pos_ = 0;
     }
@@ -56,13 +69,15 @@ bool TextReader::fill() {
         sourceDone_ = true;
         return false;
     }
+    const std::size_t oldEnd = end_;
     // The data ends at the first Ctrl-Z, whatever follows it.
     if (const void* z = std::memchr(buf_.get() + end_, kCtrlZ, got)) {
         end_ = static_cast<std::size_t>(static_cast<const char*>(z) - buf_.get());
         sourceDone_ = true;
-        return true;
+    } else {
+        end_ += got;
     }
-    end_ += got;
+    if (end_ > oldEnd) lastByteIsLineEnd_ = buf_[end_ - 1] == '\n' || buf_[end_ - 1] == '\r';
     return true;
 }
 
@@ -82,8 +97,7 @@ void TextReader::consumeLineEnd() {
     ++line_;
 }
 
-std::string_view TextReader::nextToken(bool& onlyBlanksLeft) {
-    bool sawBlank = false;
+std::string_view TextReader::nextToken(bool& onlyBlanksLeft, bool sawBlank) {
     for (;;) {
         if (pos_ == end_ && !ensure(1)) {
             onlyBlanksLeft = sawBlank;
@@ -103,11 +117,11 @@ std::string_view TextReader::nextToken(bool& onlyBlanksLeft) {
     return std::string_view(buf_.get() + start, pos_ - start);
 }
 
-void TextReader::fail() const { throw PelorinError(kInvalidInput, path_, line_); }
+void TextReader::fail() const { throw PelorinError(kInvalidInput, path_, line()); }
 
-double TextReader::readReal() {
+double TextReader::readRealSlow() {
     bool onlyBlanks = false;
-    const std::string_view token = nextToken(onlyBlanks);
+    const std::string_view token = nextToken(onlyBlanks, skippedBlank_);
     if (token.empty()) {
         if (onlyBlanks) return 0.0;
         fail();

@@ -14,10 +14,19 @@ const char* ImageExtension(ImageFormat format) { return format == ImageFormat::P
 // flush counts as a failure instead of leaving a truncated picture behind.
 void SavePicture(const Canvas& canvas, const std::string& path, ImageFormat format) {
     QSaveFile file(QString::fromStdString(path));
-    const bool ok = file.open(QIODevice::WriteOnly) &&
-                    canvas.image().save(&file, format == ImageFormat::Png ? "PNG" : "BMP") &&
-                    file.commit();
-    if (!ok) throw PelorinError("The picture could not be saved", path);
+    // The system's reason (no such folder, no permission, disk full) tells
+    // the user what to change.
+    auto refuse = [&](const QString& reason) {
+        throw PelorinError("The picture could not be saved (" + reason.toStdString() + ")", path);
+    };
+    if (!file.open(QIODevice::WriteOnly)) refuse(file.errorString());
+    if (!canvas.image().save(&file, format == ImageFormat::Png ? "PNG" : "BMP")) {
+        const QString reason = file.error() != QFileDevice::NoError ? file.errorString()
+                                                                    : QStringLiteral("the picture could not be encoded");
+        file.cancelWriting();
+        refuse(reason);
+    }
+    if (!file.commit()) refuse(file.errorString());
 }
 
 std::vector<std::string> SavePictureSet(const std::vector<NamedPicture>& pictures, const std::string& folder,

@@ -44,15 +44,12 @@ void WriteLegend(const std::string& path, int n, const std::vector<LegendRow>& r
                                " classes",
                            path);
 
-    char field[16];
-    std::snprintf(field, sizeof field, "%2d", n);
-    std::string text = field;
+    std::string text = FormatFixed(n, 0, 2);
     for (int i = 1; i <= n; ++i) {
         const LegendRow& row = rows[static_cast<std::size_t>(i - 1)];
         // The last class line ends the file: no line end follows it.
         text += '\n';
-        std::snprintf(field, sizeof field, "%2d", i);
-        text += field;
+        text += FormatFixed(i, 0, 2);
         text += ' ';
         text += row.low;
         text += ' ';
@@ -76,9 +73,11 @@ void WriteLegend(const std::string& path, int n, const std::vector<LegendRow>& r
                            path);
 }
 
-const std::string* DataFileReplacedBy(const std::string& legendPath, const ProgramState& state) {
-    for (const std::string* data : {&state.DataFileName1, &state.DataFileName2})
+const std::string* DataFileReplacedBy(const std::string& legendPath, const ProgramState& state, bool withSecond) {
+    for (const std::string* data : {&state.DataFileName1, &state.DataFileName2}) {
+        if (data == &state.DataFileName2 && !withSecond) break;
         if (!data->empty() && SameFile(legendPath, *data)) return data;
+    }
     return nullptr;
 }
 

@@ -13,10 +13,11 @@ namespace pelorin {
 // three characters replaced by "leg".
 std::string LegendPath(const std::string& dataFile1);
 
-// The data file (1 or 2) that writing the legend file `legendPath` would
-// replace, or null: a data file whose name already ends in "leg" is its own
-// legend path.
-const std::string* DataFileReplacedBy(const std::string& legendPath, const ProgramState& state);
+// The data file (1, or 2 when `withSecond`) that writing the legend file
+// `legendPath` would replace, or null: a data file whose name already ends
+// in "leg" is its own legend path.
+const std::string* DataFileReplacedBy(const std::string& legendPath, const ProgramState& state,
+                                      bool withSecond = true);
 
 // One class as the editor writes it: the bounds as their texts, unchanged.
 struct LegendRow {

@@ -3,10 +3,14 @@
 #include "core/DataFile.h"
 #include "core/NumberText.h"
 #include "core/PelorinError.h"
+#include "core/RowIndex.h"
 #include "core/TextReader.h"
 #include "picture/PlotGeometry.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
 #include <cstdint>
 #include <span>
 
@@ -86,55 +90,239 @@ inline void Cell(Target& t, ColourOf&& colour) {
     t.iy = iy2;
 }
 
-// Reads every row of the matrix and paints the cells of the window onto all
-// targets. Rows whose rounded left and right edges coincide on every target
-// paint nothing, so their values are only read.
-void PaintRows(TextReader& reader, const DataHeader& header, const ProgramState& state,
-               const CellColorRule& colour, std::span<Target> targets) {
-    const std::int64_t valuesPerRow = targets.front().valuesPerRow;
-    const std::int64_t rowLo = std::int64_t{state.TotalRows} + 1 - state.MaxNoRows;
-    const std::int64_t rowHi = std::int64_t{state.TotalRows} + 1 - state.MinNoRows;
+// The value `n` repeated additions y = y + d leave, each rounded as the
+// machine rounds it, without making them one by one: within one binade every
+// double is a multiple of its spacing u, and once y is an even multiple each
+// addition adds the same multiple of u, so a stretch of steps is one product.
+double RepeatedSum(double y, double d, std::int64_t n) {
+    if (d == 0.0) return y;
+    if (d < 0.0 && y < 0.0) return -RepeatedSum(-y, -d, n);
+    while (n > 0) {
+        if (!(y > 0.0 && d > 0.0) || n < 8) {
+            y = y + d;
+            --n;
+            continue;
+        }
+        int e = 0;
+        std::frexp(y, &e);  // y in [2^(e-1), 2^e)
+        const double u = std::ldexp(1.0, e - 53);
+        const double dUnits = d / u;  // exact: a power of two apart
+        const double whole = std::floor(dUnits);
+        const std::int64_t yUnits = static_cast<std::int64_t>(y / u);
+        const bool tie = dUnits - whole == 0.5;
+        const std::int64_t top = std::int64_t{1} << 53;
+        if (dUnits >= static_cast<double>(top) || (tie && yUnits % 2 != 0)) {
+            y = y + d;
+            --n;
+            continue;
+        }
+        // The rounded step in units of u: the nearer multiple, ties to the
+        // even one, which from an even y is the even step.
+        std::int64_t step = static_cast<std::int64_t>(whole);
+        if (dUnits - whole > 0.5 || (tie && step % 2 != 0)) ++step;
+        if (step == 0) return y;  // too small to move y at all
+        // Steps k = 1..m keep y + d below the binade's end.
+        const std::int64_t room = top - 2 - yUnits - static_cast<std::int64_t>(std::ceil(dUnits));
+        if (room < 0) {
+            y = y + d;
+            --n;
+            continue;
+        }
+        const std::int64_t m = std::min<std::int64_t>(n, room / step + 1);
+        y = static_cast<double>(yUnits + m * step) * u;
+        n -= m;
+    }
+    return y;
+}
 
-    auto row = [&](std::int64_t r) {
+// `n` cells of one colour down from the target's place: abutting rectangles
+// of one colour cover what one rectangle from the first to the last edge
+// covers, so a run of any length costs the same.
+void CellRun(Target& t, Color colour, std::int64_t n) {
+    if (n <= 16) {
+        for (std::int64_t k = 0; k < n; ++k) Cell(t, [colour] { return colour; });
+        return;
+    }
+    const double y2 = RepeatedSum(t.y, t.pass.VDist, n);
+    const int iy2 = Round(y2);
+    if (iy2 != t.iy) {
+        t.canvas->setPenColor(colour);
+        t.canvas->setBrushColor(colour);
+        t.canvas->rectangle(t.ix1, t.iy, t.ix2, iy2);
+    }
+    t.y = y2;
+    t.iy = iy2;
+}
+
+class RowPainter {
+public:
+    RowPainter(TextReader& reader, const ProgramState& state, const CellColorRule& colour, std::span<Target> targets)
+        : reader_(reader), state_(state), colour_(colour), targets_(targets),
+          valuesPerRow_(targets.front().valuesPerRow),
+          rowLo_(std::int64_t{state.TotalRows} + 1 - state.MaxNoRows),
+          rowHi_(std::int64_t{state.TotalRows} + 1 - state.MinNoRows) {}
+
+    std::int64_t valuesPerRow() const { return valuesPerRow_; }
+    std::int64_t rowHi() const { return rowHi_; }
+
+    // Sets the targets' left and right edges for row r; true when the row
+    // paints on at least one of them.
+    bool place(std::int64_t r) {
+        if (r < rowLo_ || r > rowHi_) return false;
         bool paints = false;
-        if (r >= rowLo && r <= rowHi) {
-            for (Target& t : targets) {
-                // Row r stands for year TotalRows + 1 - r.
-                const double x1 = t.geometry.xOfYear(std::int64_t{state.TotalRows} + 1 - r);
-                t.ix1 = Round(x1);
-                t.ix2 = Round(x1 + t.pass.HDist);
-                paints = paints || t.ix1 != t.ix2;
-            }
+        for (Target& t : targets_) {
+            // Row r stands for year TotalRows + 1 - r.
+            const double x1 = t.geometry.xOfYear(std::int64_t{state_.TotalRows} + 1 - r);
+            t.ix1 = Round(x1);
+            t.ix2 = Round(x1 + t.pass.HDist);
+            paints = paints || t.ix1 != t.ix2;
         }
-        if (!paints) {
-            for (std::int64_t k = 0; k < valuesPerRow; ++k) reader.readReal();
-            reader.skipLine();
-            return;
-        }
-        for (Target& t : targets) {
+        return paints;
+    }
+
+    void skipRow() {
+        for (std::int64_t k = 0; k < valuesPerRow_; ++k) reader_.readReal();
+        reader_.skipLine();
+    }
+
+    // Reads the row the reader stands at and paints it at the places set by
+    // place().
+    void paintRow() {
+        for (Target& t : targets_) {
             t.y = t.firstY;
             t.iy = Round(t.y);
             if (t.ix1 == t.ix2) continue;
-            for (int k = 0; k < t.skip; ++k) Cell(t, [] { return clMissing; });
+            CellRun(t, clMissing, t.skip);
         }
-        for (std::int64_t k = 1; k <= valuesPerRow; ++k) {
-            const double v = reader.readReal();
+        for (std::int64_t k = 1; k <= valuesPerRow_; ++k) {
+            const double v = reader_.readReal();
             bool known = false;
             Color c = 0;
             auto colourOfV = [&] {
                 if (!known) {
-                    c = colour(v);
+                    c = colour_(v);
                     known = true;
                 }
                 return c;
             };
-            for (Target& t : targets) {
+            for (Target& t : targets_) {
                 if (t.ix1 == t.ix2 || k > t.lastValue) continue;
                 Cell(t, colourOfV);
             }
         }
-        reader.skipLine();
-    };
+        reader_.skipLine();
+    }
+
+    void row(std::int64_t r) {
+        if (place(r)) paintRow();
+        else skipRow();
+    }
+
+    // The rows of from..to that paint on some target, in order. A window of
+    // more rows than the pictures have pixel columns is not walked row by
+    // row: only rows whose cell holds a rounding point (a half pixel) can
+    // paint, and those are found from the pixel side.
+    std::vector<std::int64_t> paintingRows(std::int64_t from, std::int64_t to) {
+        from = std::max(from, rowLo_);
+        to = std::min(to, rowHi_);
+        std::vector<std::int64_t> rows;
+        if (from > to) return rows;
+        std::int64_t pixels = 64;
+        for (const Target& t : targets_) pixels += 4 * std::abs(t.geometry.plotWidth());
+        if (to - from < pixels) {
+            for (std::int64_t r = from; r <= to; ++r)
+                if (place(r)) rows.push_back(r);
+            return rows;
+        }
+        for (const Target& t : targets_) {
+            const PlotGeometry& g = t.geometry;
+            const std::int64_t width = g.plotWidth();
+            if (width == 0) continue;
+            // x1(r) = XOffsetL + width * (shift + r) / years
+            const std::int64_t shift = g.maxYear - std::int64_t{state_.TotalRows} - 1;
+            const double years = static_cast<double>(g.years());
+            const double xa = g.xOfYear(std::int64_t{state_.TotalRows} + 1 - from);
+            const double xb = g.xOfYear(std::int64_t{state_.TotalRows} + 1 - to);
+            const double lo = std::floor(std::min(xa, xb) - std::abs(t.pass.HDist)) - 2;
+            const double hi = std::max(xa, xb) + std::abs(t.pass.HDist) + 2;
+            for (double h = lo + 0.5; h <= hi; h += 1.0) {
+                const double estimate = (h - XOffsetL) * years / static_cast<double>(width) - static_cast<double>(shift);
+                const double clamped = std::clamp(std::floor(estimate), static_cast<double>(from) - 4,
+                                                  static_cast<double>(to) + 4);
+                const std::int64_t centre = static_cast<std::int64_t>(clamped);
+                for (std::int64_t r = std::max(from, centre - 3); r <= std::min(to, centre + 3); ++r)
+                    if (place(r)) rows.push_back(r);
+            }
+        }
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        return rows;
+    }
+
+    // Rows from..to of a headed matrix one after the other, as they stand
+    // in the file from the reader's place. Once the data has ended, rows
+    // without values read nothing, so only those that paint are visited.
+    void sequentialRows(std::int64_t from, std::int64_t to) {
+        for (std::int64_t r = from; r <= to; ++r) {
+            if (valuesPerRow_ == 0 && reader_.atEof()) {
+                for (std::int64_t p : paintingRows(r, to)) {
+                    place(p);
+                    paintRow();
+                }
+                return;
+            }
+            row(r);
+        }
+    }
+
+private:
+    TextReader& reader_;
+    const ProgramState& state_;
+    const CellColorRule& colour_;
+    std::span<Target> targets_;
+    std::int64_t valuesPerRow_;
+    std::int64_t rowLo_, rowHi_;
+};
+
+// The rows the scan met, read only where they paint: the reader is sent to
+// the start of each painting row through the scan's row index.
+void PaintIndexedRows(RowPainter& painter, TextReader& reader, const RowIndex& index, std::int64_t lastRow) {
+    const std::int64_t complete = std::min(index.completeRows, lastRow);
+    std::int64_t at = 0;  // row whose start the reader stands at; 0: unknown
+    for (const std::int64_t r : painter.paintingRows(1, complete)) {
+        if (at != r) {
+            std::int64_t listed = 0;
+            const RowIndex::Place start = index.startAtOrBefore(r, listed);
+            if (at == 0 || at > r || at < listed) {
+                reader.seek(start.offset, start.line);
+                at = listed;
+            }
+            for (; at < r; ++at) painter.skipRow();
+        }
+        painter.place(r);
+        painter.paintRow();
+        at = r + 1;
+    }
+    if (lastRow > complete) {
+        reader.seek(index.next.offset, index.next.line);
+        painter.sequentialRows(complete + 1, lastRow);
+    }
+}
+
+// Reads the rows of the matrix and paints the cells of the window onto all
+// targets. Rows whose rounded left and right edges coincide on every target
+// paint nothing, so their values are only read, or, with the scan's row
+// index, not read at all.
+void PaintRows(TextReader& reader, const DataHeader& header, const ProgramState& state,
+               const CellColorRule& colour, std::span<Target> targets) {
+    RowPainter painter(reader, state, colour, targets);
+    std::shared_ptr<const RowIndex> index = FindRowIndex(reader.path());
+    // The index lists the scan's rows of noCols values; a pass taking fewer
+    // values per row meets the same rows only when each sits on one line.
+    if (index && (index->headed != header.headed || index->noCols != header.noCols ||
+                  !(painter.valuesPerRow() == index->noCols ||
+                    (index->oneLinePerRow && painter.valuesPerRow() > 0))))
+        index.reset();
 
     if (header.headed) {
         try {
@@ -148,15 +336,19 @@ void PaintRows(TextReader& reader, const DataHeader& header, const ProgramState&
             }
             // Rows after the window would paint nothing, and an error there
             // would pass silently, so reading stops at the window's end.
-            const std::int64_t lastRow = std::min<std::int64_t>(header.noRows, rowHi);
-            for (std::int64_t r = 1; r <= lastRow; ++r) row(r);
+            const std::int64_t lastRow = std::min<std::int64_t>(header.noRows, painter.rowHi());
+            if (index) PaintIndexedRows(painter, reader, *index, lastRow);
+            else painter.sequentialRows(1, lastRow);
         } catch (const PelorinError&) {
             // A damaged matrix keeps the cells painted so far.
         }
+    } else if (index) {
+        // The scan read the whole plain file without an error.
+        PaintIndexedRows(painter, reader, *index, index->completeRows);
     } else {
         std::int64_t r = 1;
         do {
-            row(r++);
+            painter.row(r++);
         } while (!reader.atEof());
     }
 }

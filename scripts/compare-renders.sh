@@ -9,6 +9,9 @@ new=$(cd "$2" && pwd)/cli/pelorin-render
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Older builds warn on stderr without a runtime folder; both sides get one.
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
 same=0 diff=0
 
 run() {  # name, folder, arguments...

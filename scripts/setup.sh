@@ -14,9 +14,16 @@ esac
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
-# xvfb and xdotool: the end-to-end test's X server and input events;
-# desktop-file-utils checks the desktop entry.
-packages="cmake ninja-build g++ qt6-base-dev xvfb xdotool desktop-file-utils"
+# locales: the tests build a comma-decimal locale from its sources.
+packages="cmake ninja-build g++ qt6-base-dev qt6-svg-dev locales"
+# The figure and video tests read PDFs back and make videos with these; they
+# skip with a message where the tools are missing.
+if [ "$mode" = test ]; then
+  packages="$packages poppler-utils ffmpeg"
+  # The end-to-end test's X server and input events, and the check of the
+  # desktop entry.
+  packages="$packages xvfb xdotool desktop-file-utils"
+fi
 
 missing=""
 for p in $packages; do

@@ -5,7 +5,6 @@
 #include "core/NumberText.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace pelorin {
 
@@ -13,11 +12,7 @@ namespace {
 
 std::string ValueText(double v) { return FormatFixed(v, 5, 12); }
 
-std::string YearText(int year) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%5d", year);
-    return text;
-}
+std::string YearText(int year) { return FormatFixed(year, 0, 5); }
 
 std::string RangeCaption(const std::string& dataFile) {
     return " Other min-max data values (" + FileNameOnly(dataFile) + ") ";

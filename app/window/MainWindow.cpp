@@ -10,6 +10,8 @@
 #include "app/workflow/ShowGraphs.h"
 #include "legend/window/LegendWindow.h"
 #include "app/window/PictureBox.h"
+#include "app/window/PictureMenu.h"
+#include "app/workflow/Figures.h"
 #include "specs/window/TfrmSpecs.h"
 #include "app/workflow/Workflow.h"
 
@@ -30,6 +32,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QThread>
 
 namespace pelorin {
@@ -114,6 +117,8 @@ void TfrmPelorin::FormCreate() {
     state_->DelayStep = 5;
     frmLegend = new TfrmLegend(*state_, view_, this);
     frmSpecs = new TfrmSpecs(*state_, view_, this);
+    // Any picture can be saved as a figure later from its context menu.
+    RecordPictures(view_);
 }
 
 void TfrmPelorin::createControls() {
@@ -121,6 +126,10 @@ void TfrmPelorin::createControls() {
         auto* box = new PictureBox(model, this);
         box->setObjectName(QString::fromLatin1(name));
         box->move(model.left, model.top);
+        box->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(box, &QWidget::customContextMenuRequested, this, [this, box, &model](QPoint at) {
+            ShowPictureMenu(this, *state_, view_, model, box->mapToGlobal(at));
+        });
         return box;
     };
 
@@ -193,6 +202,8 @@ void TfrmPelorin::createControls() {
     connect(bttnContLeg, &QPushButton::clicked, this, [this] { bttnContLegClick(); });
     connect(bttnShowGraphs, &QPushButton::clicked, this, [this] { bttnShowGraphsClick(); });
     connect(bttnShowAnim, &QPushButton::clicked, this, [this] { bttnShowAnimClick(); });
+    auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(stop, &QShortcut::activated, this, [this] { stopAnimation(); });
     connect(btbttnSavePics, &QPushButton::clicked, this, [this] { btbttnSavePicsClick(); });
     connect(bttnSpecs, &QPushButton::clicked, this, [this] { bttnSpecsClick(); });
 
@@ -376,7 +387,17 @@ void TfrmPelorin::bttnShowGraphsClick() {
 }
 
 void TfrmPelorin::bttnShowAnimClick() {
+    // A second click is the way out of a long run, as Esc is.
+    if (view_.animating) {
+        stopAnimation();
+        return;
+    }
     runAction([this] { Do_bttnShowAnimClick(*state_, view_, *this); });
+}
+
+void TfrmPelorin::stopAnimation() {
+    // The run ends after the frame it is showing.
+    if (view_.animating) view_.stopRequested = true;
 }
 
 void TfrmPelorin::btbttnSavePicsClick() {

@@ -79,6 +79,7 @@ private:
     void bttnContLegClick();
     void bttnShowGraphsClick();
     void bttnShowAnimClick();
+    void stopAnimation();
     void btbttnSavePicsClick();
     void bttnSpecsClick();
     void pictureMouseMove(PointerSource source, PictureBox* cursorOn, QPoint local);

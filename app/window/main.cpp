@@ -1,11 +1,15 @@
 #include "app/window/FileArguments.h"
 #include "app/window/MainWindow.h"
+#include "app/workflow/ProgramStart.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <iostream>
 
 int main(int argc, char* argv[]) {
+    if (const auto exitStatus = pelorin::AnswerViewerInfoOption(argc, argv, std::cout)) return *exitStatus;
+    pelorin::PreparePrivateRuntimeFolder();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelorin"));
     QString error;

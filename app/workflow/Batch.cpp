@@ -39,18 +39,19 @@ void SelectBatchFiles(ProgramState& state, MainView& view, const std::function<v
 }
 
 // Puts the batch file's legend where the graph view and the animation read it.
-void PlaceLegend(const ProgramState& state, const std::string& batchPath, long line) {
+void PlaceLegend(const ProgramState& state, bool twoGraphs, const std::string& batchPath, long line) {
     const std::string target = LegendPath(state.DataFileName1);
-    // A data file whose name already ends in "leg" would be its own legend
-    // target; copying over it would destroy the data.
-    if (const std::string* data = DataFileReplacedBy(target, state))
-        throw PelorinError("The legend file would replace the data file " + *data, batchPath, line);
     if (target == state.LegFileName) return;
 
     std::error_code ec;
     if (!fs::exists(state.LegFileName, ec)) throw PelorinError(kFileNotFound, state.LegFileName);
     // Copying a file onto itself would empty it; it is already in place.
     if (SameFile(target, state.LegFileName)) return;
+    // A data file whose name already ends in "leg" would be its own legend
+    // target; copying over it would destroy the data. The second data file
+    // of an earlier comparison is not shown, so only a shown one counts.
+    if (const std::string* data = DataFileReplacedBy(target, state, twoGraphs))
+        throw PelorinError("The legend file would replace the data file " + *data, batchPath, line);
     fs::copy_file(state.LegFileName, target, fs::copy_options::overwrite_existing, ec);
     if (ec) throw PelorinError("Cannot copy the legend file to " + target + " (" + ec.message() + ")", state.LegFileName);
 }
@@ -91,7 +92,7 @@ void RunBatchFile(const std::string& path, ProgramState& state, MainView& view, 
             view.enabled.bttnShowGraphs = true;
             view.enabled.bttnShowAnim = true;
             classes = true;
-            if (legend == BatchLegend::BesideData) PlaceLegend(state, path, line);
+            if (legend == BatchLegend::BesideData) PlaceLegend(state, view.itemIndex == 1, path, line);
         } else {
             Do_bttnContLegClick(state, view);
         }
@@ -111,7 +112,8 @@ void RunBatchFile(const std::string& path, ProgramState& state, MainView& view, 
 void FormActivate(ProgramState& state, MainView& view, Platform& platform, BatchGuard& guard) {
     std::error_code ec;
     const fs::file_status status = fs::status(kBatchFileName, ec);
-    state.BatchMode = fs::exists(status);
+    // Only a file holds batch lines: a folder of that name is no batch file.
+    state.BatchMode = fs::is_regular_file(status);
     if (!state.BatchMode) {
         guard = {};
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,9 @@ public:
     // Let pending window events run (the animation's frames).
     virtual void processEvents() {}
     virtual void sleepMs(int /*ms*/) {}
+    // The animation shows a new frame: the profile of the data row of
+    // `year` (years BP) is on its pictures now.
+    virtual void animationFrameShown(std::int64_t /*year*/) {}
 };
 
 }  // namespace pelorin

@@ -179,7 +179,15 @@ void TfrmLegend::createControls() {
         });
         Edit[static_cast<std::size_t>(k)] = edit;
 
+        // The caption is "-", but in the window's small font a hyphen is
+        // two or three pixels wide and reads as a dot between the numbers;
+        // drawn larger and bold it spans the box and reads as a dash.
         auto* dash = new QLabel(QStringLiteral("-"), grpbxLegend);
+        QFont dashFont = font();
+        dashFont.setPixelSize(17);
+        dashFont.setBold(true);
+        dash->setFont(dashFont);
+        dash->setAlignment(Qt::AlignCenter);
         dash->setObjectName(QStringLiteral("StaticText") + n);
         dash->setGeometry(x0 + 102, y + 3, 7, 17);
         StaticText[static_cast<std::size_t>(k)] = dash;
@@ -226,7 +234,12 @@ void TfrmLegend::refresh() {
     for (int k = 1; k <= MaxLegend; ++k) {
         const auto i = static_cast<std::size_t>(k);
         const QString editText = FromUtf8(model_.editText(k));
-        if (Edit[i]->text() != editText) Edit[i]->setText(editText);
+        if (Edit[i]->text() != editText) {
+            Edit[i]->setText(editText);
+            // A bound wider than its field shows its leading digits:
+            // 110000.00000 must not read as 10000.00000.
+            Edit[i]->setCursorPosition(0);
+        }
         Label[i]->setText(FromUtf8(model_.labelText(k)));
         Label[i]->adjustSize();
         Shape[i]->setColor(model_.kleur(k));
@@ -320,8 +333,11 @@ void TfrmLegend::btbttnImportLegendClick() {
 std::optional<QColor> TfrmLegend::askColor() {
     // The custom colours are the sixteen greys from black to white.
     for (int i = 0; i < 16; ++i) QColorDialog::setCustomColor(i, QColor::fromRgb(ToQRgb(i * 0x111111)));
-    const QColor chosen = QColorDialog::getColor(Qt::white, this);
+    // The dialog keeps its own colour from one opening to the next; the
+    // class's colour is not preset.
+    const QColor chosen = QColorDialog::getColor(dialogColor_, this);
     if (!chosen.isValid()) return std::nullopt;
+    dialogColor_ = chosen;
     return chosen;
 }
 

@@ -62,6 +62,7 @@ private:
     MainView& view_;
     LegendEditorModel model_;
     bool syncing_ = false;
+    QColor dialogColor_ = Qt::black;  // the colour dialog's last colour
 
     QSpinBox* spndtLegendClasses = nullptr;
     QPushButton* btbttnImportLegend = nullptr;

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -44,9 +45,12 @@ inline RenderRun RunRenderInProcess(const QStringList& args, const QString& work
 }
 
 // The built executable, for the smoke tests of what only a process shows.
-inline RenderRun RunRenderCommand(const QStringList& args, const QString& workDir = {}) {
+// `env`, when given, replaces the environment the command inherits.
+inline RenderRun RunRenderCommand(const QStringList& args, const QString& workDir = {},
+                                  const QProcessEnvironment* env = nullptr) {
     QProcess p;
     if (!workDir.isEmpty()) p.setWorkingDirectory(workDir);
+    if (env) p.setProcessEnvironment(*env);
     p.start(QStringLiteral(PELORIN_RENDER_EXE), args);
     RenderRun r;
     r.finished = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit;

@@ -8,6 +8,7 @@
 #include "app/workflow/ShowGraphs.h"
 #include "app/workflow/Pointer.h"
 #include "specs/SpecialEffects.h"
+#include "tests/support/CommaLocale.h"
 #include "tests/support/WorkflowSupport.h"
 #include "app/workflow/Workflow.h"
 
@@ -85,6 +86,9 @@ class TestRenderCommand : public QObject {
 
 private slots:
     void helpPrintsTheInterface();
+    void versionAndHelpAreQuiet();
+    void sameOutputInACommaLocale();
+    void quietWithoutARuntimeFolder();
     void picturesMatchTheViewer_data();
     void picturesMatchTheViewer();
     void probesPrintTheReadoutCaptions_data();
@@ -109,6 +113,74 @@ void TestRenderCommand::helpPrintsTheInterface() {
                                "--years OLD:YOUNG", "--align-top", "--prefix TEXT", "--out DIR", "--format bmp|png",
                                "--probe VIEW:X,Y"})
         QVERIFY2(r.lines.join('\n').contains(QLatin1String(option)), option);
+}
+
+void TestRenderCommand::versionAndHelpAreQuiet() {
+    for (const char* option : {"--version", "--help"}) {
+        const RenderRun r = RunRenderCommand({option});
+        QVERIFY(r.finished);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.err, QString());
+        if (QLatin1String(option) == QLatin1String("--version")) {
+            QCOMPARE(r.lines.size(), 1);
+            QVERIFY2(QRegularExpression("^pelorin-render [0-9]+(\\.[0-9]+)+$").match(r.lines.first()).hasMatch(),
+                     qPrintable(r.lines.first()));
+        }
+    }
+}
+
+// Where the user's locale writes decimals with a comma the command writes
+// the same pictures, byte for byte, and the same captions as in the C
+// locale: before, the legend strip and the read-out wrote "5,00000".
+void TestRenderCommand::sameOutputInACommaLocale() {
+    QString why;
+    const QString locales = CommaLocaleFolder(&why);
+    QVERIFY2(!locales.isEmpty(), qPrintable(why));
+
+    QTemporaryDir tmp;
+    const QString data = tmp.filePath("data");
+    QVERIFY(CopyFixtureFolder(kSets, data));
+    struct Pass {
+        QProcessEnvironment env;
+        QString out;
+        RenderRun run;
+    };
+    Pass passes[] = {{CLocaleEnvironment(), tmp.filePath("c"), {}},
+                     {CommaLocaleEnvironment(locales), tmp.filePath("comma"), {}}};
+    for (Pass& p : passes) {
+        const QStringList args{"--legend", data + "/classes.leg", "--range1", "1.5:6.75", "--probe", "1:500,150",
+                               "--probe", "2:200,100", "--probe", "big:500,300", "--prefix", "x_", "--out", p.out,
+                               data + "/narrow.asg", data + "/wide.asg"};
+        p.run = RunRenderCommand(args, {}, &p.env);
+        QVERIFY(p.run.finished);
+        QVERIFY2(p.run.exitCode == 0, qPrintable(p.run.err));
+        QCOMPARE(p.run.err, QString());
+    }
+    const RenderRun& c = passes[0].run;
+    const RenderRun& comma = passes[1].run;
+    QVERIFY(c.lines.size() > 3);
+    QVERIFY2(c.lines[0].contains(QLatin1Char('.')), qPrintable(c.lines[0]));
+    for (int i = 0; i < 3; ++i) QCOMPARE(comma.lines[i], c.lines[i]);
+
+    const QStringList files = FilesBelow(passes[0].out);
+    QCOMPARE(FilesBelow(passes[1].out), files);
+    QVERIFY(files.size() >= 4);
+    for (const QString& f : files)
+        QVERIFY2(ReadAll(passes[1].out + "/" + f) == ReadAll(passes[0].out + "/" + f), qPrintable(f));
+}
+
+// Run as root or in a container, with no XDG_RUNTIME_DIR, a successful run
+// still prints nothing on stderr: the command makes a private runtime folder.
+void TestRenderCommand::quietWithoutARuntimeFolder() {
+    QTemporaryDir tmp;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.insert(QStringLiteral("TMPDIR"), tmp.path());
+    const RenderRun r = RunRenderCommand({"--out", tmp.filePath("out"), kSets + "/wide.asg"}, {}, &env);
+    QVERIFY(r.finished);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.lines.size(), 3);
 }
 
 void TestRenderCommand::picturesMatchTheViewer_data() {

@@ -291,7 +291,8 @@ void TestDataFile::matrixErrors_data() {
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<double>("max");
     QTest::addColumn<int>("failLine");
-    QTest::newRow("declared rows beyond the file") << "headed_short_matrix.asg" << 4.0 << 6;
+    // The file has five lines; the error names its last, not a sixth.
+    QTest::newRow("declared rows beyond the file") << "headed_short_matrix.asg" << 4.0 << 5;
     QTest::newRow("comma in a number") << "headed_bad_number.asg" << 3.0 << 5;
 }
 

@@ -40,6 +40,8 @@ private slots:
     void readInteger();
     void lineEnds_data();
     void lineEnds();
+    void errorAtTheEndNamesTheLastLine_data();
+    void errorAtTheEndNamesTheLastLine();
     void restOfLineKeepsBlanks();
     void ctrlZEndsTheData();
     void longTokenIsSplit();
@@ -189,6 +191,39 @@ void TestTextReader::lineEnds() {
     } catch (const PelorinError& e) {
         QCOMPARE(e.line(), 5L);
     }
+}
+
+// A file that ends too early fails on its last line, never on a line after
+// it: the line end that closes the file starts no new line.
+void TestTextReader::errorAtTheEndNamesTheLastLine_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<long>("lastLine");
+
+    const QByteArray five = "1 2\n3 4\n5 6\n7 8\n9 10";
+    QTest::newRow("LF at the end") << five + "\n" << 5L;
+    QTest::newRow("no line end at the end") << five << 5L;
+    QTest::newRow("CR LF at the end") << QByteArray("1 2\r\n3 4\r\n5 6\r\n7 8\r\n9 10\r\n") << 5L;
+    QTest::newRow("CR at the end") << QByteArray("1 2\r3 4\r5 6\r7 8\r9 10\r") << 5L;
+    QTest::newRow("empty sixth line") << five + "\n\n" << 6L;
+    QTest::newRow("blanks on a sixth line") << five + "\n  " << 6L;
+    QTest::newRow("Ctrl-Z after the line end") << five + "\n\x1a" + "11 12\n" << 5L;
+    QTest::newRow("one line") << QByteArray("1\n") << 1L;
+}
+
+void TestTextReader::errorAtTheEndNamesTheLastLine() {
+    QFETCH(QByteArray, text);
+    QFETCH(long, lastLine);
+    TextReader reader(files_.write(text));
+    try {
+        for (int i = 0; i < 100; ++i) reader.readReal();
+        QFAIL("reading past the end succeeded");
+    } catch (const PelorinError& e) {
+        QCOMPARE(e.message(), std::string(kInvalidInput));
+        QCOMPARE(e.line(), lastLine);
+    }
+    QCOMPARE(reader.line(), lastLine);
+    reader.rewind();
+    QCOMPARE(reader.line(), 1L);
 }
 
 void TestTextReader::restOfLineKeepsBlanks() {

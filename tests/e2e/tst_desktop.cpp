@@ -503,7 +503,7 @@ private slots:
                 return WaitUntil([&] { return Crop(shot(), big) != hidden; }, 1000);
             },
             10000);
-        if (!stopped) QSKIP("Esc does not stop a running animation in this build");
+        QVERIFY2(stopped, "Esc did not stop the animation: the window still ignores \"Show Kiv graphs\"");
         QVERIFY2(clock.elapsed() < 40000, "the animation ended by itself before Esc could be seen to stop it");
     }
 

@@ -1,5 +1,6 @@
 #include "legend/LegendEditor.h"
 #include "core/PelorinError.h"
+#include "tests/support/CommaLocale.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -322,6 +323,37 @@ private slots:
                                                         " 1 0.00000 9.00000 16777215  \n"
                                                         " 2 9.00000 18.00000 7829503  \n"
                                                         " 3 18.00000 30.00000 255  "));
+    }
+
+    // Where the locale writes decimals with a comma, the file is the same
+    // byte for byte and reads back; before, its bounds read "0,00000" and the
+    // file failed at line 2.
+    void writtenUnderACommaLocaleReadsBack() {
+        state_->MinValue = -2.5;
+        state_->MaxValue = 110000;
+        LegendEditorModel model = Opened(*state_, 5);
+        model.ready(*state_);
+        const std::string path = LegendPath(state_->DataFileName1);
+        const QByteArray inC = ReadAll(path);
+        QVERIFY(inC.contains("110000.00000"));
+        QFile::remove(QString::fromStdString(path));
+
+        QString why;
+        QVERIFY2(UseCommaLocale(&why), qPrintable(why));
+        LegendEditorModel comma = Opened(*state_, 5);
+        QCOMPARE(comma.editText(2), model.editText(2));
+        comma.ready(*state_);
+        const QByteArray inComma = ReadAll(path);
+        auto read = NewState();
+        ReadLegend(path, *read);
+        comma.importLegend(path, *state_);
+        UseCLocale();
+
+        QCOMPARE(inComma, inC);
+        QCOMPARE(read->NoLegend, 5);
+        QCOMPARE(read->Legend[1].Low, -2.5);
+        QCOMPARE(read->Legend[5].High, 110000.0);
+        QCOMPARE(comma.labelText(5), std::string("110000.00000"));
     }
 
     void roundTripThroughTheFile() {

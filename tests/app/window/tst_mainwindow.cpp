@@ -460,6 +460,76 @@ private slots:
         QVERIFY(!w->view().animating);
     }
 
+    // Esc or a second click on "Show animation" ends a run after the frame
+    // it shows; the pictures keep what was drawn, and the next run plays in
+    // full.
+    void stopAnimation_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Esc") << true;
+        QTest::newRow("second click") << false;
+    }
+
+    void stopAnimation() {
+        QFETCH(bool, escape);
+        createWindow();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        pick(0, {WriteFile(dir, "a.kvr", HeadedData(5, 400))});
+        click("bttnContLeg");
+        w->state().YearStep = 1;
+        w->state().DelayStep = 1;
+        int frames = 0;
+        w->fake.onProcessEvents = [&] {
+            if (++frames != 3) return;
+            if (escape)
+                QTest::keyClick(w, Qt::Key_Escape);
+            else
+                click("bttnShowAnim");
+        };
+        click("bttnShowAnim");
+        QCOMPARE(frames, 3);
+        QVERIFY(!w->view().animating);
+        QVERIFY(w->fake.messages.isEmpty());
+        QImage blank(200, 500, QImage::Format_RGB32);
+        blank.fill(Qt::white);
+        QVERIFY(w->view().imgANIM.canvas.image() != blank);
+        QVERIFY(w->view().progressPos < 100);
+
+        // Esc outside a run asks nothing of the next one.
+        QTest::keyClick(w, Qt::Key_Escape);
+        frames = 0;
+        w->fake.onProcessEvents = [&] { ++frames; };
+        click("bttnShowAnim");
+        QCOMPARE(frames, 400);
+    }
+
+    // An activation while a batch run's animation plays is handled once the
+    // run is over, as every activation during an action is.
+    void activationDuringBatchAnimationRunsAfterIt() {
+        createWindow();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        const std::string a = WriteFile(dir, "a.kvr", HeadedData(5, 60));
+        WriteFile(dir, QStringLiteral("PelorinBatch.txt"),
+                  QByteArray("1\n") + QByteArray::fromStdString(a) + "\ngrey\nanimation\n");
+        bool activated = false;
+        w->fake.onProcessEvents = [&] {
+            if (activated) return;
+            activated = true;
+            WriteFile(dir, QStringLiteral("PelorinBatch.txt"),
+                      QByteArray("1\n") + QByteArray::fromStdString(a) + "\ngrey\ngraphs\n");
+            QEvent activate(QEvent::WindowActivate);
+            QCoreApplication::sendEvent(w, &activate);
+            QVERIFY(!enabled("btbttnSavePics"));
+        };
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(w, &activate);
+        QVERIFY(activated);
+        QTRY_VERIFY(enabled("btbttnSavePics"));
+        QVERIFY2(w->fake.messages.isEmpty(), qPrintable(w->fake.messages.join('\n')));
+        QVERIFY(control("imgBIG")->isVisible());
+    }
+
     // Activating the window runs the batch file of the current folder.
     void batchRunOnActivation() {
         const std::string a = WriteFile(dir, "a.asg", "1 2 3\n4 5 6\n");

@@ -49,6 +49,7 @@ private slots:
     void cleanup();
 
     void noBatchFile();
+    void folderIsNoBatchFile();
     void oneGraphReadsNoSecondPath();
     void twoGraphs();
     void choices_data();
@@ -58,6 +59,8 @@ private slots:
     void legendAlreadyInPlace();
     void legendNeverReplacesDataFile_data();
     void legendNeverReplacesDataFile();
+    void legendGuardOnlyWhereACopyHappens_data();
+    void legendGuardOnlyWhereACopyHappens();
     void missingLegendFile();
     void graphCountZeroKeepsSelection();
     void graphCountOutOfRange_data();
@@ -119,6 +122,23 @@ void TestBatch::noBatchFile() {
     QCOMPARE(view_->itemIndex, 1);
     QVERIFY(view_->enabled.bttnSpecs);
     QVERIFY(!view_->enabled.bttnSelectFiles);
+    QVERIFY(Scribbled(view_->imgBIG));
+}
+
+// A folder of that name holds no batch lines: the activation does what it
+// does without a batch file, and no error appears at every activation.
+void TestBatch::folderIsNoBatchFile() {
+    QVERIFY(QDir().mkdir(path("PelorinBatch.txt")));
+    state_->BatchMode = true;
+    view_->itemIndex = 1;
+    Scribble(*view_);
+
+    FormActivate(*state_, *view_, platform_, guard_);
+    FormActivate(*state_, *view_, platform_, guard_);
+
+    QVERIFY(!state_->BatchMode);
+    QVERIFY(!guard_.failed);
+    QCOMPARE(view_->itemIndex, 1);
     QVERIFY(Scribbled(view_->imgBIG));
 }
 
@@ -283,6 +303,51 @@ void TestBatch::legendNeverReplacesDataFile() {
     }
     QCOMPARE(ReadAll(path(victim)), kDataB);
     QVERIFY(!ShowedGraphs(*view_));
+}
+
+// The guard stops only a copy that would happen, and looks only at the data
+// files shown: a legend already in place is no copy, and the second data
+// file of an earlier comparison is not shown by a one-graph run.
+void TestBatch::legendGuardOnlyWhereACopyHappens_data() {
+    QTest::addColumn<QString>("data1");
+    QTest::addColumn<QString>("legendLine");
+    QTest::addColumn<QString>("earlierSecond");
+
+    QTest::newRow("data file 1 named as its own legend") << "core.leg" << "" << "";
+    QTest::newRow("the same file, spelt otherwise") << "core.leg" << "./core.leg" << "";
+    QTest::newRow("second file of an earlier comparison") << "a.asg" << "classes.leg" << "a.leg";
+}
+
+void TestBatch::legendGuardOnlyWhereACopyHappens() {
+    QFETCH(QString, data1);
+    QFETCH(QString, legendLine);
+    QFETCH(QString, earlierSecond);
+
+    // Readable both as plain data of four columns and as a legend of two
+    // classes.
+    const QByteArray both = "2 0 0 0\n1 0 6 1\n2 6 12 255\n";
+    if (data1 != "a.asg") WriteAll(path(data1), both);
+    if (legendLine.isEmpty()) legendLine = path(data1);
+    writeLegend("classes.leg", 3);
+    if (!earlierSecond.isEmpty()) {
+        WriteAll(path(earlierSecond), kDataB);
+        state_->DataFileName2 = spath(earlierSecond);
+    }
+    writeBatch("1\n" + path(data1).toUtf8() + "\ndefine\n" + legendLine.toUtf8() + "\ngraphs\n");
+
+    try {
+        FormActivate(*state_, *view_, platform_, guard_);
+    } catch (const PelorinError& e) {
+        QFAIL(e.what());
+    }
+    QVERIFY(ShowedGraphs(*view_));
+    if (earlierSecond.isEmpty()) {
+        QCOMPARE(ReadAll(path(data1)), both);
+        QCOMPARE(state_->Legend[2].Kleur, 255);
+    } else {
+        QCOMPARE(ReadAll(path(earlierSecond)), ReadAll(path("classes.leg")));
+        QCOMPARE(state_->Legend[1].Kleur, 3);
+    }
 }
 
 void TestBatch::missingLegendFile() {

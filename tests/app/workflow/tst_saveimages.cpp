@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -201,6 +203,8 @@ private slots:
             QFAIL("saving into a missing folder reported success");
         } catch (const PelorinError& e) {
             QCOMPARE(QString::fromStdString(e.file()), file("nothere/alegend.bmp"));
+            // The system's reason, as the legend writer gives it.
+            QCOMPARE(e.message(), std::string("The picture could not be saved (") + std::strerror(ENOENT) + ")");
         }
         QVERIFY(!QFileInfo::exists(file("nothere")));
         QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList{"Climate.txt"});
@@ -215,6 +219,7 @@ private slots:
             QFAIL("an unwritable picture reported success");
         } catch (const PelorinError& e) {
             QCOMPARE(QString::fromStdString(e.file()), file("q.bmp"));
+            QVERIFY2(QString::fromStdString(e.message()).contains("directory"), e.what());
         }
         QVERIFY(QFileInfo(file("qlegend.bmp")).isFile());
         QVERIFY(!QFileInfo::exists(file("q1.bmp")));

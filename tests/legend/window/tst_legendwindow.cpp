@@ -1,6 +1,8 @@
 #include "legend/window/LegendWindow.h"
 #include "tests/support/WorkflowSupport.h"
 
+#include <QApplication>
+#include <QColorDialog>
 #include <QFile>
 #include <QFocusEvent>
 #include <QGroupBox>
@@ -11,7 +13,9 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 using namespace pelorin;
@@ -26,6 +30,7 @@ public:
 
     std::optional<QColor> colourAnswer;
     int colourAsks = 0;
+    bool realColourDialog = false;
     std::optional<QString> importAnswer;
     int importAsks = 0;
     QStringList errors;
@@ -33,6 +38,7 @@ public:
 protected:
     std::optional<QColor> askColor() override {
         ++colourAsks;
+        if (realColourDialog) return TfrmLegend::askColor();
         return colourAnswer;
     }
     std::optional<QString> askImportFile() override {
@@ -199,6 +205,80 @@ private slots:
 
         QTest::mouseClick(child<QRadioButton>("rdgrpColorSelect1"), Qt::LeftButton);
         QCOMPARE(SquareColour(square(2)), qRgb(255, 0, 0));
+    }
+
+    // The colour dialog opens on the colour it last gave, whatever the
+    // square's colour: black at first, then the last one confirmed.
+    void colourDialogOpensOnItsLastColour() {
+        window_->realColourDialog = true;
+        open();
+        QTest::mouseClick(child<QRadioButton>("rdgrpColorSelect0"), Qt::LeftButton);
+        QList<QColor> shown;
+        // Answers the next dialog: picks `pick`, or cancels when it is invalid.
+        auto answer = [&](QColor pick) {
+            auto* poll = new QTimer(window_.get());
+            QObject::connect(poll, &QTimer::timeout, poll, [&shown, poll, pick] {
+                auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+                if (!dialog) return;
+                poll->deleteLater();
+                poll->stop();
+                shown << dialog->currentColor();
+                if (pick.isValid()) {
+                    dialog->setCurrentColor(pick);
+                    dialog->accept();
+                } else {
+                    dialog->reject();
+                }
+            });
+            poll->start(10);
+        };
+        answer(QColor(0, 200, 0));
+        QTest::mouseClick(square(1), Qt::LeftButton);
+        answer(QColor());
+        QTest::mouseClick(square(2), Qt::LeftButton);
+        answer(QColor(10, 20, 30));
+        QTest::mouseClick(square(2), Qt::LeftButton);
+        answer(QColor());
+        QTest::mouseClick(square(1), Qt::LeftButton);
+
+        QCOMPARE(shown, (QList<QColor>{Qt::black, QColor(0, 200, 0), QColor(0, 200, 0), QColor(10, 20, 30)}));
+        QCOMPARE(SquareColour(square(1)), qRgb(0, 200, 0));
+        QCOMPARE(SquareColour(square(2)), qRgb(10, 20, 30));
+    }
+
+    // The separator between the bounds is drawn as a dash: wider than high,
+    // not a dot.
+    void separatorReadsAsADash() {
+        open();
+        const QImage shown = child<QLabel>("StaticText1")->grab().toImage();
+        int left = shown.width(), right = -1, top = shown.height(), bottom = -1;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                if (qGray(shown.pixel(x, y)) > 128) continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+        QVERIFY2(right >= 0, "no separator drawn");
+        const int width = right - left + 1, height = bottom - top + 1;
+        // A dot is about as wide as it is high; a dash at least twice as wide.
+        QVERIFY2(width >= 5 && width >= 2 * height, qPrintable(QString("%1 x %2 pixels").arg(width).arg(height)));
+    }
+
+    // A bound wider than its field shows its leading digits.
+    void longBoundShowsItsStart() {
+        state_->MinValue = 110000;
+        state_->MaxValue = 990000;
+        open();
+        QCOMPARE(edit(1)->text(), QString("110000.00000"));
+        for (int k : {1, 2}) {
+            QCOMPARE(edit(k)->text().size(), 12);
+            // Wider than the field's inside, which its frame and margins narrow.
+            QVERIFY(edit(k)->fontMetrics().horizontalAdvance(edit(k)->text()) > edit(k)->width() - 4);
+            QCOMPARE(edit(k)->cursorPosition(), 0);
+        }
     }
 
     void importThroughTheDialog() {

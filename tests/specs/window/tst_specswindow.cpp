@@ -1,4 +1,5 @@
 #include "specs/window/TfrmSpecs.h"
+#include "tests/support/CommaLocale.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -64,6 +65,7 @@ private slots:
     void alignTopChangesAtOnce();
     void spinEditsNeedApply();
     void returnCloses();
+    void unchangedFieldsApplyInACommaLocale();
 };
 
 void TestSpecsWindow::window() {
@@ -310,6 +312,30 @@ void TestSpecsWindow::returnCloses() {
     // Typed but not applied: the next opening shows the state again.
     w.show();
     QCOMPARE(w.edtMin->text(), QStringLiteral("     0.50000"));
+}
+
+// A locale that writes decimals with a comma changes neither the texts shown
+// nor their acceptance: "Apply" with the fields as filled keeps every value.
+void TestSpecsWindow::unchangedFieldsApplyInACommaLocale() {
+    QString why;
+    QVERIFY2(pelorin::test::UseCommaLocale(&why), qPrintable(why));
+    Fixture f(true);
+    auto& w = *f.window;
+    f.state->MinValue = -0.125;
+    w.show();
+    const QString shown = w.edtMin->text();
+    for (QPushButton* apply : {w.bttnApply, w.bttnApply1, w.bttnApplyDepth, w.bttnApplyYears}) apply->click();
+    const QStringList messages = w.messages;
+    const double min = f.state->MinValue, max2 = f.state->MaxValue2;
+    const int cols = f.state->MaxNoCols, oldest = f.state->MaxNoRows;
+    pelorin::test::UseCLocale();
+
+    QCOMPARE(shown, QStringLiteral("    -0.12500"));
+    QCOMPARE(messages, QStringList());
+    QCOMPARE(min, -0.125);
+    QCOMPARE(max2, 3.0);
+    QCOMPARE(cols, 30);
+    QCOMPARE(oldest, 800);
 }
 
 QTEST_MAIN(TestSpecsWindow)

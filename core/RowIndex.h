@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pelorin {
+
+// Where the rows of a data file begin, as the scan found them, so that a
+// later drawing pass can read only the rows that reach the pixels. It holds
+// for the file as it was scanned: a file changed since (size, time, inode)
+// has no index.
+struct RowIndex {
+    struct Place {
+        std::uint64_t offset = 0;
+        long line = 1;
+    };
+    bool headed = false;
+    std::int64_t noCols = 0;
+    // Rows read completely by the scan; the row after them either failed or
+    // lies past the end of the data.
+    std::int64_t completeRows = 0;
+    // Where row completeRows + 1 starts.
+    Place next;
+    // True when every complete row has its values on one line, so a reader
+    // taking fewer values per row still meets the same rows.
+    bool oneLinePerRow = true;
+    // The start of row 1 + k * stride is starts[k]; the stride grows as a
+    // power of two so a file of very many short rows keeps a bounded index.
+    std::int64_t stride = 1;
+    std::vector<Place> starts;
+
+    static constexpr std::size_t kMaxStarts = std::size_t{1} << 17;
+
+    // Called by the scan at the start of row `row` (from 1), in order.
+    void noteRowStart(std::int64_t row, std::uint64_t offset, long line);
+    // The latest listed row start at or before `row`, and its row number.
+    Place startAtOrBefore(std::int64_t row, std::int64_t& listedRow) const;
+};
+
+// The index of the last scan of `path`, kept while the file stays as it was.
+void StoreRowIndex(const std::string& path, std::shared_ptr<const RowIndex> index);
+std::shared_ptr<const RowIndex> FindRowIndex(const std::string& path);
+
+}  // namespace pelorin

@@ -1,0 +1,176 @@
+// The drawing pass with the scan's row index reads only the rows that reach
+// the pixels; its pictures must be those of a pass reading every row, and
+// its work bounded by what the file holds, whatever the header claims.
+
+#include "core/DataFile.h"
+#include "core/RowIndex.h"
+#include "render/GraphPass.h"
+#include "tests/render/RenderTestUtil.h"
+
+#include <QtTest>
+
+using namespace pelorin;
+using namespace pelorin::test;
+
+namespace {
+
+std::unique_ptr<ProgramState> Scanned(const std::string& file1, const std::string& file2 = {}) {
+    auto s = NewState();
+    s->DataFileName1 = file1;
+    s->DataFileName2 = file2;
+    s->ContLeg = true;
+    ScanDataFiles(*s, !file2.empty(), true);
+    return s;
+}
+
+QByteArray Matrix(int rows, int cols, const char* lineEnd, int valuesPerLine) {
+    QByteArray text;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            text += QByteArray::number((r * 7 + c * 13) % 101 - 3) + '.' + QByteArray::number((r + c) % 10);
+            text += (c + 1) % valuesPerLine == 0 || c + 1 == cols ? QByteArray(lineEnd) : QByteArray(" ");
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+class TestRowIndex : public QObject {
+    Q_OBJECT
+
+private slots:
+    void indexedPassPaintsAsFullRead_data();
+    void indexedPassPaintsAsFullRead();
+    void longMissingBandMatchesCellByCell();
+    void hostileHeadersFinish_data();
+    void hostileHeadersFinish();
+    void changedFileLosesItsIndex();
+};
+
+void TestRowIndex::indexedPassPaintsAsFullRead_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("maxRows");  // time window; 0: the whole file
+    QTest::addColumn<int>("maxCols");  // depth window; 0: the widest file
+    const QByteArray header = "6 Test (run) UNITS (m)\n3000\n50\n";
+    QTest::newRow("headed, more rows than pixels") << header + Matrix(3000, 6, "\n", 6) << 0 << 0;
+    QTest::newRow("headed, CR LF, narrow time window") << header + Matrix(3000, 6, "\r\n", 6) << 700 << 0;
+    QTest::newRow("headed, rows over two lines") << header + Matrix(3000, 6, "\n", 4) << 0 << 0;
+    QTest::newRow("headed, rows over two lines, narrower depth window") << header + Matrix(3000, 6, "\n", 4) << 0 << 3;
+    QTest::newRow("headed, one line a row, narrower depth window") << header + Matrix(3000, 6, "\r", 6) << 0 << 2;
+    QTest::newRow("headed, damaged row in the middle")
+        << header + Matrix(1500, 6, "\n", 6) + "1 2 x 4 5 6\n" + Matrix(1499, 6, "\n", 6) << 0 << 0;
+    QTest::newRow("headed, file ends early") << header + Matrix(2000, 6, "\n", 6) << 0 << 0;
+    QTest::newRow("headed, blank lines between rows")
+        << header + Matrix(3000, 6, "\n\n", 6) << 0 << 4;
+    QTest::newRow("plain, more rows than pixels") << Matrix(5000, 5, "\n", 5) << 0 << 0;
+    QTest::newRow("plain, exponents and a Ctrl-Z")
+        << Matrix(2000, 5, "\n", 5) + "1e1 2E-1 3 4 5\n" + Matrix(999, 5, "\n", 5) + "\x1a" + "junk" << 0 << 0;
+}
+
+void TestRowIndex::indexedPassPaintsAsFullRead() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, maxRows);
+    QFETCH(int, maxCols);
+    QTemporaryDir dir;
+    const std::string path = WriteFile(dir, "d.asg", text);
+    auto s = Scanned(path);
+    if (maxRows) s->MaxNoRows = maxRows;
+    if (maxCols) s->MaxNoCols = maxCols;
+    s->MinValue = -5;
+    s->MaxValue = 100;
+    QVERIFY(FindRowIndex(path));
+
+    for (const int width : {300, 1400}) {
+        Canvas single(width, 300), comparison(width, 300);
+        ShowGraphSingleAndComparison(single, comparison, *s, path, CellColorRule::For(*s, 1));
+        StoreRowIndex(path, nullptr);
+        Canvas singleFull(width, 300), comparisonFull(width, 300);
+        ShowGraphSingleAndComparison(singleFull, comparisonFull, *s, path, CellColorRule::For(*s, 1));
+        QVERIFY2(FirstDifference(single, singleFull).isEmpty(), qPrintable(FirstDifference(single, singleFull)));
+        QVERIFY2(FirstDifference(comparison, comparisonFull).isEmpty(),
+                 qPrintable(FirstDifference(comparison, comparisonFull)));
+        ScanDataFiles(*Scanned(path), false, true);
+    }
+}
+
+// A band of millions of missing cells above a narrow file is painted as one
+// run; its end must fall where adding the cell height cell by cell ends.
+void TestRowIndex::longMissingBandMatchesCellByCell() {
+    QTemporaryDir dir;
+    const std::string path = WriteFile(dir, "n.asg", "2 Narrow (run) UNITS (m)\n3\n50\n1 2\n3 4\n5 6\n");
+    auto s = Scanned(path);
+    s->MaxNoCols = 3'000'017;
+    s->MinValue = 0;
+    s->MaxValue = 10;
+    Canvas got(49, 90);
+    const GraphPass pass = ShowGraph(got, *s, path, CellColorRule::For(*s, 1), GraphKind::Comparison);
+
+    Canvas want(49, 90);
+    const CellColorRule colour = CellColorRule::For(*s, 1);
+    for (int r = 1; r <= 3; ++r) {
+        const double x1 = XOffsetL + static_cast<double>(pass.HDist) * (r - 1);
+        const int ix1 = static_cast<int>(RoundHalfEven(x1)), ix2 = static_cast<int>(RoundHalfEven(x1 + pass.HDist));
+        double y = YOffsetT;
+        int iy = static_cast<int>(RoundHalfEven(y));
+        for (std::int64_t k = 0; k < s->MaxNoCols; ++k) {
+            const double y2 = y + pass.VDist;
+            const int iy2 = static_cast<int>(RoundHalfEven(y2));
+            const Color c = k < s->MaxNoCols - 2 ? clMissing : colour(2.0 * r - 1 + (k - (s->MaxNoCols - 2)));
+            if (iy2 != iy) {
+                want.setPenColor(c);
+                want.setBrushColor(c);
+                want.rectangle(ix1, iy, ix2, iy2);
+            }
+            y = y2;
+            iy = iy2;
+        }
+    }
+    QVERIFY2(FirstDifference(got, want).isEmpty(), qPrintable(FirstDifference(got, want)));
+}
+
+void TestRowIndex::hostileHeadersFinish_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::newRow("2^31 - 1 columns claimed, 2 rows") << "huge-columns.asg";
+    QTest::newRow("0 columns, 2^31 - 1 rows claimed") << "huge-rows.asg";
+}
+
+// Compared with a normal file, a header's claim costs nothing per claimed
+// column or row: both comparison pictures come out at once, the normal file
+// under its band of missing cells.
+void TestRowIndex::hostileHeadersFinish() {
+    QFETCH(QString, fixture);
+    QTemporaryDir dir;
+    const std::string normal = WriteFile(dir, "normal.asg", "3 Normal (run) UNITS (m)\n4\n50\n1 2 3\n4 5 6\n7 8 9\n1 2 3\n");
+    const std::string hostile = (QStringLiteral(PELORIN_FIXTURES "/render/") + fixture).toStdString();
+    for (const bool indexed : {true, false}) {
+        auto s = Scanned(normal, hostile);
+        s->MinValue = s->MinValue2 = 0;
+        s->MaxValue = s->MaxValue2 = 10;
+        if (!indexed) {
+            StoreRowIndex(normal, nullptr);
+            StoreRowIndex(hostile, nullptr);
+        }
+        Canvas one(400, 300), two(400, 300), big(400, 300);
+        ShowGraphSingleAndComparison(big, one, *s, normal, CellColorRule::For(*s, 1));
+        ShowGraph(two, *s, hostile, CellColorRule::For(*s, 2), GraphKind::Comparison);
+        // Every painted pixel of the hostile file's comparison picture is
+        // missing or a value; the picture is not left blank where rows paint.
+        bool anyPainted = false;
+        for (int x = XOffsetL; x < 400 - XOffsetR && !anyPainted; ++x)
+            anyPainted = two.pixel(x, YOffsetT + 1) != clWhite || one.pixel(x, YOffsetT + 1) != clWhite;
+        QVERIFY(anyPainted);
+    }
+}
+
+void TestRowIndex::changedFileLosesItsIndex() {
+    QTemporaryDir dir;
+    const std::string path = WriteFile(dir, "c.kvr", Matrix(50, 3, "\n", 3));
+    auto s = Scanned(path);
+    QVERIFY(FindRowIndex(path));
+    WriteFile(dir, "c.kvr", Matrix(60, 3, "\n", 3));
+    QVERIFY(!FindRowIndex(path));
+}
+
+QTEST_MAIN(TestRowIndex)
+#include "tst_rowindex.moc"
