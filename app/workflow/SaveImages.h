@@ -20,9 +20,6 @@ struct SaveResult {
     std::string message;             // the text of the message box
 };
 
-// The pictures "Save Images" writes, in order, with their name suffixes.
-std::vector<NamedPicture> PicturesToSave(const ProgramState& state, const MainView& view);
-
 // "Save Images": writes the legend strip, imgBIG, with a second data file
 // Image1 and Image2, and the climate strip when the climate file exists, as
 // folder/prefix+suffix. Throws PelorinError naming the file that could not be
