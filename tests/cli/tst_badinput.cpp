@@ -13,7 +13,6 @@
 #include "tests/support/WorkflowSupport.h"
 
 #include <QCryptographicHash>
-#include <QElapsedTimer>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -30,7 +29,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr qint64 kMaxMilliseconds = 20000;
+// Long enough for a slow or sanitized build, short of ctest's limit: a run
+// that takes this long hangs. No row times its work otherwise; speed is for
+// the benchmarks.
+constexpr qint64 kHangMilliseconds = 120000;
 
 const QByteArray kHeaded = "3 Nitrate (model) UNITS (mg/l)\n4\n10\n1 2 3\n4 5 6\n7 8 9\n10 11 12\n";
 const QByteArray kPlain = "1 2\n3 4\n5 -999\n";
@@ -235,8 +237,6 @@ void TestBadInput::table() {
     for (const QString& name : changed) before.erase(name.toStdString());
     if (action == "batch") before.erase("PelorinBatch.txt");
 
-    QElapsedTimer timer;
-    timer.start();
     int gotStatus = 0;
     QString text;
     if (action == "render" || action == "shell") {
@@ -248,7 +248,7 @@ void TestBadInput::table() {
         env.insert("R", QStringLiteral(PELORIN_RENDER_EXE));
         p.setProcessEnvironment(env);
         p.start(action == "shell" ? QStringLiteral("/bin/sh") : QStringLiteral(PELORIN_RENDER_EXE), args);
-        const bool finished = p.waitForFinished(int(kMaxMilliseconds));
+        const bool finished = p.waitForFinished(int(kHangMilliseconds));
         if (!finished) p.kill();
         QVERIFY2(finished && p.exitStatus() == QProcess::NormalExit, "the command did not end in time");
         gotStatus = p.exitCode();
@@ -273,7 +273,6 @@ void TestBadInput::table() {
             text = QString::fromUtf8(e.what());
         }
     }
-    QVERIFY2(timer.elapsed() < kMaxMilliseconds, "the action took too long");
     QVERIFY2(gotStatus == status, qPrintable(QStringLiteral("status %1, message: %2").arg(gotStatus).arg(text)));
     for (const QString& part : message)
         QVERIFY2(text.contains(part), qPrintable(QStringLiteral("'%1' not in: %2").arg(part, text.left(400))));
