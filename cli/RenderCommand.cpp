@@ -1,16 +1,21 @@
 #include "cli/RenderCommand.h"
 
 #include "app/workflow/Batch.h"
+#include "app/workflow/Figures.h"
 #include "app/workflow/ProgramStart.h"
+#include "cli/AnimationOutput.h"
 #include "app/workflow/ShowGraphs.h"
+#include "core/DataFile.h"
 #include "core/PelorinError.h"
 #include "specs/SpecialEffects.h"
 #include "app/workflow/Workflow.h"
 
 #include <QCommandLineParser>
 #include <QString>
+#include <QStringDecoder>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <system_error>
@@ -45,6 +50,11 @@ public:
     void showSpecialEffects() override {}
     void showMessage(const std::string& /*text*/) override {}
     void sleepMs(int /*ms*/) override {}
+    void animationFrameShown(std::int64_t year) override {
+        if (onFrame) onFrame(year);
+    }
+
+    std::function<void(std::int64_t)> onFrame;
 
 private:
     std::vector<std::string> files_;
@@ -55,6 +65,24 @@ private:
 [[noreturn]] void Refuse(const char* option, const std::string& value) {
     throw PelorinError(std::string("Modifications unacceptable: ") + option + " " + value, {}, 0,
                        PelorinError::Kind::Refused);
+}
+
+// Every file the run reads.
+std::vector<std::string> InputFiles(const RenderOptions& o, const ProgramState& state) {
+    std::vector<std::string> files;
+    for (const std::string* f : {&o.batchFile, &o.legendFile, &state.DataFileName1, &state.DataFileName2,
+                                 &state.LegFileName, &state.ClimFileName})
+        if (!f->empty()) files.push_back(*f);
+    return files;
+}
+
+void RefuseOutputsOverInputs(const std::vector<std::string>& outputs, const std::vector<std::string>& inputs) {
+    for (const std::string& output : outputs)
+        for (const std::string& input : inputs)
+            if (SameFile(output, input))
+                throw PelorinError("the output file " + output + " would replace the input file " + input +
+                                       "; choose another --out or --prefix",
+                                   {}, 0, PelorinError::Kind::Refused);
 }
 
 std::string Text(const TextPair& p) { return p.first + ":" + p.second; }
@@ -73,14 +101,27 @@ void ApplyOverrides(const RenderOptions& o, ProgramState& state) {
     if (o.alignTop) state.AlignTop = true;
 }
 
+// folder/name, as the pictures are written.
+std::string OutputPath(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// The format of the --figure page: the figure format, else the picture format.
+FigureFormat PageFormat(const RenderOptions& o) {
+    return o.figureFormat.value_or(o.format == ImageFormat::Png ? FigureFormat::Png : FigureFormat::Bmp);
+}
+
 // The animation's pictures, named like the ones "Save Images" writes.
-std::string SaveOnePicture(const Picture& picture, const std::string& folder, const std::string& name,
-                           ImageFormat format) {
-    std::string path = folder;
-    if (!path.empty() && path.back() != '/') path += '/';
-    path += name + (format == ImageFormat::Png ? ".png" : ".bmp");
-    SavePicture(picture.canvas, path, format);
-    return path;
+struct AnimationPicture {
+    const Picture* picture;
+    const char* suffix;
+};
+
+std::vector<AnimationPicture> AnimationPictures(const MainView& view) {
+    std::vector<AnimationPicture> pictures{{&view.Image3, "legend"}, {&view.imgANIM, "anim"}};
+    if (view.imgANIM1.visible) pictures.push_back({&view.imgANIM1, "anim1"});
+    return pictures;
 }
 
 void PrepareOutDir(const std::string& outDir) {
@@ -138,7 +179,39 @@ ParsedArguments UsageError(const std::string& what) {
 
 std::string Quoted(const QString& s) { return "'" + s.toStdString() + "'"; }
 
+constexpr char16_t kEscapedByteFirst = 0xDC80;
+constexpr char16_t kEscapedByteLast = 0xDCFF;
+
 }  // namespace
+
+QString ArgumentFromBytes(std::string_view bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    if (!decoder.hasError()) return text;
+    text.clear();
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        text += b < 0x80 ? QChar(b) : QChar(static_cast<char16_t>(kEscapedByteFirst - 0x80 + b));
+    }
+    return text;
+}
+
+std::string ArgumentBytes(const QString& argument) {
+    std::string bytes;
+    qsizetype runStart = 0;
+    auto flushRun = [&](qsizetype end) {
+        if (end > runStart) bytes += argument.mid(runStart, end - runStart).toStdString();
+    };
+    for (qsizetype i = 0; i < argument.size(); ++i) {
+        const char16_t u = argument[i].unicode();
+        if (u < kEscapedByteFirst || u > kEscapedByteLast) continue;
+        flushRun(i);
+        bytes += static_cast<char>(u - kEscapedByteFirst + 0x80);
+        runStart = i + 1;
+    }
+    flushRun(argument.size());
+    return bytes;
+}
 
 std::string RenderUsage() {
     return "pelorin-render [options] DATA1 [DATA2]\n"
@@ -153,7 +226,14 @@ std::string RenderUsage() {
            "  --prefix TEXT      name prefix of the files written (default: DATA1's file name without its "
            "extension, then \"_\")\n"
            "  --out DIR          folder for the files (default: the current folder)\n"
-           "  --format bmp|png   default bmp\n"
+           "  --format bmp|png|pdf|svg  default bmp; pdf and svg are figures: text as text, lines as lines, "
+           "every data cell of the window kept\n"
+           "  --scale N          bmp or png figures at N times the screen size (1 to 8)\n"
+           "  --figure           also one figure page of everything shown (PREFIXfigure.FORMAT)\n"
+           "  --anim-frames DIR  with --batch: every shown animation frame as a numbered PNG in DIR\n"
+           "  --anim-video FILE  with --batch: the animation as FILE.mp4, .webm or .gif, made by ffmpeg "
+           "(Debian package ffmpeg)\n"
+           "  --fps N            frames per second of the video (1 to 120, default 10)\n"
            "  --probe VIEW:X,Y   print the pointer read-out caption for picture VIEW (big, 1 or 2) at picture "
            "pixel X,Y; repeatable\n";
 }
@@ -183,7 +263,13 @@ ParsedArguments ParseRenderArguments(const QStringList& arguments) {
     const QCommandLineOption format("format", {}, "bmp|png");
     const QCommandLineOption probe("probe", {}, "VIEW:X,Y");
     const QCommandLineOption batch("batch", {}, "FILE");
-    parser.addOptions({help, legend, range1, range2, maxDepth, years, alignTop, prefix, out, format, probe, batch});
+    const QCommandLineOption scale("scale", {}, "N");
+    const QCommandLineOption figure("figure");
+    const QCommandLineOption animFrames("anim-frames", {}, "DIR");
+    const QCommandLineOption animVideo("anim-video", {}, "FILE");
+    const QCommandLineOption fps("fps", {}, "N");
+    parser.addOptions({help, legend, range1, range2, maxDepth, years, alignTop, prefix, out, format, probe, batch,
+                       scale, figure, animFrames, animVideo, fps});
 
     if (!parser.parse(QStringList{QString::fromLatin1(kProgram)} + arguments))
         return UsageError(parser.errorText().toStdString());
@@ -200,7 +286,8 @@ ParsedArguments ParseRenderArguments(const QStringList& arguments) {
     }
 
     for (const QCommandLineOption* single :
-         {&legend, &range1, &range2, &maxDepth, &years, &prefix, &out, &format, &batch}) {
+         {&legend, &range1, &range2, &maxDepth, &years, &prefix, &out, &format, &batch, &scale, &animFrames,
+          &animVideo, &fps}) {
         if (parser.values(*single).size() > 1)
             return UsageError("--" + single->names().first().toStdString() + " may be given only once");
     }
@@ -210,20 +297,20 @@ ParsedArguments ParseRenderArguments(const QStringList& arguments) {
     if (parser.isSet(batch)) {
         if (!positional.isEmpty()) return UsageError("--batch takes no data files on the command line");
         if (parser.isSet(legend)) return UsageError("--legend cannot be combined with --batch: the batch file chooses the legend");
-        o.batchFile = parser.value(batch).toStdString();
+        o.batchFile = ArgumentBytes(parser.value(batch));
         if (o.batchFile.empty()) return UsageError("--batch needs a file name");
     } else {
         if (positional.isEmpty()) return UsageError("no data file given");
         if (positional.size() > 2)
             return UsageError("at most two data files, got " + std::to_string(positional.size()));
-        o.data1 = positional[0].toStdString();
-        if (positional.size() == 2) o.data2 = positional[1].toStdString();
+        o.data1 = ArgumentBytes(positional[0]);
+        if (positional.size() == 2) o.data2 = ArgumentBytes(positional[1]);
         if (o.data1.empty() || (positional.size() == 2 && o.data2.empty()))
             return UsageError("a data file name is empty");
     }
 
     if (parser.isSet(legend)) {
-        o.legendFile = parser.value(legend).toStdString();
+        o.legendFile = ArgumentBytes(parser.value(legend));
         if (o.legendFile.empty()) return UsageError("--legend needs a file name");
     }
 
@@ -245,13 +332,13 @@ ParsedArguments ParseRenderArguments(const QStringList& arguments) {
     o.alignTop = parser.isSet(alignTop);
 
     if (parser.isSet(prefix)) {
-        o.prefix = parser.value(prefix).toStdString();
+        o.prefix = ArgumentBytes(parser.value(prefix));
         if (!IsSafePrefix(*o.prefix))
             return UsageError("--prefix must not contain '/' or '..' (files are written only inside --out), got " +
                               Quoted(parser.value(prefix)));
     }
     if (parser.isSet(out)) {
-        o.outDir = parser.value(out).toStdString();
+        o.outDir = ArgumentBytes(parser.value(out));
         if (o.outDir.empty()) return UsageError("--out needs a folder name");
     }
     if (parser.isSet(format)) {
@@ -260,9 +347,38 @@ ParsedArguments ParseRenderArguments(const QStringList& arguments) {
             o.format = ImageFormat::Bmp;
         else if (f == u"png")
             o.format = ImageFormat::Png;
+        else if (f == u"pdf")
+            o.figureFormat = FigureFormat::Pdf;
+        else if (f == u"svg")
+            o.figureFormat = FigureFormat::Svg;
         else
-            return UsageError("--format expects bmp or png, got " + Quoted(f));
+            return UsageError("--format expects bmp, png, pdf or svg, got " + Quoted(f));
     }
+    if (parser.isSet(scale)) {
+        int n = 0;
+        if (!ParseCoordinate(parser.value(scale), 9, n) || n < 1)
+            return UsageError("--scale expects a whole number from 1 to 8, got " + Quoted(parser.value(scale)));
+        if (o.figureFormat) return UsageError("--scale is for bmp and png: pdf and svg have no pixel size");
+        o.scale = n;
+        o.figureFormat = o.format == ImageFormat::Png ? FigureFormat::Png : FigureFormat::Bmp;
+    }
+    o.figurePage = parser.isSet(figure);
+    if (parser.isSet(animFrames)) {
+        o.animFrames = parser.value(animFrames).toStdString();
+        if (o.animFrames.empty()) return UsageError("--anim-frames needs a folder name");
+    }
+    if (parser.isSet(animVideo)) {
+        o.animVideo = parser.value(animVideo).toStdString();
+        if (VideoKind(o.animVideo).empty())
+            return UsageError("--anim-video expects a file name ending in .mp4, .webm or .gif, got " +
+                              Quoted(parser.value(animVideo)));
+    }
+    if (parser.isSet(fps)) {
+        if (!ParseCoordinate(parser.value(fps), 121, o.fps) || o.fps < 1)
+            return UsageError("--fps expects a whole number from 1 to 120, got " + Quoted(parser.value(fps)));
+    }
+    if ((!o.animFrames.empty() || !o.animVideo.empty()) && o.batchFile.empty())
+        return UsageError("--anim-frames and --anim-video need --batch: a batch file starts the animation");
     for (const QString& p : parser.values(probe)) {
         const auto request = ParseProbe(p);
         if (!request)
@@ -280,10 +396,28 @@ ParsedArguments ParseRenderArguments(const QStringList& arguments) {
 int RunRender(const RenderOptions& o, std::ostream& out, std::ostream& err) {
     auto state = std::make_unique<ProgramState>();
     auto view = std::make_unique<MainView>();
+    const bool figures = o.figureFormat || o.figurePage;
+    if (figures) RecordPictures(*view);
     try {
+        if (!o.animVideo.empty() && FindFfmpeg().empty())
+            throw PelorinError("--anim-video needs ffmpeg, which is not on the PATH: install Debian's ffmpeg package");
+        std::unique_ptr<AnimationOutput> frames;
+        if (!o.animFrames.empty()) PrepareOutDir(o.animFrames);
         bool animation = false;
         if (!o.batchFile.empty()) {
             HeadlessPlatform platform;
+            platform.onFrame = [&](std::int64_t year) {
+                if (o.animFrames.empty() && o.animVideo.empty()) return;
+                if (!frames) {
+                    // The video and the frames are written as the animation
+                    // plays; by its first frame every input is known.
+                    if (!o.animVideo.empty()) RefuseOutputsOverInputs({o.animVideo}, InputFiles(o, *state));
+                    const std::string framePrefix =
+                        (o.prefix ? *o.prefix : DefaultPrefix(state->DataFileName1)) + "frame";
+                    frames = std::make_unique<AnimationOutput>(o.animFrames, framePrefix, o.animVideo, o.fps);
+                }
+                frames->frame(AnimationFrame(*view), year);
+            };
             // The legend is read where the batch file names it: the command
             // writes nothing but its pictures, and nothing outside --out.
             RunBatchFile(
@@ -313,18 +447,54 @@ int RunRender(const RenderOptions& o, std::ostream& out, std::ostream& err) {
             out << caption.value_or(std::string()) << '\n';
         }
 
+        if (!o.animFrames.empty() || !o.animVideo.empty()) {
+            if (!frames) throw PelorinError("The batch file shows no animation: no frames were written", o.batchFile);
+            frames->finish();
+            if (!o.animVideo.empty()) out << o.animVideo << '\n';
+        }
+
         const std::string prefix = o.prefix ? *o.prefix : DefaultPrefix(state->DataFileName1);
-        PrepareOutDir(o.outDir);
+        // Every file the run writes is checked against the inputs before the
+        // first one is written.
+        std::vector<std::pair<const Picture*, std::string>> written;
         if (animation) {
-            out << SaveOnePicture(view->Image3, o.outDir, prefix + "legend", o.format) << '\n';
-            out << SaveOnePicture(view->imgANIM, o.outDir, prefix + "anim", o.format) << '\n';
-            if (view->imgANIM1.visible)
-                out << SaveOnePicture(view->imgANIM1, o.outDir, prefix + "anim1", o.format) << '\n';
+            for (const AnimationPicture& p : AnimationPictures(*view)) written.push_back({p.picture, p.suffix});
+        } else {
+            written = PicturesToSave(*state, *view);
+        }
+        const std::string extension = o.figureFormat ? FigureExtension(*o.figureFormat) : ImageExtension(o.format);
+        std::vector<std::string> outputs;
+        for (const auto& [picture, suffix] : written) outputs.push_back(OutputPath(o.outDir, prefix + suffix + extension));
+        if (o.figurePage) outputs.push_back(OutputPath(o.outDir, prefix + "figure" + FigureExtension(PageFormat(o))));
+        RefuseOutputsOverInputs(outputs, InputFiles(o, *state));
+
+        PrepareOutDir(o.outDir);
+        if (o.figureFormat) {
+            std::vector<std::pair<const Picture*, std::string>> pictures;
+            for (const auto& [picture, suffix] : written) pictures.push_back({picture, suffix});
+            for (const std::string& path :
+                 SaveFigures(*state, *view, pictures, o.outDir, prefix, *o.figureFormat, o.scale))
+                out << path << '\n';
+        } else if (animation) {
+            for (const AnimationPicture& p : AnimationPictures(*view)) {
+                const std::string path = PicturePath(o.outDir, prefix, p.suffix, o.format);
+                SavePicture(p.picture->canvas, path, o.format);
+                out << path << '\n';
+            }
         } else {
             for (const std::string& path : SavePictures(*state, *view, o.outDir, prefix, o.format).paths)
                 out << path << '\n';
         }
+        if (o.figurePage) out << SaveFigurePage(*state, *view, o.outDir, prefix, PageFormat(o), o.scale) << '\n';
+        // The viewer forgives a headed matrix that ends at a bad number and
+        // draws the rows before it; a script should still hear of it.
+        for (const std::string& trapped : state->MatrixEndedEarly)
+            err << kProgram << ": warning: " << trapped << " (the rows before it are drawn)\n";
         out.flush();
+        if (!out) {
+            err << kProgram << ": cannot write to standard output\n";
+            return kExitFileError;
+        }
         return kExitOk;
     } catch (const PelorinError& e) {
         err << kProgram << ": " << e.what() << '\n';
@@ -345,7 +515,12 @@ int RenderMain(const QStringList& arguments, std::ostream& out, std::ostream& er
     } unsynced;
     const ParsedArguments parsed = ParseRenderArguments(arguments);
     if (!parsed.options) {
-        (parsed.exitCode == kExitOk ? out : err) << parsed.text;
+        std::ostream& stream = parsed.exitCode == kExitOk ? out : err;
+        stream << parsed.text << std::flush;
+        if (parsed.exitCode == kExitOk && !out) {
+            err << kProgram << ": cannot write to standard output\n";
+            return kExitFileError;
+        }
         return parsed.exitCode;
     }
     return RunRender(*parsed.options, out, err);

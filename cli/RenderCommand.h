@@ -3,12 +3,14 @@
 #include "export/Export.h"
 #include "app/workflow/Pointer.h"
 #include "app/workflow/SaveImages.h"
+#include "figure/Figure.h"
 
 #include <QStringList>
 
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pelorin {
@@ -17,7 +19,8 @@ namespace pelorin {
 enum RenderExit : int {
     kExitOk = 0,
     kExitFileError = 1,   // a file cannot be read or holds bad numbers, or a picture cannot be written
-    kExitUsageError = 2,  // bad arguments, or an override the special-effects checks refuse
+    kExitUsageError = 2,  // bad arguments, an override the special-effects checks refuse, or an output
+                          // that would replace an input
 };
 
 // A pointer read-out asked for on the command line: picture pixel (x, y).
@@ -50,6 +53,17 @@ struct RenderOptions {
     std::string outDir;                 // empty: the current folder
     ImageFormat format = ImageFormat::Bmp;
     std::vector<ProbeRequest> probes;
+
+    // Figures: set for pdf and svg, and for bmp or png with --scale; then
+    // every picture goes through the figure painter.
+    std::optional<FigureFormat> figureFormat;
+    int scale = 1;
+    bool figurePage = false;  // --figure: also one page of everything shown
+
+    // The animation's shown frames (batch runs only).
+    std::string animFrames;  // folder for numbered PNG frames
+    std::string animVideo;   // .mp4, .webm or .gif made by ffmpeg
+    int fps = 10;
 };
 
 // What the parser made of the arguments: options to run with, or the text to
@@ -59,6 +73,13 @@ struct ParsedArguments {
     int exitCode = kExitOk;
     std::string text;  // help (stdout) or the usage error (stderr)
 };
+
+// A command-line argument as the parser sees it. Bytes that are not valid
+// UTF-8 (a file name in another encoding) become the code units
+// 0xDC80..0xDCFF, which ArgumentBytes turns back into the same bytes, so such
+// a file is opened by its real name.
+QString ArgumentFromBytes(std::string_view bytes);
+std::string ArgumentBytes(const QString& argument);
 
 // The text --help prints.
 std::string RenderUsage();

@@ -9,7 +9,7 @@ int main(int argc, char* argv[]) {
     // The arguments are the command's own: Qt sees none of them, so an
     // argument such as "-platform" cannot bring a display back.
     QStringList arguments;
-    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    for (int i = 1; i < argc; ++i) arguments << pelorin::ArgumentFromBytes(argv[i]);
 
     // Runs on machines without a display; the pictures need fonts, hence a
     // QGuiApplication on the offscreen platform.

@@ -348,8 +348,9 @@ void ScanOneFile(ProgramState& state, const std::string& path, RangeOut out, boo
                 if (atTail(scan, r, rows - r)) break;
                 scan.readRow(reader, header.noCols, r + 1, *index);
             }
-        } catch (const PelorinError&) {
+        } catch (const PelorinError& e) {
             if (!trapMatrixErrors) throw;
+            state.MatrixEndedEarly.push_back(e.what());
         }
     }
     StoreRowIndex(path, std::move(index));
@@ -374,6 +375,7 @@ void WidenEqualRange(double min, double max, double& delt) {
 void SetTwoThreadScanFrom(std::uint64_t bytes) { gSplitFrom.store(bytes, std::memory_order_relaxed); }
 
 void ScanDataFiles(ProgramState& state, bool twoGraphs, bool trapMatrixErrors) {
+    state.MatrixEndedEarly.clear();
     state.MaxNoCols = 0;
     state.MaxNoRows = 0;
     state.MinNoCols = 0;

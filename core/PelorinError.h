@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace pelorin {
 
@@ -29,6 +30,12 @@ private:
     long line_;
     Kind kind_;
 };
+
+// A message as a dialog shows it: each line of more than
+// kMaxMessageLineChars characters keeps its start and end around "...", so a
+// path of megabytes read from a file never has to be laid out whole.
+inline constexpr int kMaxMessageLineChars = 240;
+std::string ShortenMessage(std::string_view text);
 
 inline constexpr const char* kFileNotFound = "File not found";
 inline constexpr const char* kInvalidInput = "Invalid input";

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pelorin {
 
@@ -70,6 +71,10 @@ struct ProgramState {
     bool ContLeg = false;
     bool BatchMode = false;
     bool AlignTop = false;
+
+    // What the last scan forgave: for each headed matrix it ended early at a
+    // bad number, the error naming its file and line.
+    std::vector<std::string> MatrixEndedEarly;
 
     // Large: keep ProgramState itself off the stack (own it by unique_ptr or
     // as a member of a heap object). The grids allocate lazily anyway.

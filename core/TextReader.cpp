@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace pelorin {
 
@@ -13,6 +15,22 @@ namespace {
 constexpr std::size_t kBufferSize = 256 * 1024;
 constexpr std::size_t kMaxToken = 255;
 constexpr char kCtrlZ = 26;
+
+
+// A FIFO waits for a writer, a device may never end (/dev/zero) and a
+// socket cannot be read as a file: only regular files are inputs.
+const char* NotRegularKind(mode_t mode) {
+    if (S_ISDIR(mode)) return "it is a folder";
+    if (S_ISFIFO(mode)) return "it is a pipe, not a regular file";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a regular file";
+    if (S_ISSOCK(mode)) return "it is a socket, not a regular file";
+    if (!S_ISREG(mode)) return "it is not a regular file";
+    return nullptr;
+}
+
+[[noreturn]] void RefuseRead(const std::string& path, const std::string& reason) {
+    throw PelorinError("Cannot read file (" + reason + ")", path);
+}
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 }  // namespace
@@ -23,9 +41,23 @@ TextReader::TextReader(std::string path) : path_(std::move(path)), buf_(new char
         if (errno == ENOENT || errno == ENOTDIR || path_.empty()) throw PelorinError(kFileNotFound, path_);
         throw PelorinError(std::string("Cannot read file (") + std::strerror(errno) + ")", path_);
     }
-    if (S_ISDIR(st.st_mode)) throw PelorinError("Cannot read file (it is a folder)", path_);
-    file_ = std::fopen(path_.c_str(), "rb");
-    if (!file_) throw PelorinError(std::string("Cannot read file (") + std::strerror(errno) + ")", path_);
+    if (const char* kind = NotRegularKind(st.st_mode)) RefuseRead(path_, kind);
+    // Non-blocking, so that a FIFO put in the file's place after the check
+    // cannot block the open; the second check then refuses it.
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) RefuseRead(path_, std::strerror(errno));
+    if (::fstat(fd, &st) != 0 || NotRegularKind(st.st_mode)) {
+        const char* kind = NotRegularKind(st.st_mode);
+        ::close(fd);
+        RefuseRead(path_, kind ? kind : "it is not a regular file");
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file_ = ::fdopen(fd, "rb");
+    if (!file_) {
+        const int saved = errno;
+        ::close(fd);
+        RefuseRead(path_, std::strerror(saved));
+    }
 }
 
 TextReader::~TextReader() {
@@ -155,6 +187,11 @@ std::string TextReader::readRestOfLine() {
         if (pos_ == end_ && !ensure(1)) return text;
         const std::size_t start = pos_;
         while (pos_ < end_ && buf_[pos_] != '\n' && buf_[pos_] != '\r') ++pos_;
+        // A file without line ends (a stray binary, a sparse file of zeros)
+        // would otherwise be held whole in memory as one line.
+        if (text.size() + (pos_ - start) > kMaxLineLength)
+            throw PelorinError("Invalid input (line longer than " + std::to_string(kMaxLineLength) + " bytes)",
+                               path_, line_);
         text.append(buf_.get() + start, pos_ - start);
         if (pos_ < end_) return text;  // stopped at a line end
     }

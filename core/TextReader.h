@@ -22,9 +22,14 @@ namespace pelorin {
 // (1-based) of the failing read.
 class TextReader {
 public:
+    // Longest line readRestOfLine hands out: far beyond any header, label or
+    // path, and small enough that no file can make a line cost much memory.
+    static constexpr std::size_t kMaxLineLength = 1 << 20;
+
     // Throws PelorinError("File not found") when nothing exists at `path`, and
     // a PelorinError naming the reason when it exists but cannot be read
-    // (a folder, no permission).
+    // (a folder, a pipe, a device or socket, no permission). Nothing that is
+    // not a regular file is ever opened for reading, so none can block.
     explicit TextReader(std::string path);
     ~TextReader();
     TextReader(const TextReader&) = delete;
@@ -71,7 +76,8 @@ public:
     std::int32_t readIntegerWithPrefixes();
 
     // Every character up to, not including, the next CR or LF; no trimming.
-    // The line end itself stays unread.
+    // The line end itself stays unread. A line longer than kMaxLineLength
+    // bytes fails with "Invalid input" naming its line.
     std::string readRestOfLine();
 
     // Discard everything up to and including the next line end.

@@ -5,9 +5,11 @@
 #include <QBuffer>
 #include <QSaveFile>
 #include <QString>
+#include <QStringDecoder>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,15 +27,21 @@ std::atomic<bool> gSyncPictures{true};
     throw PelorinError("The picture could not be saved (" + reason.toStdString() + ")", path);
 }
 
+bool IsUtf8(const std::string& text) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString decoded = decoder(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    return !decoder.hasError();
+}
+
 // Written through a QSaveFile: the old file of that name is replaced only
 // once the new picture is complete on disk, and a full disk or a failed
 // flush counts as a failure instead of leaving a truncated picture behind.
-void SaveSynced(const Canvas& canvas, const std::string& path, const char* format) {
+void SaveSynced(const Canvas& canvas, const std::string& path, const char* type) {
     QSaveFile file(QString::fromStdString(path));
     // The system's reason (no such folder, no permission, disk full) tells
     // the user what to change.
     if (!file.open(QIODevice::WriteOnly)) Refuse(path, file.errorString());
-    if (!canvas.image().save(&file, format)) {
+    if (!canvas.image().save(&file, type)) {
         const QString reason = file.error() != QFileDevice::NoError ? file.errorString()
                                                                     : QStringLiteral("the picture could not be encoded");
         file.cancelWriting();
@@ -42,57 +50,40 @@ void SaveSynced(const Canvas& canvas, const std::string& path, const char* forma
     if (!file.commit()) Refuse(path, file.errorString());
 }
 
-QString SystemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+bool Encode(const Canvas& canvas, const char* type, QByteArray& bytes) {
+    QBuffer buffer(&bytes);
+    return buffer.open(QIODevice::WriteOnly) && canvas.image().save(&buffer, type);
+}
 
-// The same whole-or-nothing replacement by a rename, without waiting for the
-// disk: a temporary file beside the target, renamed over it once written.
-// Returns false where the QSaveFile way is needed (a link, whose target
-// QSaveFile writes).
-bool SaveUnsynced(const Canvas& canvas, const std::string& path, const char* format) {
-    struct stat st {};
-    const bool exists = ::lstat(path.c_str(), &st) == 0;
-    if (exists && S_ISLNK(st.st_mode)) return false;
-    QByteArray bytes;
-    {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (!canvas.image().save(&buffer, format)) Refuse(path, QStringLiteral("the picture could not be encoded"));
-    }
+// The same complete-or-nothing replacement by the name's bytes, without
+// waiting for the disk: a temporary file beside the target, renamed over it
+// once written. Returns 0, or the system's error number.
+int WriteByRename(const QByteArray& bytes, const std::string& path) {
+    struct stat old {};
+    const bool replaces = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
-    if (fd < 0) Refuse(path, SystemReason(errno));
-    const auto fail = [&](int error) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        Refuse(path, SystemReason(error));
-    };
-    // A new file gets the usual permissions, a replaced one keeps its own.
-    mode_t mode = 0;
-    if (exists && S_ISREG(st.st_mode)) {
-        mode = st.st_mode & 07777;
-    } else {
+    if (fd < 0) return errno;
+    int error = 0;
+    // mkstemp makes the file private: a new picture gets the usual rights, a
+    // replaced one keeps its own, as with QSaveFile.
+    mode_t mode = replaces ? old.st_mode & 07777 : 0;
+    if (!replaces) {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
     }
-    if (::fchmod(fd, mode) != 0) fail(errno);
-    for (qsizetype done = 0; done < bytes.size();) {
+    if (::fchmod(fd, mode) != 0) error = errno;
+    for (qsizetype done = 0; error == 0 && done < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) fail(n < 0 ? errno : ENOSPC);
-        done += n;
+        if (n <= 0) error = n < 0 ? errno : ENOSPC;
+        else done += n;
     }
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        Refuse(path, SystemReason(error));
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        Refuse(path, SystemReason(error));
-    }
-    return true;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && std::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) ::unlink(temp.c_str());
+    return error;
 }
 
 }  // namespace
@@ -101,18 +92,38 @@ void SetSavedPicturesSynced(bool synced) { gSyncPictures.store(synced, std::memo
 bool SavedPicturesSynced() { return gSyncPictures.load(std::memory_order_relaxed); }
 
 void SavePicture(const Canvas& canvas, const std::string& path, ImageFormat format) {
-    const char* name = format == ImageFormat::Png ? "PNG" : "BMP";
-    if (!SavedPicturesSynced() && SaveUnsynced(canvas, path, name)) return;
-    SaveSynced(canvas, path, name);
+    const char* type = format == ImageFormat::Png ? "PNG" : "BMP";
+    // A QString cannot name a file whose name is not UTF-8, so QSaveFile
+    // cannot write it.
+    if (!IsUtf8(path)) {
+        QByteArray bytes;
+        if (!Encode(canvas, type, bytes) || WriteByRename(bytes, path) != 0)
+            throw PelorinError("The picture could not be saved", path);
+        return;
+    }
+    // QSaveFile writes to the target of a link; so does the synced way.
+    struct stat st {};
+    if (!SavedPicturesSynced() && !(::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))) {
+        QByteArray bytes;
+        if (!Encode(canvas, type, bytes)) Refuse(path, QStringLiteral("the picture could not be encoded"));
+        if (const int error = WriteByRename(bytes, path)) Refuse(path, QString::fromLocal8Bit(std::strerror(error)));
+        return;
+    }
+    SaveSynced(canvas, path, type);
+}
+
+std::string PicturePath(const std::string& folder, const std::string& prefix, const std::string& suffix,
+                        ImageFormat format) {
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path + prefix + suffix + ImageExtension(format);
 }
 
 std::vector<std::string> SavePictureSet(const std::vector<NamedPicture>& pictures, const std::string& folder,
                                         const std::string& prefix, ImageFormat format) {
-    std::string base = folder;
-    if (!base.empty() && base.back() != '/') base += '/';
     std::vector<std::string> paths;
     for (const NamedPicture& picture : pictures) {
-        const std::string path = base + prefix + picture.suffix + ImageExtension(format);
+        const std::string path = PicturePath(folder, prefix, picture.suffix, format);
         SavePicture(*picture.canvas, path, format);
         paths.push_back(path);
     }

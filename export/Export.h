@@ -28,6 +28,10 @@ struct NamedPicture {
     std::string suffix;
 };
 
+// folder/prefix+suffix+extension: where SavePictureSet writes a picture.
+std::string PicturePath(const std::string& folder, const std::string& prefix, const std::string& suffix,
+                        ImageFormat format);
+
 // Writes each picture as folder/prefix+suffix+extension, in order, and
 // returns the paths written. Throws PelorinError naming the file that could
 // not be written; files written before it stay.

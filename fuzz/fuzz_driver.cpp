@@ -1,5 +1,6 @@
-// Runs the fuzz entry over the files named on the command line, so it builds
-// and runs with any compiler (and replays a crash file found by the fuzzer).
+// Runs a fuzz target over the files named on the command line, so every
+// target builds and runs with any compiler: the tests replay the seed corpora,
+// and a crash file found by the fuzzer replays the same way.
 
 #include <cstdint>
 #include <cstdio>
@@ -7,9 +8,11 @@
 #include <iterator>
 #include <vector>
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 int main(int argc, char** argv) {
+    LLVMFuzzerInitialize(&argc, &argv);
     for (int i = 1; i < argc; ++i) {
         std::ifstream in(argv[i], std::ios::binary);
         if (!in) {

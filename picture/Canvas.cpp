@@ -1,5 +1,7 @@
 #include "picture/Canvas.h"
 
+#include "picture/CanvasRecord.h"
+
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
@@ -81,7 +83,12 @@ void Canvas::fillSpan(int x1, int x2, int y, Color c) {
     std::fill(row + x1, row + x2, ToQRgb(c));
 }
 
+void Canvas::startRecording(QRect cellArea) {
+    record_ = std::make_shared<CanvasRecord>(width(), height(), cellArea);
+}
+
 void Canvas::rectangle(int x1, int y1, int x2, int y2) {
+    if (record_) record_->rectangle(x1, y1, x2, y2, pen_, brush_);
     if (x2 < x1) std::swap(x1, x2);
     if (y2 < y1) std::swap(y1, y2);
     if (x1 == x2 || y1 == y2) return;
@@ -100,12 +107,13 @@ void Canvas::rectangle(int x1, int y1, int x2, int y2) {
 
 void Canvas::lineTo(int x, int y) {
     // Bresenham from the current point; the end point itself is not painted.
+    if (record_) record_->line(curX_, curY_, x, y, pen_);
     int px = curX_, py = curY_;
     const int dx = std::abs(x - px), sx = px < x ? 1 : -1;
     const int dy = -std::abs(y - py), sy = py < y ? 1 : -1;
     int err = dx + dy;
     while (px != x || py != y) {
-        setPixel(px, py, pen_);
+        putPixel(px, py, pen_);
         const int e2 = 2 * err;
         if (e2 >= dy) { err += dy; px += sx; }
         if (e2 <= dx) { err += dx; py += sy; }
@@ -115,6 +123,7 @@ void Canvas::lineTo(int x, int y) {
 }
 
 void Canvas::textOut(int x, int y, std::string_view utf8) {
+    if (record_) record_->text(x, y, utf8, brush_);
     const QString text = ToQString(utf8);
     const QFontMetrics metrics(PictureFont());
     const int w = metrics.horizontalAdvance(text);
@@ -141,6 +150,11 @@ Color Canvas::pixel(int x, int y) const {
 }
 
 void Canvas::setPixel(int x, int y, Color c) {
+    if (record_) record_->point(x, y, c);
+    putPixel(x, y, c);
+}
+
+void Canvas::putPixel(int x, int y, Color c) {
     if (x < 0 || y < 0 || x >= width() || y >= height()) return;
     if (image_.isNull() && c == clWhite) return;
     reinterpret_cast<QRgb*>(raster().scanLine(y))[x] = ToQRgb(c);

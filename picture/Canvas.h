@@ -3,11 +3,15 @@
 #include "core/Constants.h"
 
 #include <QImage>
+#include <QRect>
+#include <memory>
 #include <string_view>
 
 class QFont;
 
 namespace pelorin {
+
+class CanvasRecord;
 
 // A picture raster with the drawing state of one picture control.
 //
@@ -46,8 +50,16 @@ public:
     // The raster as an image (Format_RGB32) for display and saving.
     const QImage& image() const { return raster(); }
 
+    // Keeps the drawing calls from now on besides painting them, so the
+    // picture can be drawn again as a figure; fills inside `cellArea` are
+    // data cells and are not kept. The pixels stay exactly the same. A copy
+    // of the canvas shares the record.
+    void startRecording(QRect cellArea = QRect());
+    const CanvasRecord* record() const { return record_.get(); }
+
 private:
     void fillSpan(int x1, int x2, int y, Color c);  // clipped, x1 <= x < x2
+    void putPixel(int x, int y, Color c);           // setPixel without the record
     // The raster is made at its first use: a picture a run never draws on
     // costs no memory, and white on it changes nothing.
     QImage& raster() const;
@@ -56,6 +68,7 @@ private:
     Color pen_ = clBlack;
     Color brush_ = clWhite;
     int curX_ = 0, curY_ = 0;
+    std::shared_ptr<CanvasRecord> record_;
 };
 
 // The font every picture draws its text in. It ships with the program and is

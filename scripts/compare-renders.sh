@@ -9,6 +9,9 @@ new=$(cd "$2" && pwd)/cli/pelorin-render
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Older builds warn on stderr without a runtime folder; both sides get one.
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
 same=0 diff=0
 
 run() {  # name, folder, arguments...
@@ -19,10 +22,13 @@ run() {  # name, folder, arguments...
     (cd "$dir" && "$exe" --out "$work/$side/$name" "$@" >"$work/$side/$name.out" 2>&1; echo "status $?" >>"$work/$side/$name.out")
     sed -i "s#$work/$side#OUT#g" "$work/$side/$name.out"
   done
-  if diff -r "$work/old/$name" "$work/new/$name" >/dev/null && cmp -s "$work/old/$name.out" "$work/new/$name.out"; then
-    same=$((same + 1)); echo "same       $name"
+  if ! diff -r "$work/old/$name" "$work/new/$name" >/dev/null; then
+    diff=$((diff + 1)); echo "DIFFERENT  $name (pictures)"
+  elif ! cmp -s "$work/old/$name.out" "$work/new/$name.out"; then
+    diff=$((diff + 1)); echo "DIFFERENT  $name (output; pictures the same)"
+    diff "$work/old/$name.out" "$work/new/$name.out" | sed 's/^/           /'
   else
-    diff=$((diff + 1)); echo "DIFFERENT  $name"
+    same=$((same + 1)); echo "same       $name"
   fi
 }
 

@@ -1,6 +1,7 @@
 #include "app/window/MainWindow.h"
 
 #include "app/window/WindowKit.h"
+#include "app/workflow/OpenFiles.h"
 #include "app/workflow/SaveImages.h"
 #include "app/workflow/ShowAnimation.h"
 #include "picture/QtText.h"
@@ -9,6 +10,8 @@
 #include "app/workflow/ShowGraphs.h"
 #include "legend/window/LegendWindow.h"
 #include "app/window/PictureBox.h"
+#include "app/window/PictureMenu.h"
+#include "app/workflow/Figures.h"
 #include "specs/window/TfrmSpecs.h"
 #include "app/workflow/Workflow.h"
 
@@ -16,12 +19,15 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -96,6 +102,7 @@ TfrmPelorin::TfrmPelorin(QWidget* parent)
     setFont(WindowFont());
     move(132, 0);
     resize(kClientWidth, kClientHeight);
+    setAcceptDrops(true);
 
     createControls();
     FormCreate();
@@ -110,6 +117,8 @@ void TfrmPelorin::FormCreate() {
     state_->DelayStep = 5;
     frmLegend = new TfrmLegend(*state_, view_, this);
     frmSpecs = new TfrmSpecs(*state_, view_, this);
+    // Any picture can be saved as a figure later from its context menu.
+    RecordPictures(view_);
 }
 
 void TfrmPelorin::createControls() {
@@ -117,6 +126,10 @@ void TfrmPelorin::createControls() {
         auto* box = new PictureBox(model, this);
         box->setObjectName(QString::fromLatin1(name));
         box->move(model.left, model.top);
+        box->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(box, &QWidget::customContextMenuRequested, this, [this, box, &model](QPoint at) {
+            ShowPictureMenu(this, *state_, view_, model, box->mapToGlobal(at));
+        });
         return box;
     };
 
@@ -314,6 +327,40 @@ void TfrmPelorin::closeEvent(QCloseEvent* event) {
         return;
     }
     QWidget::closeEvent(event);
+}
+
+namespace {
+
+// The local files of a drop, or nothing when it holds anything else or more
+// files than a comparison takes.
+QStringList DroppedDataFiles(const QMimeData* data) {
+    QStringList files;
+    if (!data || !data->hasUrls()) return {};
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) return {};
+        files << url.toLocalFile();
+    }
+    return files.size() <= 2 ? files : QStringList();
+}
+
+}  // namespace
+
+void TfrmPelorin::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedDataFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TfrmPelorin::dropEvent(QDropEvent* event) {
+    const QStringList files = DroppedDataFiles(event->mimeData());
+    if (files.isEmpty()) return;
+    event->acceptProposedAction();
+    // The drop's source waits for the answer; the files open once it has it.
+    QMetaObject::invokeMethod(this, [this, files] { openDataFiles(files); }, Qt::QueuedConnection);
+}
+
+void TfrmPelorin::openDataFiles(const QStringList& paths) {
+    std::vector<std::string> files;
+    for (const QString& path : paths) files.push_back(ToFileName(path));
+    runAction([this, &files] { Do_OpenDataFiles(*state_, view_, *this, files); });
 }
 
 void TfrmPelorin::rdgrpNoGraphsClick(int item) {

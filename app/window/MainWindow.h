@@ -42,6 +42,10 @@ public:
     // Copies the view model to the widgets.
     void syncFromModel();
 
+    // Chooses one graph (one file) or a comparison (two) and selects the
+    // files as the open dialog would; a message box tells what went wrong.
+    void openDataFiles(const QStringList& paths);
+
     // Platform
     std::optional<std::string> askDataFile(const std::string& title) override;
     void showLegendEditor() override;
@@ -54,6 +58,8 @@ public:
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void FormCreate();

@@ -1,5 +1,6 @@
 #include "app/window/WindowKit.h"
 
+#include "core/PelorinError.h"
 #include "picture/QtText.h"
 
 #include <QMessageBox>
@@ -9,7 +10,7 @@
 namespace pelorin {
 
 void ShowMessageBox(QWidget* parent, const std::string& text) {
-    QString t = FromUtf8(text);
+    QString t = FromUtf8(ShortenMessage(text));
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Pelorin"), t, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);

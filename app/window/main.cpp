@@ -1,8 +1,10 @@
+#include "app/window/FileArguments.h"
 #include "app/window/MainWindow.h"
 #include "app/workflow/ProgramStart.h"
 
 #include <QApplication>
 
+#include <cstdio>
 #include <iostream>
 
 int main(int argc, char* argv[]) {
@@ -10,8 +12,16 @@ int main(int argc, char* argv[]) {
     pelorin::PreparePrivateRuntimeFolder();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelorin"));
+    QString error;
+    const std::optional<QStringList> files = pelorin::DataFileArguments(QApplication::arguments(), error);
+    if (!files) {
+        std::fprintf(stderr, "pelorin: %s\nusage: pelorin [DATA1 [DATA2]]\n", qPrintable(error));
+        return 2;
+    }
     pelorin::TfrmPelorin window;
     window.show();
+    // Before the first activation, whose batch run then wins over the files.
+    if (!files->isEmpty()) window.openDataFiles(*files);
     // The first activation runs a batch file; ask for it even where no window
     // manager hands out the focus.
     window.activateWindow();

@@ -8,8 +8,14 @@
 #include "core/TextReader.h"
 #include "app/workflow/Workflow.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace pelorin {
@@ -38,13 +44,38 @@ void SelectBatchFiles(ProgramState& state, MainView& view, const std::function<v
     FinishFileSelection(state, view, complete, /*trapMatrixErrors=*/false, afterScan);
 }
 
+// The refusal of a file the batch file names but that does not exist.
+std::string NamedFile(const std::string& name, const char* what) {
+    return std::string(kFileNotFound) + ": " + name + " (the " + what + " named in the batch file)";
+}
+
+bool EndsWith(const std::string& text, std::string_view end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Copies through a temporary file beside the target, so the target is either
+// the old file or the whole new one.
+void CopyAtomically(const std::string& from, const std::string& to) {
+    std::string temp = to + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    std::error_code ec;
+    if (fd < 0) {
+        ec = std::error_code(errno, std::generic_category());
+    } else {
+        ::close(fd);
+        fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
+        if (!ec) fs::rename(temp, to, ec);
+        if (ec) fs::remove(temp);
+    }
+    if (ec) throw PelorinError("Cannot copy the legend file to " + to + " (" + ec.message() + ")", from);
+}
+
 // Puts the batch file's legend where the graph view and the animation read it.
+// Everything that can refuse the copy is checked before it: the legend must
+// read as one, and the target must be a legend file's place.
 void PlaceLegend(const ProgramState& state, bool twoGraphs, const std::string& batchPath, long line) {
     const std::string target = LegendPath(state.DataFileName1);
     if (target == state.LegFileName) return;
-
-    std::error_code ec;
-    if (!fs::exists(state.LegFileName, ec)) throw PelorinError(kFileNotFound, state.LegFileName);
     // Copying a file onto itself would empty it; it is already in place.
     if (SameFile(target, state.LegFileName)) return;
     // A data file whose name already ends in "leg" would be its own legend
@@ -52,8 +83,25 @@ void PlaceLegend(const ProgramState& state, bool twoGraphs, const std::string& b
     // of an earlier comparison is not shown, so only a shown one counts.
     if (const std::string* data = DataFileReplacedBy(target, state, twoGraphs))
         throw PelorinError("The legend file would replace the data file " + *data, batchPath, line);
-    fs::copy_file(state.LegFileName, target, fs::copy_options::overwrite_existing, ec);
-    if (ec) throw PelorinError("Cannot copy the legend file to " + target + " (" + ec.message() + ")", state.LegFileName);
+
+    const auto scratch = std::make_unique<ProgramState>();
+    ReadLegend(state.LegFileName, *scratch);
+    if (SameFile(target, batchPath))
+        throw PelorinError("The legend file would replace the batch file " + target, batchPath, line);
+    if (!EndsWith(target, ".leg"))
+        throw PelorinError("The legend file would be copied to " + target + ", which is no .leg file", batchPath,
+                           line);
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(target, ec))) {
+        // Only a legend is ever replaced: whatever else lies there stays.
+        try {
+            ReadLegend(target, *scratch);
+        } catch (const PelorinError&) {
+            throw PelorinError("The legend file would replace " + target + ", which is not a legend file",
+                               batchPath, line);
+        }
+    }
+    CopyAtomically(state.LegFileName, target);
 }
 
 }  // namespace
@@ -69,6 +117,7 @@ void RunBatchFile(const std::string& path, ProgramState& state, MainView& view, 
     bool classes = false;
     {
         TextReader batch(path);
+        if (batch.atEof()) throw PelorinError("The batch file is empty", path, 1);
 
         const std::int32_t graphs = batch.readInteger();
         // The radio group has two items: one graph or a comparison of two.
@@ -79,25 +128,41 @@ void RunBatchFile(const std::string& path, ProgramState& state, MainView& view, 
         view.itemIndex = graphs - 1;
         Do_rdgrpNoGraphsClick(state, view);
 
+        // The whole file is read before any step: a fault in a later line
+        // then changes nothing on disk.
+        const long dataLine1 = batch.line();
         state.DataFileName1 = batch.readLine();
+        const long dataLine2 = batch.line();
         if (graphs > 1) state.DataFileName2 = batch.readLine();
+        const std::string legendChoice = batch.readLine();
+        const bool define = Contains(legendChoice, "efine");
+        const long legendLine = batch.line();
+        const std::string legendName = define ? batch.readLine() : std::string();
+        show = batch.readLine();
 
+        for (int g = 1; g <= graphs; ++g) {
+            const std::string& name = g == 1 ? state.DataFileName1 : state.DataFileName2;
+            const long line = g == 1 ? dataLine1 : dataLine2;
+            std::error_code ec;
+            if (name.empty()) throw PelorinError("The batch file names no data file on this line", path, line);
+            if (!fs::exists(name, ec)) throw PelorinError(NamedFile(name, "data file"), path, line);
+        }
         SelectBatchFiles(state, view, afterScan);
 
-        const std::string legendChoice = batch.readLine();
-        if (Contains(legendChoice, "efine")) {
-            const long line = batch.line();
-            state.LegFileName = batch.readLine();
+        if (define) {
+            state.LegFileName = legendName;
             state.ContLeg = false;
             view.enabled.bttnShowGraphs = true;
             view.enabled.bttnShowAnim = true;
             classes = true;
-            if (legend == BatchLegend::BesideData) PlaceLegend(state, view.itemIndex == 1, path, line);
+            std::error_code ec;
+            if (legendName.empty())
+                throw PelorinError("The batch file names no legend file on this line", path, legendLine);
+            if (!fs::exists(legendName, ec)) throw PelorinError(NamedFile(legendName, "legend file"), path, legendLine);
+            if (legend == BatchLegend::BesideData) PlaceLegend(state, view.itemIndex == 1, path, legendLine);
         } else {
             Do_bttnContLegClick(state, view);
         }
-
-        show = batch.readLine();
     }
     // The batch file is closed before drawing: the animation lets other
     // events, another activation among them, run while it plays.

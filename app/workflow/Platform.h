@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,19 @@ public:
     // Let pending window events run (the animation's frames).
     virtual void processEvents() {}
     virtual void sleepMs(int /*ms*/) {}
+    // The animation shows a new frame: the profile of the data row of
+    // `year` (years BP) is on its pictures now.
+    virtual void animationFrameShown(std::int64_t /*year*/) {}
+};
+
+// A window system with nobody at it: every dialog is cancelled or closed at
+// once and no message is shown (benchmarks, fuzzing).
+class SilentPlatform : public Platform {
+public:
+    std::optional<std::string> askDataFile(const std::string&) override { return std::nullopt; }
+    void showLegendEditor() override {}
+    void showSpecialEffects() override {}
+    void showMessage(const std::string&) override {}
 };
 
 }  // namespace pelorin

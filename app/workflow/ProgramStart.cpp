@@ -40,8 +40,9 @@ std::optional<int> AnswerViewerInfoOption(int argc, char* argv[], std::ostream& 
             return 0;
         }
         if (arg == "--help" || arg == "-h") {
-            out << "Usage: pelorin\n"
-                   "Opens the viewer of time/depth data sets. The folder current at start is where\n"
+            out << "Usage: pelorin [DATA1 [DATA2]]\n"
+                   "Opens the viewer of time/depth data sets; one data file, or two for a comparison,\n"
+                   "are selected as if picked in the open dialog. The folder current at start is where\n"
                    "the open dialog starts and the pictures are saved; a file \"PelorinBatch.txt\"\n"
                    "there runs a viewing pass whenever the window is activated.\n"
                    "  --help     show this text and exit\n"

@@ -15,16 +15,22 @@ bool IsExistingFile(const std::string& path) {
 
 }  // namespace
 
+std::vector<std::pair<const Picture*, std::string>> PicturesToSave(const ProgramState& state, const MainView& view) {
+    std::vector<std::pair<const Picture*, std::string>> pictures{{&view.Image3, "legend"}, {&view.imgBIG, ""}};
+    if (!state.DataFileName2.empty()) {
+        pictures.push_back({&view.Image1, "1"});
+        pictures.push_back({&view.Image2, "2"});
+    }
+    if (IsExistingFile(state.ClimFileName)) pictures.push_back({&view.Image4, "climateperiods"});
+    return pictures;
+}
+
 SaveResult SavePictures(const ProgramState& state, const MainView& view, const std::string& folder,
                         const std::string& prefix, ImageFormat format) {
     const bool two = !state.DataFileName2.empty();
-    std::vector<NamedPicture> pictures{{&view.Image3.canvas, "legend"}, {&view.imgBIG.canvas, ""}};
-    if (two) {
-        pictures.push_back({&view.Image1.canvas, "1"});
-        pictures.push_back({&view.Image2.canvas, "2"});
-    }
-    const bool climate = IsExistingFile(state.ClimFileName);
-    if (climate) pictures.push_back({&view.Image4.canvas, "climateperiods"});
+    std::vector<NamedPicture> pictures;
+    for (const auto& [picture, suffix] : PicturesToSave(state, view)) pictures.push_back({&picture->canvas, suffix});
+    const bool climate = pictures.back().suffix == "climateperiods";
 
     SaveResult result;
     result.paths = SavePictureSet(pictures, folder, prefix, format);

@@ -5,9 +5,15 @@
 #include "export/Export.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pelorin {
+
+// The pictures "Save Images" writes, with the suffix of each file name:
+// the legend strip, imgBIG, with a second data file Image1 and Image2, and
+// the climate strip when the climate file exists.
+std::vector<std::pair<const Picture*, std::string>> PicturesToSave(const ProgramState& state, const MainView& view);
 
 struct SaveResult {
     std::vector<std::string> paths;  // every file written, in order

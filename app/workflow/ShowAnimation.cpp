@@ -107,9 +107,14 @@ void Do_bttnShowAnimClick(ProgramState& state, MainView& view, Platform& platfor
         if (source2) PaintProfile(anim2, plan, *source2, static_cast<int>(r));
         paintedRow = r;
     };
+    auto frameShown = [&](std::int64_t row) {
+        const std::int64_t r = std::min(std::max(row, plan.firstShownRow()), plan.lastShownRow());
+        platform.animationFrameShown(plan.totalRows + 1 - r);
+    };
 
     for (std::int64_t row = plan.yearStep; row <= rows; row += plan.yearStep) {
         paintUpTo(row);
+        frameShown(row);
         platform.processEvents();
         if (view.stopRequested) return;
         view.progressPos = ProgressAt(row, plan.totalRows, plan.minNoRows, plan.maxNoRows);
@@ -117,6 +122,7 @@ void Do_bttnShowAnimClick(ProgramState& state, MainView& view, Platform& platfor
         platform.sleepMs(plan.delayStep);
     }
     paintUpTo(rows);
+    if (rows % plan.yearStep != 0) frameShown(rows);
 }
 
 }  // namespace pelorin

@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -48,6 +49,9 @@ private slots:
     void tokenAcrossBufferRefill();
     void rewindStartsOver();
     void unreadableFiles();
+    void onlyRegularFilesOpen_data();
+    void onlyRegularFilesOpen();
+    void lineLengthIsCapped();
 
 private:
     ByteFiles files_;
@@ -339,6 +343,67 @@ void TestTextReader::unreadableFiles() {
         QVERIFY(e.message() != kFileNotFound);
         QCOMPARE(e.file(), locked);
     }
+}
+
+// Opening or reading any of these would block or never end; each is refused
+// at once, by name, before a byte is read.
+void TestTextReader::onlyRegularFilesOpen_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("FIFO") << "fifo" << "pipe";
+    QTest::newRow("link to a FIFO") << "link-fifo" << "pipe";
+    QTest::newRow("/dev/zero") << "/dev/zero" << "device";
+    QTest::newRow("/dev/full") << "/dev/full" << "device";
+    QTest::newRow("link to /dev/zero") << "link-zero" << "device";
+}
+
+void TestTextReader::onlyRegularFilesOpen() {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const std::string fifo = (files_.path() + "/pipe.asg").toStdString();
+    std::string path = kind.toStdString();
+    if (kind.contains("fifo")) {
+        QVERIFY(::mkfifo(fifo.c_str(), 0600) == 0);
+        path = fifo;
+    }
+    if (kind.startsWith("link")) {
+        const std::string link = (files_.path() + "/" + kind + ".asg").toStdString();
+        QVERIFY(::symlink(kind == "link-zero" ? "/dev/zero" : fifo.c_str(), link.c_str()) == 0);
+        path = link;
+    }
+    try {
+        TextReader reader(path);
+        QFAIL("a file that is not a regular file was opened");
+    } catch (const PelorinError& e) {
+        QVERIFY2(e.message().find(reason.toStdString()) != std::string::npos, e.what());
+        QCOMPARE(e.file(), path);
+    }
+    ::unlink(fifo.c_str());
+}
+
+// A line of up to the cap is read whole; one byte more is refused naming the
+// line, instead of being held in memory however long it is.
+void TestTextReader::lineLengthIsCapped() {
+    const QByteArray full(qsizetype(TextReader::kMaxLineLength), 'x');
+    TextReader fits(files_.write("1\n" + full + "\n2"));
+    fits.skipLine();
+    QCOMPARE(fits.readLine().size(), TextReader::kMaxLineLength);
+    QCOMPARE(fits.readInteger(), 2);
+
+    TextReader tooLong(files_.write("1\n" + full + "y\n2"));
+    tooLong.skipLine();
+    try {
+        tooLong.readRestOfLine();
+        QFAIL("a line beyond the cap was read");
+    } catch (const PelorinError& e) {
+        QCOMPARE(e.line(), 2L);
+        QVERIFY2(e.message().find("line longer than") != std::string::npos, e.what());
+    }
+    // Skipping such a line costs no memory and is allowed.
+    TextReader skipped(files_.write("1\n" + full + "y\n2"));
+    skipped.skipLine();
+    skipped.skipLine();
+    QCOMPARE(skipped.readInteger(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestTextReader)

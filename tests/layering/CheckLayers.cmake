@@ -5,8 +5,8 @@
 set(layers
   "core=0"
   "picture=1"
-  "render=2" "legend=2" "export=2" "specs=2" "figure=2"
-  "anim=3"
+  "render=2" "legend=2" "export=2" "specs=2"
+  "anim=3" "figure=3"
   "app/workflow=4"
   "app/window/WindowKit=5"
   "legend/window=6" "specs/window=6"

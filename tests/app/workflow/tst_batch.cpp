@@ -356,7 +356,11 @@ void TestBatch::missingLegendFile() {
         FormActivate(*state_, *view_, platform_, guard_);
         QFAIL("a missing legend file must end the run");
     } catch (const PelorinError& e) {
-        QCOMPARE(e.message(), std::string(kFileNotFound));
+        // The message names the missing file; the error points at the batch
+        // file's line that names it.
+        QVERIFY(e.message().starts_with(std::string(kFileNotFound) + ": " + spath("nowhere.leg")));
+        QCOMPARE(e.file(), std::string("PelorinBatch.txt"));
+        QCOMPARE(e.line(), 4L);
     }
     QVERIFY(!QFile::exists(path("a.leg")));
     // The steps before the failure keep their effect.

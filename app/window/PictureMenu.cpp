@@ -1,0 +1,59 @@
+#include "app/window/PictureMenu.h"
+
+#include "app/window/WindowKit.h"
+#include "app/workflow/Figures.h"
+#include "export/Export.h"
+
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+
+namespace pelorin {
+
+namespace {
+
+void SavePictureAs(QWidget* parent, const ProgramState& state, const MainView& view, const Picture& picture) {
+    static QString folder;
+    if (folder.isEmpty()) folder = QString::fromStdString(view.initialFolder);
+    const QString png = QStringLiteral("PNG picture (*.png)"), pdf = QStringLiteral("PDF figure (*.pdf)"),
+                  svg = QStringLiteral("SVG figure (*.svg)"), bmp = QStringLiteral("BMP picture (*.bmp)");
+    QString filter = png;
+    QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Save picture as"), folder,
+                                                QStringList{png, pdf, svg, bmp}.join(QStringLiteral(";;")), &filter);
+    if (path.isEmpty()) return;
+    folder = QFileInfo(path).absolutePath();
+
+    // The name's ending decides; a name without one takes the chosen filter's.
+    QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != u"png" && suffix != u"pdf" && suffix != u"svg" && suffix != u"bmp") {
+        suffix = filter == pdf ? QStringLiteral("pdf") : filter == svg ? QStringLiteral("svg")
+                 : filter == bmp ? QStringLiteral("bmp") : QStringLiteral("png");
+        path += u'.' + suffix;
+    }
+    const std::string file = path.toStdString();
+    if (suffix == u"png" || suffix == u"bmp") {
+        SavePicture(picture.canvas, file, suffix == u"png" ? ImageFormat::Png : ImageFormat::Bmp);
+    } else {
+        const Canvas& c = picture.canvas;
+        WriteFigure({FigureOf(state, view, picture)}, QSize(c.width(), c.height()), file,
+                    suffix == u"pdf" ? FigureFormat::Pdf : FigureFormat::Svg);
+    }
+}
+
+}  // namespace
+
+void ShowPictureMenu(QWidget* parent, const ProgramState& state, const MainView& view, const Picture& picture,
+                     QPoint globalPos) {
+    QMenu menu(parent);
+    QAction* save = menu.addAction(QStringLiteral("Save picture as…"));
+    QAction* copy = menu.addAction(QStringLiteral("Copy picture"));
+    QAction* chosen = menu.exec(globalPos);
+    if (chosen == save)
+        RunHandler(parent, [&] { SavePictureAs(parent, state, view, picture); });
+    else if (chosen == copy)
+        QGuiApplication::clipboard()->setImage(picture.canvas.image());
+}
+
+}  // namespace pelorin

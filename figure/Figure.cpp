@@ -1,0 +1,192 @@
+#include "figure/Figure.h"
+
+#include "core/PelorinError.h"
+#include "picture/CanvasRecord.h"
+
+#include <QBuffer>
+#include <QFontMetrics>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QSvgGenerator>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace pelorin {
+
+namespace {
+
+QColor ToQColor(Color c) { return QColor::fromRgb(ToQRgb(c)); }
+
+// The picture font, smoothed: a figure is looked at scaled, where the
+// screen's pure black pixels would show as steps.
+QFont FigureFont() {
+    QFont font = PictureFont();
+    font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoFontMerging));
+    return font;
+}
+
+// The pixels a line from (x1, y1) up to, not including, (x2, y2) covers,
+// for the straight lines every picture is made of.
+QRect StraightLine(const DrawOp& op) {
+    if (op.y1 == op.y2)
+        return op.x1 < op.x2 ? QRect(op.x1, op.y1, op.x2 - op.x1, 1) : QRect(op.x2 + 1, op.y1, op.x1 - op.x2, 1);
+    return op.y1 < op.y2 ? QRect(op.x1, op.y1, 1, op.y2 - op.y1) : QRect(op.x1, op.y2 + 1, 1, op.y1 - op.y2);
+}
+
+void PaintOp(QPainter& p, const DrawOp& op, const QFontMetrics& metrics) {
+    switch (op.kind) {
+    case DrawOp::Fill:
+    case DrawOp::Point:
+        p.fillRect(QRect(QPoint(op.x1, op.y1), QPoint(op.x2 - 1, op.y2 - 1)), ToQColor(op.pen));
+        break;
+    case DrawOp::Box: {
+        const QRect r(QPoint(op.x1, op.y1), QPoint(op.x2 - 1, op.y2 - 1));
+        p.fillRect(r, ToQColor(op.pen));
+        if (r.width() > 2 && r.height() > 2) p.fillRect(r.adjusted(1, 1, -1, -1), ToQColor(op.brush));
+        break;
+    }
+    case DrawOp::Line:
+        if (op.x1 == op.x2 || op.y1 == op.y2) {
+            p.fillRect(StraightLine(op), ToQColor(op.pen));
+        } else {
+            QPen pen(ToQColor(op.pen), 1.0);
+            pen.setCapStyle(Qt::FlatCap);
+            p.setPen(pen);
+            p.drawLine(QPointF(op.x1 + 0.5, op.y1 + 0.5), QPointF(op.x2 + 0.5, op.y2 + 0.5));
+        }
+        break;
+    case DrawOp::Text: {
+        const QString text = QString::fromStdString(op.text);
+        p.fillRect(QRect(op.x1, op.y1, metrics.horizontalAdvance(text), metrics.height()), ToQColor(op.brush));
+        p.setPen(Qt::black);
+        p.drawText(QPointF(op.x1, op.y1 + metrics.ascent()), text);
+        break;
+    }
+    }
+}
+
+void PaintPicture(QPainter& p, const FigurePicture& picture, const QFontMetrics& metrics) {
+    const Canvas& canvas = *picture.canvas;
+    p.save();
+    p.translate(picture.at);
+    p.setClipRect(QRect(0, 0, canvas.width(), canvas.height()));
+    const CanvasRecord* record = canvas.record();
+    if (!record) {
+        p.drawImage(QPoint(0, 0), canvas.image());
+        p.restore();
+        return;
+    }
+    p.fillRect(QRect(0, 0, canvas.width(), canvas.height()), Qt::white);
+    const std::vector<DrawOp> ops = record->ops();
+    // The cells go where the graph pass painted them: over the fill that
+    // cleared the picture, under everything drawn after.
+    std::size_t next = 0;
+    if (!ops.empty() && ops[0].kind == DrawOp::Fill && ops[0].x1 <= 0 && ops[0].y1 <= 0 &&
+        ops[0].x2 >= canvas.width() && ops[0].y2 >= canvas.height())
+        PaintOp(p, ops[next++], metrics);
+    if (!picture.cells.isNull()) {
+        // Each data cell stays a sharp rectangle, however far it is zoomed.
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(QRectF(picture.cellTarget), picture.cells);
+    }
+    for (; next < ops.size(); ++next) PaintOp(p, ops[next], metrics);
+    p.restore();
+}
+
+// Qt's SVG writer leaves the smoothing of the cell image to the viewer;
+// asking for square pixels keeps every cell sharp when zoomed.
+QByteArray SharpImages(QByteArray svg) {
+    svg.replace("<image ", "<image style=\"image-rendering:pixelated\" ");
+    return svg;
+}
+
+void Commit(const QByteArray& bytes, const std::string& path) {
+    QSaveFile file(QString::fromStdString(path));
+    const bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    if (!ok) throw PelorinError("The figure could not be saved", path);
+}
+
+}  // namespace
+
+const char* FigureExtension(FigureFormat format) {
+    switch (format) {
+    case FigureFormat::Pdf: return ".pdf";
+    case FigureFormat::Svg: return ".svg";
+    case FigureFormat::Png: return ".png";
+    case FigureFormat::Bmp: return ".bmp";
+    }
+    return "";
+}
+
+void PaintFigure(QPainter& painter, const std::vector<FigurePicture>& pictures) {
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    // Cell colours are data: never a lossy (JPEG) image in a PDF.
+    painter.setRenderHint(QPainter::LosslessImageRendering, true);
+    const QFont font = FigureFont();
+    painter.setFont(font);
+    // Text boxes have the screen's widths, so labels stand where they stand
+    // on screen.
+    const QFontMetrics metrics(PictureFont());
+    for (const FigurePicture& picture : pictures)
+        if (picture.canvas) PaintPicture(painter, picture, metrics);
+}
+
+QImage RenderFigure(const std::vector<FigurePicture>& pictures, QSize page, int scale) {
+    QImage image(page * scale, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(scale, scale);
+    PaintFigure(painter, pictures);
+    painter.end();
+    return image;
+}
+
+void WriteFigure(const std::vector<FigurePicture>& pictures, QSize page, const std::string& path,
+                 FigureFormat format, int scale) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    bool ok = true;
+    switch (format) {
+    case FigureFormat::Pdf: {
+        QPdfWriter pdf(&buffer);
+        // One unit a screen pixel: 96 per inch, the page the pictures' size.
+        pdf.setResolution(96);
+        pdf.setPageSize(QPageSize(QSizeF(page.width() * 0.75, page.height() * 0.75), QPageSize::Point, QString(),
+                                  QPageSize::ExactMatch));
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        pdf.setCreator(QStringLiteral("Pelorin"));
+        QPainter painter(&pdf);
+        ok = painter.isActive();
+        if (ok) PaintFigure(painter, pictures);
+        break;
+    }
+    case FigureFormat::Svg: {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(page);
+        svg.setViewBox(QRect(QPoint(0, 0), page));
+        svg.setResolution(96);
+        svg.setTitle(QStringLiteral("Pelorin figure"));
+        QPainter painter(&svg);
+        ok = painter.isActive();
+        if (ok) PaintFigure(painter, pictures);
+        painter.end();
+        bytes = SharpImages(bytes);
+        break;
+    }
+    case FigureFormat::Png:
+    case FigureFormat::Bmp:
+        ok = RenderFigure(pictures, page, std::clamp(scale, 1, 8))
+                 .save(&buffer, format == FigureFormat::Png ? "PNG" : "BMP");
+        break;
+    }
+    if (!ok) throw PelorinError("The figure could not be drawn", path);
+    Commit(bytes, path);
+}
+
+}  // namespace pelorin

@@ -1,0 +1,533 @@
+// The built viewer in a real window: an X server of its own (Xvfb), real
+// pointer and key events (xdotool, through the XTEST extension), the window
+// system's own fonts and activation. Every picture on screen is checked
+// against what pelorin-render writes for the same input; every wait is on a
+// condition (a window mapped, a picture drawn, a file written) with a
+// deadline.
+
+#include "app/workflow/MainView.h"
+#include "picture/Canvas.h"
+#include "tests/cli/RenderProcess.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kWindowWidth = 1061;
+constexpr int kWindowHeight = 742;
+constexpr int kTimeoutMs = 30000;
+
+// A step that failed ends the test function: what follows depends on it.
+#define STEP(statement)                               \
+    do {                                              \
+        statement;                                    \
+        if (QTest::currentTestFailed()) return;       \
+    } while (false)
+
+// An Xvfb server for the length of the test; it ends with the test process
+// even when that is killed.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) return;
+        // Xvfb picks a free display and writes its number to fd 3.
+        const QByteArray numberFile = dir_.filePath(QStringLiteral("display")).toLocal8Bit();
+        const pid_t parent = getpid();
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent) _exit(1);
+            const int fd = open(numberFile.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int null = open("/dev/null", O_WRONLY);
+            if (fd < 0 || null < 0) _exit(127);
+            dup2(fd, 3);
+            dup2(null, 1);
+            dup2(null, 2);
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x900x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        QElapsedTimer clock;
+        clock.start();
+        while (pid_ > 0 && clock.elapsed() < 20000) {
+            QFile file(QString::fromLocal8Bit(numberFile));
+            if (file.open(QIODevice::ReadOnly)) {
+                const QByteArray number = file.readAll();
+                if (number.endsWith('\n')) {
+                    name_ = ':' + number.trimmed();
+                    return;
+                }
+            }
+            usleep(50000);
+        }
+    }
+    ~VirtualDisplay() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    // Empty when no server could be started.
+    const QByteArray& name() const { return name_; }
+
+private:
+    QTemporaryDir dir_;
+    pid_t pid_ = -1;
+    QByteArray name_;
+};
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = kTimeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs) return false;
+        QTest::qWait(40);
+    }
+    return true;
+}
+
+// Runs xdotool; its output without the final line break.
+QString Xdo(const QStringList& args, bool* ok = nullptr) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    const bool done = p.waitForFinished(kTimeoutMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (ok) *ok = done;
+    if (!done) {
+        p.kill();
+        qWarning("xdotool %s: %s", qPrintable(args.join(QLatin1Char(' '))), p.readAllStandardError().constData());
+    }
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// The mapped window of this process with exactly this title, or 0.
+WId FindWindow(qint64 pid, const QString& title) {
+    const QString found = Xdo({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                               QString::number(pid), QStringLiteral("--name"),
+                               QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')});
+    return found.isEmpty() ? 0 : found.split(QLatin1Char('\n')).first().toULongLong();
+}
+
+QImage Grab(WId window) {
+    return QGuiApplication::primaryScreen()->grabWindow(window).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage Crop(const QImage& image, const QRect& rect) { return image.copy(rect).convertToFormat(QImage::Format_RGB32); }
+
+QRect Place(const pelorin::Picture& p) { return {p.left, p.top, p.canvas.width(), p.canvas.height()}; }
+
+QImage LoadImage(const QString& path) { return QImage(path).convertToFormat(QImage::Format_RGB32); }
+
+QByteArray HeadedData(int cols, int rows) {
+    QByteArray text = QByteArray::number(cols) + " Nitrate (model) UNITS (mg/l)\n" + QByteArray::number(rows) + "\n50\n";
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) text += QByteArray::number((r / 7 + c * 3) % 41) + ' ';
+        text += '\n';
+    }
+    return text;
+}
+
+}  // namespace
+
+class TestDesktop : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TestDesktop(bool haveDisplay) : haveDisplay_(haveDisplay) {}
+
+private:
+    bool haveDisplay_;
+    const pelorin::MainView layout_{};
+    QTemporaryDir work_;
+    QProcess viewer_;
+    WId window_ = 0;
+    QImage dialogPathShot_;
+
+    QString workPath(const QString& name) const { return work_.filePath(name); }
+
+    void copyExample(const QString& name, const QString& as = {}) {
+        const QString target = workPath(as.isEmpty() ? name : as);
+        QFile::remove(target);
+        QVERIFY2(QFile::copy(QStringLiteral(PELORIN_SOURCE_DIR "/examples/") + name, target), qPrintable(name));
+    }
+
+    // Starts the viewer in the work folder and waits for its window.
+    void startViewer(const QStringList& args = {}) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        viewer_.setProcessEnvironment(env);
+        viewer_.setWorkingDirectory(work_.path());
+        viewer_.setProcessChannelMode(QProcess::ForwardedChannels);
+        viewer_.start(QStringLiteral(PELORIN_EXE), args);
+        QVERIFY(viewer_.waitForStarted(kTimeoutMs));
+        QVERIFY2(WaitUntil([&] { return (window_ = FindWindow(viewer_.processId(), QStringLiteral("Kiv Graphs"))) != 0; }),
+                 "the viewer's window was not mapped");
+    }
+
+    void stopViewer() {
+        if (viewer_.state() != QProcess::NotRunning) {
+            viewer_.terminate();
+            if (!viewer_.waitForFinished(5000)) {
+                viewer_.kill();
+                viewer_.waitForFinished(5000);
+            }
+        }
+        window_ = 0;
+    }
+
+    QImage shot() { return Grab(window_); }
+
+    // Waits until this part of the window shows the expected picture; a
+    // part beyond the window's edge is not seen.
+    void expectOnScreen(const QRect& rect, const QImage& expected, const char* what) {
+        const QRect seen = rect & QRect(0, 0, kWindowWidth, kWindowHeight);
+        const QImage expectedSeen = expected.copy(seen.translated(-rect.topLeft()));
+        QString difference;
+        const bool shown = WaitUntil([&] {
+            difference = ImageDifference(Crop(shot(), seen), expectedSeen);
+            return difference.isEmpty();
+        });
+        if (!shown) keepScreen(what);
+        QVERIFY2(shown, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(what), difference)));
+    }
+
+    // The whole screen, for a look at a failure.
+    static void keepScreen(const char* what) {
+        const QString path = QDir::temp().filePath(QStringLiteral("pelorin-e2e-%1.png")
+                                                       .arg(QString::fromLatin1(what).replace(QRegularExpression(QStringLiteral("\\W+")), QStringLiteral("-"))));
+        QGuiApplication::primaryScreen()->grabWindow(0).save(path);
+        qWarning("screen kept in %s", qPrintable(path));
+    }
+
+    // Keys go to the window with the focus. With no window manager a click
+    // hands it over, as it does for the user; a window just mapped may not
+    // take it yet, so click and keys are repeated until `done`.
+    void keysUntil(WId window, QPoint clickAt, const QList<QStringList>& commands, const std::function<bool()>& done,
+                   const char* what) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            STEP(click(clickAt.x(), clickAt.y(), window));
+            for (const QStringList& command : commands) STEP(xdo(command));
+            if (WaitUntil(done, 3000)) return;
+        }
+        keepScreen(what);
+        QFAIL(what);
+    }
+
+    // Waits until this part of the window looks different from `before`.
+    void expectChange(const QRect& rect, const QImage& before, const char* what) {
+        QVERIFY2(WaitUntil([&] { return Crop(shot(), rect) != before; }), what);
+    }
+
+    void click(int x, int y, WId window = 0) {
+        bool ok = false;
+        Xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
+             QString::number(window ? window : window_), QString::number(x), QString::number(y),
+             QStringLiteral("click"), QStringLiteral("1")},
+            &ok);
+        QVERIFY(ok);
+    }
+    void clickButton(const QRect& geometry) { click(geometry.center().x(), geometry.center().y()); }
+
+    // Clicks a button until `done`: a click that arrives while the viewer
+    // is still busy (a dialog's event loop ending, the last frames of an
+    // animation) is dropped by the viewer, as it is for the user.
+    void clickUntil(const char* caption, const std::function<bool()>& done, const char* what) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < kTimeoutMs) {
+            STEP(clickButton(button(caption)));
+            if (WaitUntil(done, 2000)) return;
+        }
+        keepScreen(what);
+        QFAIL(what);
+    }
+
+    bool showing(const QRect& rect, const QImage& expected) {
+        return ImageDifference(Crop(shot(), rect), expected).isEmpty();
+    }
+
+    // "Continuous grayscale" once the selection has enabled it, which
+    // enables "Show Kiv graphs".
+    void chooseGreyScale() {
+        const QRect show = button("Show Kiv graphs");
+        const QImage disabled = Crop(shot(), show);
+        clickUntil("Continuous grayscale", [&] { return Crop(shot(), show) != disabled; },
+                   "\"Continuous grayscale\" did not enable \"Show Kiv graphs\"");
+    }
+
+    void pointTo(int x, int y) {
+        bool ok = false;
+        Xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"), QString::number(window_),
+             QString::number(x), QString::number(y)},
+            &ok);
+        QVERIFY(ok);
+    }
+
+    void xdo(const QStringList& args) {
+        bool ok = false;
+        Xdo(args, &ok);
+        QVERIFY2(ok, qPrintable(args.join(QLatin1Char(' '))));
+    }
+
+    WId waitForWindow(const QString& title) {
+        WId found = 0;
+        WaitUntil([&] { return (found = FindWindow(viewer_.processId(), title)) != 0; });
+        return found;
+    }
+
+    // The viewer's own buttons, where its window places them.
+    static QRect button(const char* caption) {
+        struct Place {
+            const char* caption;
+            QRect rect;
+        };
+        static const Place places[] = {
+            {"Select Kiv file(s)", {5, 75, 137, 25}},   {"Define Legend", {5, 102, 137, 25}},
+            {"Continuous grayscale", {142, 102, 137, 25}}, {"Show Kiv graphs", {5, 129, 137, 25}},
+            {"Show animation", {142, 129, 137, 25}},    {"Save Images", {5, 156, 137, 25}},
+        };
+        for (const Place& p : places)
+            if (qstrcmp(p.caption, caption) == 0) return p.rect;
+        qFatal("no button %s", caption);
+    }
+    // Radio item 0 ("1") or 1 ("2 (comparison)"): its indicator.
+    static QPoint radio(int item) { return {7 + 8 + 8, 2 + 18 + 21 * item + 9}; }
+
+    // The read-out caption as the window's label draws it: the window font,
+    // navy, on the window's background.
+    static QImage CaptionLook(const QString& caption) {
+        QLabel label(caption);
+        label.setTextFormat(Qt::PlainText);
+        label.setFont(pelorin::WindowFont());
+        QPalette navy = label.palette();
+        navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
+        label.setPalette(navy);
+        label.adjustSize();
+        return label.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    // Runs pelorin-render in `out` on a batch file of the work folder.
+    QString renderBatch(const QString& batch, const QString& prefix) {
+        const QString out = workPath(QStringLiteral("render-") + QFileInfo(batch).baseName());
+        QDir().mkpath(out);
+        const RenderRun run = RunRenderCommand({QStringLiteral("--batch"), batch, QStringLiteral("--prefix"), prefix,
+                                                QStringLiteral("--out"), out},
+                                               work_.path());
+        if (!run.finished || run.exitCode != 0) qWarning("pelorin-render: %s", qPrintable(run.err));
+        return out;
+    }
+
+    void writeBatch(const QString& name, const QByteArray& text) {
+        QFile file(workPath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+
+    // Types into the edit box of the main window, then "Save Images"; waits
+    // for the message box, closes it with Return and returns the file names
+    // the viewer wrote.
+    void saveImages(const QString& id) {
+        STEP(click(149 + 45, 157 + 10));
+        STEP(xdo({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
+        STEP(xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), id}));
+        STEP(clickButton(button("Save Images")));
+        const WId box = waitForWindow(QStringLiteral("Pelorin"));
+        QVERIFY2(box, "no message box after \"Save Images\"");
+        keysUntil(box, {10, 10}, {{QStringLiteral("key"), QStringLiteral("Return")}},
+                  [&] { return FindWindow(viewer_.processId(), QStringLiteral("Pelorin")) == 0; },
+                  "the message box did not close");
+    }
+
+    // Every picture pelorin-render wrote is in the work folder, the same.
+    void expectSameFiles(const QString& renderOut) {
+        const QStringList names = QDir(renderOut).entryList({QStringLiteral("*.bmp")}, QDir::Files);
+        QVERIFY(!names.isEmpty());
+        for (const QString& name : names) {
+            QVERIFY2(QFile::exists(workPath(name)), qPrintable(name + " was not saved"));
+            const QString difference =
+                ImageDifference(LoadImage(workPath(name)), LoadImage(QDir(renderOut).filePath(name)));
+            QVERIFY2(difference.isEmpty(), qPrintable(name + ": " + difference));
+        }
+    }
+
+private slots:
+    void initTestCase() {
+        if (!haveDisplay_) QSKIP("Xvfb is not installed (scripts/setup.sh installs it)");
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("xdotool is not installed (scripts/setup.sh installs it)");
+        QVERIFY(work_.isValid());
+        for (const char* name : {"site1.asg", "site2.asg", "Climate.txt", "classes.leg"})
+            copyExample(QString::fromLatin1(name));
+    }
+
+    void cleanup() {
+        stopViewer();
+        QFile::remove(workPath(QStringLiteral("PelorinBatch.txt")));
+    }
+
+    // A comparison with a class legend, run by the batch file on activation.
+    void batchComparison() {
+        STEP(copyExample(QStringLiteral("comparison-batch.txt"), QStringLiteral("PelorinBatch.txt")));
+        const QString rendered = renderBatch(QStringLiteral("PelorinBatch.txt"), QStringLiteral("cmp"));
+        const QDir out(rendered);
+
+        STEP(startViewer());
+        // The comparison pictures lie above the climate strip, which shows
+        // below the first graph.
+        STEP(expectOnScreen(Place(layout_.Image1), LoadImage(out.filePath(QStringLiteral("cmp1.bmp"))), "first graph"));
+        STEP(expectOnScreen(Place(layout_.Image2), LoadImage(out.filePath(QStringLiteral("cmp2.bmp"))), "second graph"));
+        STEP(expectOnScreen(Place(layout_.Image3), LoadImage(out.filePath(QStringLiteral("cmplegend.bmp"))), "legend strip"));
+        const QRect climate = Place(layout_.Image4).adjusted(0, 1, 0, 0);
+        STEP(expectOnScreen(climate, Crop(LoadImage(out.filePath(QStringLiteral("cmpclimateperiods.bmp"))),
+                                     climate.translated(-climate.topLeft()).adjusted(0, 1, 0, 1)),
+                       "climate strip"));
+
+        const QImage screen = shot();
+        QCOMPARE(screen.size(), QSize(kWindowWidth, kWindowHeight));
+        if (const QByteArray target = qgetenv("PELORIN_SCREENSHOT"); !target.isEmpty())
+            QVERIFY(screen.save(QString::fromLocal8Bit(target)));
+
+        STEP(saveImages(QStringLiteral("cmp")));
+        STEP(expectSameFiles(rendered));
+        QFile::remove(workPath(QStringLiteral("PelorinBatch.txt")));
+    }
+
+    // One graph through the real open dialog, clicked and typed as a user
+    // would.
+    void clickedOneGraph() {
+        const QString data = workPath(QStringLiteral("site1.asg"));
+        STEP(writeBatch(QStringLiteral("one.txt"), "1\n" + data.toLocal8Bit() + "\nContinuous grayscale\nShow graphs\n"));
+        const QString rendered = renderBatch(QStringLiteral("one.txt"), QStringLiteral("one"));
+        STEP(writeBatch(QStringLiteral("anim.txt"), "1\n" + data.toLocal8Bit() + "\nContinuous grayscale\nShow animation\n"));
+        const QString animated = renderBatch(QStringLiteral("anim.txt"), QStringLiteral("one"));
+
+        STEP(startViewer());
+        const QRect select = button("Select Kiv file(s)");
+        const QImage disabled = Crop(shot(), select);
+        STEP(click(radio(0).x(), radio(0).y()));
+        STEP(expectChange(select, disabled, "radio \"1\" did not enable \"Select Kiv file(s)\""));
+
+        STEP(clickButton(select));
+        const WId dialog = waitForWindow(QStringLiteral("Select first Time/Depth datafile"));
+        QVERIFY2(dialog, "the open dialog did not appear");
+        // A click on the "File name" caption gives the dialog the focus and
+        // leaves it in the file name box.
+        const QPoint nameCaption(20, Grab(dialog).height() - 53);
+        STEP(keysUntil(dialog, nameCaption,
+                       {{QStringLiteral("key"), QStringLiteral("ctrl+a")},
+                        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), data},
+                        {QStringLiteral("key"), QStringLiteral("Return")}},
+                       [&] { return FindWindow(viewer_.processId(), QStringLiteral("Select first Time/Depth datafile")) == 0; },
+                       "the open dialog did not close"));
+
+        const QImage graph = LoadImage(QDir(rendered).filePath(QStringLiteral("one.bmp")));
+        STEP(chooseGreyScale());
+        STEP(clickUntil("Show Kiv graphs", [&] { return showing(Place(layout_.imgBIG), graph); }, "grey-scale graph"));
+        dialogPathShot_ = shot();
+
+        // The pointer over a cell: the caption names that cell as
+        // pelorin-render's probe of the same picture pixel does.
+        const QPoint cell(400, 200);
+        const RenderRun probe = RunRenderCommand(
+            {QStringLiteral("--out"), workPath(QStringLiteral("probe")), QStringLiteral("--probe"),
+             QStringLiteral("big:%1,%2").arg(cell.x()).arg(cell.y()), data},
+            work_.path());
+        QVERIFY2(probe.exitCode == 0 && !probe.lines.isEmpty() && !probe.lines.first().isEmpty(), qPrintable(probe.err));
+        const QImage caption = CaptionLook(probe.lines.first());
+        STEP(pointTo(layout_.imgBIG.left + cell.x(), layout_.imgBIG.top + cell.y()));
+        STEP(expectOnScreen(QRect(QPoint(392, 0), caption.size()), caption,
+                       qPrintable(QStringLiteral("read-out caption \"%1\"").arg(probe.lines.first()))));
+
+        STEP(clickButton(button("Show animation")));
+        STEP(expectOnScreen(Place(layout_.imgANIM), LoadImage(QDir(animated).filePath(QStringLiteral("oneanim.bmp"))),
+                       "final animation frame"));
+
+        // The animation ran into the graphs' place; drawing them again makes
+        // the pictures "Save Images" writes.
+        STEP(clickUntil("Show Kiv graphs", [&] { return showing(Place(layout_.imgBIG), graph); },
+                        "grey-scale graph again"));
+        STEP(saveImages(QStringLiteral("one")));
+        STEP(expectSameFiles(rendered));
+    }
+
+    // Esc asks a long animation to stop after the frame it is showing: the
+    // window then takes clicks again long before the run would have ended.
+    void escapeStopsAnimation() {
+        QFile file(workPath(QStringLiteral("long.asg")));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        // 10,000 frames of at least 5 ms each.
+        file.write(HeadedData(30, 100000));
+        file.close();
+
+        STEP(startViewer({workPath(QStringLiteral("long.asg"))}));
+        STEP(chooseGreyScale());
+        const QRect anim = Place(layout_.imgANIM);
+        const QImage before = Crop(shot(), anim);
+        QElapsedTimer clock;
+        clock.start();
+        STEP(clickButton(button("Show animation")));
+        STEP(expectChange(anim, before, "the animation did not start"));
+        // The window has the focus from the click.
+        STEP(xdo({QStringLiteral("key"), QStringLiteral("Escape")}));
+
+        // While the animation runs the window ignores "Show Kiv graphs". A
+        // part of the graph's place that no animation control covers tells
+        // whether the graph came.
+        const QRect big(500, 300, 500, 400);
+        const QImage hidden = Crop(shot(), big);
+        const bool stopped = WaitUntil(
+            [&] {
+                click(button("Show Kiv graphs").center().x(), button("Show Kiv graphs").center().y());
+                return WaitUntil([&] { return Crop(shot(), big) != hidden; }, 1000);
+            },
+            10000);
+        QVERIFY2(stopped, "Esc did not stop the animation: the window still ignores \"Show Kiv graphs\"");
+        QVERIFY2(clock.elapsed() < 40000, "the animation ended by itself before Esc could be seen to stop it");
+    }
+
+    // A file named on the command line is selected as the dialog selects it.
+    void fileOnCommandLine() {
+        if (dialogPathShot_.isNull()) QSKIP("needs the dialog path's picture");
+        STEP(startViewer({QStringLiteral("site1.asg")}));
+        STEP(chooseGreyScale());
+        STEP(clickUntil("Show Kiv graphs", [&] { return ImageDifference(shot(), dialogPathShot_).isEmpty(); },
+                        "the window differs from the one of the dialog path"));
+    }
+};
+
+int main(int argc, char* argv[]) {
+    VirtualDisplay display;
+    if (!display.name().isEmpty()) {
+        qputenv("DISPLAY", display.name());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    } else {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    TestDesktop test(!display.name().isEmpty());
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_desktop.moc"
