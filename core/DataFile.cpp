@@ -288,8 +288,8 @@ bool TakeTail(TailScan& tail, RangeScan& scan, RowIndex& index, std::int64_t row
     if (!tail.index.starts.empty()) {
         index.tailFirstRow = rows + 1;
         index.tailStride = tail.index.stride;
-        index.tailStarts.reserve(tail.index.starts.size());
-        for (const RowIndex::Place& p : tail.index.starts) index.tailStarts.push_back(global(p));
+        index.tailStarts = std::move(tail.index.starts);
+        for (RowIndex::Place& p : index.tailStarts) p = global(p);
     }
     if (!tail.index.oneLinePerRow) index.oneLinePerRow = false;
     index.completeRows = rows + tailRows;

@@ -2,7 +2,7 @@
 
 #include "core/PelorinError.h"
 
-#include <QBuffer>
+#include <QFile>
 #include <QSaveFile>
 #include <QString>
 #include <QStringDecoder>
@@ -50,15 +50,13 @@ void SaveSynced(const Canvas& canvas, const std::string& path, const char* type)
     if (!file.commit()) Refuse(path, file.errorString());
 }
 
-bool Encode(const Canvas& canvas, const char* type, QByteArray& bytes) {
-    QBuffer buffer(&bytes);
-    return buffer.open(QIODevice::WriteOnly) && canvas.image().save(&buffer, type);
-}
+constexpr int kNotEncoded = -1;
 
 // The same complete-or-nothing replacement by the name's bytes, without
-// waiting for the disk: a temporary file beside the target, renamed over it
-// once written. Returns 0, or the system's error number.
-int WriteByRename(const QByteArray& bytes, const std::string& path) {
+// waiting for the disk: the picture is written to a temporary file beside the
+// target and renamed over it. Returns 0, kNotEncoded, or the system's error
+// number.
+int WriteByRename(const Canvas& canvas, const char* type, const std::string& path) {
     struct stat old {};
     const bool replaces = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     std::string temp = path + ".XXXXXX";
@@ -74,11 +72,13 @@ int WriteByRename(const QByteArray& bytes, const std::string& path) {
         mode = 0666 & ~mask;
     }
     if (::fchmod(fd, mode) != 0) error = errno;
-    for (qsizetype done = 0; error == 0 && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) error = n < 0 ? errno : ENOSPC;
-        else done += n;
+    if (error == 0) {
+        // Streamed to the file: no second copy of the picture in memory.
+        QFile file;
+        errno = 0;
+        if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) error = errno ? errno : EIO;
+        else if (!canvas.image().save(&file, type) || !file.flush())
+            error = file.error() != QFileDevice::NoError ? (errno ? errno : EIO) : kNotEncoded;
     }
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error == 0 && std::rename(temp.c_str(), path.c_str()) != 0) error = errno;
@@ -96,17 +96,15 @@ void SavePicture(const Canvas& canvas, const std::string& path, ImageFormat form
     // A QString cannot name a file whose name is not UTF-8, so QSaveFile
     // cannot write it.
     if (!IsUtf8(path)) {
-        QByteArray bytes;
-        if (!Encode(canvas, type, bytes) || WriteByRename(bytes, path) != 0)
-            throw PelorinError("The picture could not be saved", path);
+        if (WriteByRename(canvas, type, path) != 0) throw PelorinError("The picture could not be saved", path);
         return;
     }
     // QSaveFile writes to the target of a link; so does the synced way.
     struct stat st {};
     if (!SavedPicturesSynced() && !(::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))) {
-        QByteArray bytes;
-        if (!Encode(canvas, type, bytes)) Refuse(path, QStringLiteral("the picture could not be encoded"));
-        if (const int error = WriteByRename(bytes, path)) Refuse(path, QString::fromLocal8Bit(std::strerror(error)));
+        const int error = WriteByRename(canvas, type, path);
+        if (error == kNotEncoded) Refuse(path, QStringLiteral("the picture could not be encoded"));
+        if (error != 0) Refuse(path, QString::fromLocal8Bit(std::strerror(error)));
         return;
     }
     SaveSynced(canvas, path, type);
