@@ -327,9 +327,9 @@ void TestDataFile::matrixErrors() {
 
 void TestDataFile::errorsOutsideTheMatrixAreNeverTrapped() {
     auto s = NewState();
-    QVERIFY_THROWS_EXCEPTION(PelorinError, Scan(*s, Fixture("plain_bad_number.kvr"), {}, true));
+    QVERIFY(ExpectError([&] { Scan(*s, Fixture("plain_bad_number.kvr"), {}, true); }, kInvalidInput, 2));
     QCOMPARE(s->MaxValue, 3.0);
-    QVERIFY_THROWS_EXCEPTION(PelorinError, Scan(*s, Fixture("headed_bad_row_count.asg"), {}, true));
+    QVERIFY(ExpectError([&] { Scan(*s, Fixture("headed_bad_row_count.asg"), {}, true); }, kInvalidInput, 2));
 }
 
 // Zero columns read nothing per row; a huge declared row count must not keep

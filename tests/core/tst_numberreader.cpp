@@ -91,7 +91,7 @@ void TestNumberReader::sameDoubleAsFromChars() {
         TextReader reader(WriteFile(dir, "t.txt", text));
         const std::optional<double> expected = ParseRealToken(token.toStdString());
         if (!expected) {
-            QVERIFY_THROWS_EXCEPTION(PelorinError, reader.readReal());
+            QVERIFY(ExpectError([&] { reader.readReal(); }, kInvalidInput));
             continue;
         }
         const double v = reader.readReal();
@@ -159,7 +159,7 @@ void TestNumberReader::mixedTokensFollowTheFullRules() {
         const std::optional<double> want = ParseRealToken(tokens[i]);
         if (!want) {
             // A failed read has taken its token; the next read goes on after it.
-            QVERIFY_THROWS_EXCEPTION(PelorinError, reader.readReal());
+            QVERIFY(ExpectError([&] { reader.readReal(); }, kInvalidInput));
             continue;
         }
         QCOMPARE(std::bit_cast<std::uint64_t>(reader.readReal()), std::bit_cast<std::uint64_t>(*want));

@@ -248,7 +248,7 @@ void TestTextReader::ctrlZEndsTheData() {
         QCOMPARE(reader.readReal(), 2.0);
         QVERIFY(reader.atEof());
         QCOMPARE(reader.readInteger(), 0);
-        QVERIFY_THROWS_EXCEPTION(PelorinError, reader.readReal());
+        QVERIFY(ExpectError([&] { reader.readReal(); }, kInvalidInput));
     }
     {
         TextReader reader(files_.write(QByteArray("5 \n\x1a")));

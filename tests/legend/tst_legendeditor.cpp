@@ -266,17 +266,21 @@ private slots:
 
     void refusedImportChangesNothing_data() {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("count above 14") << QByteArray("15\n 1 0 1 7  \n");
-        QTest::newRow("missing file") << QByteArray();
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("line");
+        QTest::newRow("count above 14") << QByteArray("15\n 1 0 1 7  \n") << "Invalid number of legend classes 15" << 1;
+        QTest::newRow("missing file") << QByteArray() << kFileNotFound << 0;
     }
     void refusedImportChangesNothing() {
         QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        QFETCH(int, line);
         const std::string path = file("refused.leg");
         QFile::remove(QString::fromStdString(path));
         if (!content.isEmpty()) WriteAll(path, content);
         LegendEditorModel model = Opened(*state_, 3);
         const std::vector<LegendRow> before = model.rows();
-        QVERIFY_THROWS_EXCEPTION(PelorinError, model.importLegend(path, *state_));
+        QVERIFY(ExpectError([&] { model.importLegend(path, *state_); }, message.toStdString(), line));
         QCOMPARE(model.count(), 3);
         QCOMPARE(model.colorMode(), LegendEditorModel::kAutomaticMode);
         const std::vector<LegendRow> after = model.rows();
@@ -292,15 +296,21 @@ private slots:
     // read; the colour mode stays as it was.
     void importFailingPartWay_data() {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("malformed colour on line 2") << QByteArray(" 5\n 1 0 1 7  x\n 2 1 2 red  \n 5 4 5 9  \n");
-        QTest::newRow("ends before the last class") << QByteArray(" 5\n 1 0 1 7  x\n");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("line");
+        QTest::newRow("malformed colour on line 2")
+            << QByteArray(" 5\n 1 0 1 7  x\n 2 1 2 red  \n 5 4 5 9  \n") << kInvalidInput << 3;
+        QTest::newRow("ends before the last class")
+            << QByteArray(" 5\n 1 0 1 7  x\n") << "Legend file ends before class line 5" << 2;
     }
     void importFailingPartWay() {
         QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        QFETCH(int, line);
         const std::string path = file("partway.leg");
         WriteAll(path, content);
         LegendEditorModel model = Opened(*state_, 3);
-        QVERIFY_THROWS_EXCEPTION(PelorinError, model.importLegend(path, *state_));
+        QVERIFY(ExpectError([&] { model.importLegend(path, *state_); }, message.toStdString(), line));
 
         QCOMPARE(model.count(), 5);
         QVERIFY(model.rowVisible(5));
@@ -392,16 +402,20 @@ private slots:
     void readyNeverOverwritesADataFile_data() {
         QTest::addColumn<QString>("data1");
         QTest::addColumn<QString>("data2");
+        QTest::addColumn<QString>("message");
+        const QString overwrite = "The legend file would overwrite a data file";
+        const QString tooShort = "Data file name too short to name its legend file after it";
         // %1 stands for a fresh folder holding set.leg and set.asg.
-        QTest::newRow("data file 1 ends in leg") << "%1set.leg" << "";
-        QTest::newRow("data file 2 is the legend path") << "%1set.asg" << "%1set.leg";
-        QTest::newRow("data file 2, spelled another way") << "%1./set.asg" << "%1sub/../set.leg";
-        QTest::newRow("name of two characters") << "ab" << "";
-        QTest::newRow("no data file") << "" << "";
+        QTest::newRow("data file 1 ends in leg") << "%1set.leg" << "" << overwrite;
+        QTest::newRow("data file 2 is the legend path") << "%1set.asg" << "%1set.leg" << overwrite;
+        QTest::newRow("data file 2, spelled another way") << "%1./set.asg" << "%1sub/../set.leg" << overwrite;
+        QTest::newRow("name of two characters") << "ab" << "" << tooShort;
+        QTest::newRow("no data file") << "" << "" << tooShort;
     }
     void readyNeverOverwritesADataFile() {
         QFETCH(QString, data1);
         QFETCH(QString, data2);
+        QFETCH(QString, message);
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir("sub"));
         const QString base = dir.path() + '/';
@@ -411,7 +425,7 @@ private slots:
         state_->DataFileName1 = data1.replace("%1", base).toStdString();
         state_->DataFileName2 = data2.replace("%1", base).toStdString();
         LegendEditorModel model = Opened(*state_, 2);
-        QVERIFY_THROWS_EXCEPTION(PelorinError, model.ready(*state_));
+        QVERIFY(ExpectError([&] { model.ready(*state_); }, message.toStdString(), 0));
         QCOMPARE(ReadAll((base + "set.leg").toStdString()), original);
         QVERIFY(!QFile::exists("leg"));
     }
@@ -419,7 +433,7 @@ private slots:
     void readyFailureKeepsShowGraphsDisabled() {
         state_->DataFileName1 = file("no-such-folder/set.asg");
         LegendEditorModel model = Opened(*state_, 2);
-        QVERIFY_THROWS_EXCEPTION(PelorinError, model.ready(*state_));
+        QVERIFY(ExpectError([&] { model.ready(*state_); }, "Cannot create file", 0));
     }
 };
 

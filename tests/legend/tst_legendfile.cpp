@@ -70,17 +70,18 @@ private slots:
     void writeRefuses_data() {
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("rows");
-        QTest::newRow("no classes") << 0 << 2;
-        QTest::newRow("more than 14 classes") << 15 << 15;
-        QTest::newRow("fewer rows than classes") << 3 << 2;
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no classes") << 0 << 2 << "Invalid number of legend classes 0";
+        QTest::newRow("more than 14 classes") << 15 << 15 << "Invalid number of legend classes 15";
+        QTest::newRow("fewer rows than classes") << 3 << 2 << "Legend has 2 rows for 3 classes";
     }
     void writeRefuses() {
         QFETCH(int, count);
         QFETCH(int, rows);
+        QFETCH(QString, message);
         const std::string path = file("refused.leg");
         QFile::remove(QString::fromStdString(path));
-        QVERIFY_THROWS_EXCEPTION(PelorinError,
-                                 WriteLegend(path, count, std::vector<LegendRow>(rows, LegendRow{"0", "1", 0, ""})));
+        QVERIFY(ExpectError([&] { WriteLegend(path, count, std::vector<LegendRow>(rows, LegendRow{"0", "1", 0, ""})); }, message.toStdString(), 0));
         QVERIFY(!QFile::exists(QString::fromStdString(path)));
     }
 
@@ -234,15 +235,21 @@ private slots:
 
     void importRefuses_data() {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("no line with the count's number") << QByteArray(" 3\n 5 0 1 0  \n 6 1 2 0  \n 7 2 3 0  \n");
-        QTest::newRow("count above 14") << QByteArray("20\n 1 0 1 0  \n20 1 2 0  ");
-        QTest::newRow("malformed bound") << QByteArray(" 2\n 1 0 x 0  \n 2 1 2 0  ");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("line");
+        QTest::newRow("no line with the count's number")
+            << QByteArray(" 3\n 5 0 1 0  \n 6 1 2 0  \n 7 2 3 0  \n") << "Legend file ends before class line 3" << 4;
+        QTest::newRow("count above 14")
+            << QByteArray("20\n 1 0 1 0  \n20 1 2 0  ") << "Invalid number of legend classes 20" << 1;
+        QTest::newRow("malformed bound") << QByteArray(" 2\n 1 0 x 0  \n 2 1 2 0  ") << kInvalidInput << 2;
     }
     void importRefuses() {
         QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        QFETCH(int, line);
         const std::string path = file("import-bad.leg");
         WriteAll(path, content);
-        QVERIFY_THROWS_EXCEPTION(PelorinError, ReadLegendForImport(path));
+        QVERIFY(ExpectError([&] { ReadLegendForImport(path); }, message.toStdString(), line));
     }
 };
 

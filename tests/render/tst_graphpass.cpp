@@ -381,8 +381,7 @@ void TestGraphPass::oneReadForBothViewsLeavesComparisonUntouchedOnError() {
     Canvas single(kW, kH), comparison(kW, kH);
     comparison.setPenColor(0x123456);
     comparison.setBrushColor(0x654321);
-    QVERIFY_THROWS_EXCEPTION(PelorinError,
-                             ShowGraphSingleAndComparison(single, comparison, *s, path, CellColorRule::For(*s, 1)));
+    QVERIFY(ExpectError([&] { ShowGraphSingleAndComparison(single, comparison, *s, path, CellColorRule::For(*s, 1)); }, kInvalidInput, 3));
     QCOMPARE(single.pixel(31, 23), G(4));
     QVERIFY(AllWhite(comparison));
     QCOMPARE(comparison.penColor(), Color(0x123456));

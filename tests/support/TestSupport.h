@@ -69,16 +69,16 @@ inline bool AllWhite(const Canvas& c) {
     return true;
 }
 
-// Runs `call` and checks that it throws the program's error with this
-// message (the system's text, without the file) and, unless `line` is -1,
-// this line (0: none known). Use as QVERIFY(ExpectError(...)); a mismatch
-// says what was thrown instead.
+// Runs `call` and checks that it throws the program's error whose message
+// (the system's text, without the file) begins with `message` and, unless
+// `line` is -1, names this line (0: none known). Use as
+// QVERIFY(ExpectError(...)); a mismatch says what was thrown instead.
 template <typename Call>
 inline bool ExpectError(Call&& call, std::string_view message, long line = -1) {
     try {
         call();
     } catch (const PelorinError& e) {
-        if (e.message() == message && (line == -1 || e.line() == line)) return true;
+        if (e.message().rfind(message, 0) == 0 && (line == -1 || e.line() == line)) return true;
         QTest::qFail(qPrintable(QStringLiteral("threw \"%1\" at line %2, expected \"%3\" at line %4")
                                     .arg(QString::fromStdString(e.message()))
                                     .arg(e.line())

@@ -448,20 +448,22 @@ private slots:
     void noDataFileRefused_data() {
         QTest::addColumn<int>("itemIndex");
         QTest::addColumn<bool>("firstSelected");
-        QTest::newRow("no file selected") << 0 << false;
-        QTest::newRow("second file missing for two graphs") << 1 << true;
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no file selected") << 0 << false << "No data file is selected";
+        QTest::newRow("second file missing for two graphs") << 1 << true << "No second data file is selected";
     }
 
     void noDataFileRefused() {
         QFETCH(int, itemIndex);
         QFETCH(bool, firstSelected);
+        QFETCH(QString, message);
         WriteAll(path("only.asg"), HeadedText(2, 5, 50, [](int, int r) { return double(r); }));
         view_->itemIndex = itemIndex;
         state_->DataFileName1 = firstSelected ? path("only.asg") : std::string();
         state_->ContLeg = true;
         RecordingPlatform platform(*view_);
 
-        QVERIFY_THROWS_EXCEPTION(PelorinError, Do_bttnShowAnimClick(*state_, *view_, platform));
+        QVERIFY(ExpectError([&] { Do_bttnShowAnimClick(*state_, *view_, platform); }, message.toStdString(), 0));
         QVERIFY(view_->imgBIG.visible);
         QCOMPARE(platform.repaints, 0);
         QVERIFY(!view_->animating);
@@ -569,7 +571,7 @@ private slots:
         state_->ContLeg = false;
         RecordingPlatform platform(*view_);
 
-        QVERIFY_THROWS_EXCEPTION(PelorinError, Do_bttnShowAnimClick(*state_, *view_, platform));
+        QVERIFY(ExpectError([&] { Do_bttnShowAnimClick(*state_, *view_, platform); }, kFileNotFound, 0));
         QVERIFY(platform.sleeps.empty());
         QVERIFY(!view_->animating);
     }

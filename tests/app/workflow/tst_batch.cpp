@@ -452,7 +452,7 @@ void TestBatch::failedRunWaitsForChange() {
     const QByteArray failing = "1\n" + path("missing.asg").toUtf8() + "\ngrey\ngraphs\n";
     writeBatch(failing);
 
-    QVERIFY_THROWS_EXCEPTION(PelorinError, FormActivate(*state_, *view_, platform_, guard_));
+    QVERIFY(ExpectError([&] { FormActivate(*state_, *view_, platform_, guard_); }, kFileNotFound, 2));
     QVERIFY(guard_.failed);
 
     Scribble(*view_);
@@ -465,14 +465,14 @@ void TestBatch::failedRunWaitsForChange() {
     // Same size, newer time.
     const fs::path batch = spath("PelorinBatch.txt");
     fs::last_write_time(batch, fs::last_write_time(batch) + std::chrono::seconds(10));
-    QVERIFY_THROWS_EXCEPTION(PelorinError, FormActivate(*state_, *view_, platform_, guard_));
+    QVERIFY(ExpectError([&] { FormActivate(*state_, *view_, platform_, guard_); }, kFileNotFound, 2));
     FormActivate(*state_, *view_, platform_, guard_);
 
     // Other size, time put back to what the guard saw.
     const auto seen = fs::last_write_time(batch);
     writeBatch(failing + "\n");
     fs::last_write_time(batch, seen);
-    QVERIFY_THROWS_EXCEPTION(PelorinError, FormActivate(*state_, *view_, platform_, guard_));
+    QVERIFY(ExpectError([&] { FormActivate(*state_, *view_, platform_, guard_); }, kFileNotFound, 2));
     FormActivate(*state_, *view_, platform_, guard_);
 
     // Mended: runs, and keeps running at every activation.
@@ -486,7 +486,7 @@ void TestBatch::failedRunWaitsForChange() {
 
     // A batch file that goes away leaves nothing recorded.
     writeBatch(failing);
-    QVERIFY_THROWS_EXCEPTION(PelorinError, FormActivate(*state_, *view_, platform_, guard_));
+    QVERIFY(ExpectError([&] { FormActivate(*state_, *view_, platform_, guard_); }, kFileNotFound, 2));
     QVERIFY(QFile::remove(path("PelorinBatch.txt")));
     FormActivate(*state_, *view_, platform_, guard_);
     QVERIFY(!state_->BatchMode);
