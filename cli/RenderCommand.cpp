@@ -506,6 +506,13 @@ int RunRender(const RenderOptions& o, std::ostream& out, std::ostream& err) {
 }
 
 int RenderMain(const QStringList& arguments, std::ostream& out, std::ostream& err) {
+    // The pictures replace old ones whole, by a rename, but nobody waits for
+    // each to reach the disk before drawing the next.
+    struct Unsynced {
+        bool before = SavedPicturesSynced();
+        Unsynced() { SetSavedPicturesSynced(false); }
+        ~Unsynced() { SetSavedPicturesSynced(before); }
+    } unsynced;
     const ParsedArguments parsed = ParseRenderArguments(arguments);
     if (!parsed.options) {
         std::ostream& stream = parsed.exitCode == kExitOk ? out : err;

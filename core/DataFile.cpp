@@ -3,9 +3,13 @@
 #include "core/PelorinError.h"
 #include "core/RowIndex.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <thread>
 
 namespace pelorin {
 
@@ -96,9 +100,27 @@ struct RangeOut {
     std::string& units;
 };
 
-// Running minimum and maximum of the measured values. They live in locals
-// while the file is read and reach the state also when a read fails, so a
-// failed scan leaves the ranges found so far.
+// Reads row `row` (from 1) into a running minimum and maximum of the measured
+// values and notes where it starts in `index`.
+void ReadRangeRow(TextReader& reader, int noCols, std::int64_t row, RowIndex& index, double& min, double& max) {
+    index.noteRowStart(row, reader.offset(), reader.line());
+    long firstLine = 0;
+    for (int c = 0; c < noCols; ++c) {
+        const double v = reader.readReal();
+        if (c == 0) firstLine = reader.line();
+        if (v != Missing) {
+            if (v < min) min = v;
+            if (v > max) max = v;
+        }
+    }
+    if (noCols > 0 && reader.line() != firstLine) index.oneLinePerRow = false;
+    reader.skipLine();
+    index.completeRows = row;
+    index.next = {reader.offset(), reader.line()};
+}
+
+// The minimum and maximum live in locals while the file is read and reach the
+// state also when a read fails, so a failed scan leaves the ranges found so far.
 class RangeScan {
 public:
     explicit RangeScan(RangeOut out) : out_(out), min_(out.min), max_(out.max) {}
@@ -109,28 +131,176 @@ public:
     RangeScan(const RangeScan&) = delete;
     RangeScan& operator=(const RangeScan&) = delete;
 
-    // Reads row `row` (from 1) and notes where it starts in `index`.
     void readRow(TextReader& reader, int noCols, std::int64_t row, RowIndex& index) {
-        index.noteRowStart(row, reader.offset(), reader.line());
-        long firstLine = 0;
-        for (int c = 0; c < noCols; ++c) {
-            const double v = reader.readReal();
-            if (c == 0) firstLine = reader.line();
-            if (v != Missing) {
-                if (v < min_) min_ = v;
-                if (v > max_) max_ = v;
-            }
-        }
-        if (noCols > 0 && reader.line() != firstLine) index.oneLinePerRow = false;
-        reader.skipLine();
-        index.completeRows = row;
-        index.next = {reader.offset(), reader.line()};
+        ReadRangeRow(reader, noCols, row, index, min_, max_);
+    }
+    // Values read after the ones seen so far: a tie keeps the earlier value,
+    // as reading them in order would.
+    void take(double min, double max) {
+        if (min < min_) min_ = min;
+        if (max > max_) max_ = max;
     }
 
 private:
     RangeOut out_;
     double min_, max_;
 };
+
+// Below this size a second thread costs more than it saves.
+std::atomic<std::uint64_t> gSplitFrom{4u << 20};
+
+// The rows from a line end in the middle of a large file to its end, read on a
+// second thread while the first reads the rows before. Its rows, lines and
+// index count from that place; the first thread later learns whether a row of
+// its own pass starts there, and how many rows the header leaves for this part.
+class TailScan {
+public:
+    static constexpr std::int64_t kUnknown = -1;
+
+    TailScan(const std::string& path, const DataHeader& header, std::uint64_t from)
+        : path_(path), headed_(header.headed), noCols_(header.noCols), from_(from) {
+        worker_ = std::thread([this] { run(); });
+    }
+    ~TailScan() {
+        stop_.store(true, std::memory_order_relaxed);
+        if (worker_.joinable()) worker_.join();
+    }
+    TailScan(const TailScan&) = delete;
+    TailScan& operator=(const TailScan&) = delete;
+
+    std::uint64_t from() const { return from_; }
+
+    // Rows the first thread leaves to this part (headed layout); then waits
+    // for the part to end.
+    void finish(std::int64_t rowsLeft) {
+        limit_.store(rowsLeft, std::memory_order_relaxed);
+        worker_.join();
+    }
+
+    bool abandoned = false;
+    double min = kRangeStartMin, max = kRangeStartMax;
+    // The range of the complete rows alone, without a failing row's values.
+    double rowsMin = kRangeStartMin, rowsMax = kRangeStartMax;
+    RowIndex index;
+    std::optional<PelorinError> error;
+
+private:
+    void run() {
+        std::optional<TextReader> reader;
+        try {
+            reader.emplace(path_);
+            reader->seek(from_, 1);
+        } catch (...) {
+            abandoned = true;
+            return;
+        }
+        index.next = {from_, 1};
+        try {
+            for (std::int64_t rows = 0;; ++rows) {
+                if (stop_.load(std::memory_order_relaxed)) {
+                    abandoned = true;
+                    return;
+                }
+                if (headed_) {
+                    const std::int64_t limit = limit_.load(std::memory_order_relaxed);
+                    if (limit != kUnknown && rows >= limit) return;
+                } else if (reader->atEof()) {
+                    return;
+                }
+                ReadRangeRow(*reader, noCols_, rows + 1, index, min, max);
+                rowsMin = min;
+                rowsMax = max;
+            }
+        } catch (const PelorinError& e) {
+            error = e;
+        } catch (...) {
+            abandoned = true;
+        }
+    }
+
+    std::string path_;
+    bool headed_;
+    int noCols_;
+    std::uint64_t from_;
+    std::atomic<bool> stop_{false};
+    std::atomic<std::int64_t> limit_{kUnknown};
+    std::thread worker_;
+};
+
+// The first line start at or after the middle of a large file's matrix, where
+// a second thread may begin; 0 where the file is read on one thread.
+std::uint64_t SplitPoint(const std::string& path, const DataHeader& header, std::uint64_t matrixStart) {
+    if (header.noCols <= 0 || std::thread::hardware_concurrency() < 2) return 0;
+    std::error_code ec;
+    const std::uint64_t size = std::filesystem::file_size(path, ec);
+    if (ec || size < gSplitFrom.load(std::memory_order_relaxed) || matrixStart >= size) return 0;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return 0;
+    std::uint64_t at = matrixStart + (size - matrixStart) / 2;
+    std::uint64_t split = 0;
+    if (std::fseek(f, static_cast<long>(at), SEEK_SET) == 0) {
+        char buf[4096];
+        bool sawCr = false;
+        for (std::size_t got; split == 0 && (got = std::fread(buf, 1, sizeof buf, f)) > 0; at += got) {
+            for (std::size_t i = 0; i < got; ++i) {
+                // After CR LF, not between its halves: the pair is one line end.
+                if (sawCr) {
+                    split = at + i + (buf[i] == '\n' ? 1 : 0);
+                    break;
+                }
+                if (buf[i] == '\n') {
+                    split = at + i + 1;
+                    break;
+                }
+                sawCr = buf[i] == '\r';
+            }
+        }
+    }
+    // A tail that holds no data at all (a Ctrl-Z right at the split) would
+    // not know that the byte before it ended a line.
+    if (split > 0 && split < size && std::fseek(f, static_cast<long>(split), SEEK_SET) == 0 &&
+        std::fgetc(f) == 26)
+        split = 0;
+    std::fclose(f);
+    return split < size ? split : 0;
+}
+
+// Puts the tail's rows after the first `rows` rows of the pass, when the tail
+// read exactly what the one-thread pass would have read from that place.
+// Returns false when the first thread must read the tail itself.
+bool TakeTail(TailScan& tail, RangeScan& scan, RowIndex& index, std::int64_t rows, long line,
+              std::int64_t rowsLeft) {
+    tail.finish(rowsLeft);
+    if (tail.abandoned) return false;
+    const std::int64_t tailRows = tail.index.completeRows;
+    bool failed = tail.error.has_value();
+    if (rowsLeft != TailScan::kUnknown) {
+        // Before it learnt where the header's rows end, the second thread may
+        // have read past them, where the one-thread pass reads nothing.
+        if (tailRows > rowsLeft) return false;
+        if (tailRows == rowsLeft && failed) {
+            failed = false;
+            tail.min = tail.rowsMin;
+            tail.max = tail.rowsMax;
+        }
+    }
+    const auto global = [&](RowIndex::Place p) { return RowIndex::Place{p.offset, p.line + line - 1}; };
+    if (!tail.index.starts.empty()) {
+        index.tailFirstRow = rows + 1;
+        index.tailStride = tail.index.stride;
+        index.tailStarts = std::move(tail.index.starts);
+        for (RowIndex::Place& p : index.tailStarts) p = global(p);
+    }
+    if (!tail.index.oneLinePerRow) index.oneLinePerRow = false;
+    index.completeRows = rows + tailRows;
+    index.next = global(tail.index.next);
+    scan.take(tail.min, tail.max);
+    if (failed) {
+        const PelorinError& e = *tail.error;
+        throw PelorinError(e.message(), e.file(), e.line() > 0 ? e.line() + line - 1 : 0, e.kind());
+    }
+    return true;
+}
 
 void ScanOneFile(ProgramState& state, const std::string& path, RangeOut out, bool trapMatrixErrors) {
     TextReader reader(path);
@@ -140,10 +310,29 @@ void ScanOneFile(ProgramState& state, const std::string& path, RangeOut out, boo
     index->headed = header.headed;
     index->noCols = header.noCols;
     index->next = {reader.offset(), reader.line()};
+    // The second half of a large file is read on a second thread from a line
+    // start. Its rows count only where the one-thread pass would start a row
+    // at that very place; otherwise this thread reads on past it.
+    std::optional<TailScan> tail;
+    if (const std::uint64_t split = SplitPoint(path, header, reader.offset()))
+        tail.emplace(path, header, split);
+    // True once the rows to the end are read; false to read on here.
+    const auto atTail = [&](RangeScan& scan, std::int64_t rows, std::int64_t rowsLeft) {
+        if (!tail) return false;
+        if (reader.offset() < tail->from()) return false;
+        const bool taken = reader.offset() == tail->from() &&
+                           TakeTail(*tail, scan, *index, rows, reader.line(), rowsLeft);
+        tail.reset();
+        return taken;
+    };
     int rows = 0;
     if (!header.headed) {
         RangeScan scan(out);
         do {
+            if (atTail(scan, rows, TailScan::kUnknown)) {
+                rows = static_cast<int>(index->completeRows);
+                break;
+            }
             scan.readRow(reader, header.noCols, rows + 1, *index);
             ++rows;
         } while (!reader.atEof());
@@ -156,6 +345,7 @@ void ScanOneFile(ProgramState& state, const std::string& path, RangeOut out, boo
                 // Rows without columns read nothing; past the end of the file
                 // the remaining ones cannot change anything.
                 if (header.noCols == 0 && reader.atEof()) break;
+                if (atTail(scan, r, rows - r)) break;
                 scan.readRow(reader, header.noCols, r + 1, *index);
             }
         } catch (const PelorinError& e) {
@@ -169,6 +359,10 @@ void ScanOneFile(ProgramState& state, const std::string& path, RangeOut out, boo
     if (header.noCols > state.MaxNoCols) state.MaxNoCols = header.noCols;
 }
 
+}  // namespace
+
+namespace {
+
 // A data set whose values are all equal gets a range of a thousandth of its
 // value. The magnitude is taken so that a negative constant also yields a
 // range whose lower end lies below its upper end.
@@ -177,6 +371,8 @@ void WidenEqualRange(double min, double max, double& delt) {
 }
 
 }  // namespace
+
+void SetTwoThreadScanFrom(std::uint64_t bytes) { gSplitFrom.store(bytes, std::memory_order_relaxed); }
 
 void ScanDataFiles(ProgramState& state, bool twoGraphs, bool trapMatrixErrors) {
     state.MatrixEndedEarly.clear();

@@ -5,6 +5,7 @@
 #include "core/Text.h"
 #include "core/TextReader.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -40,7 +41,11 @@ DataHeader ReadDataHeader(TextReader& reader);
 // Reads data file 1 and, with `twoGraphs`, data file 2 into the state's
 // sizes, windows, ranges and units. With `trapMatrixErrors` a read error in
 // the matrix of a headed file ends that matrix silently.
+// A file of at least `bytes` bytes whose rows each sit on one line is scanned
+// on two threads, with the same outcome as on one; tests and benchmarks move
+// the bound to compare the two.
 void ScanDataFiles(ProgramState& state, bool twoGraphs, bool trapMatrixErrors);
+void SetTwoThreadScanFrom(std::uint64_t bytes);
 
 // "Climate.txt" in the folder of the first data file; with no folder in the
 // path, in the current folder.

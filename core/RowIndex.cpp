@@ -19,6 +19,12 @@ void RowIndex::noteRowStart(std::int64_t row, std::uint64_t offset, long line) {
 }
 
 RowIndex::Place RowIndex::startAtOrBefore(std::int64_t row, std::int64_t& listedRow) const {
+    if (tailFirstRow > 0 && row >= tailFirstRow) {
+        const std::size_t k =
+            std::min<std::size_t>(static_cast<std::size_t>((row - tailFirstRow) / tailStride), tailStarts.size() - 1);
+        listedRow = tailFirstRow + static_cast<std::int64_t>(k) * tailStride;
+        return tailStarts[k];
+    }
     const std::size_t k = std::min<std::size_t>(static_cast<std::size_t>((row - 1) / stride), starts.size() - 1);
     listedRow = 1 + static_cast<std::int64_t>(k) * stride;
     return starts[k];

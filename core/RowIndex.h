@@ -30,6 +30,12 @@ struct RowIndex {
     // power of two so a file of very many short rows keeps a bounded index.
     std::int64_t stride = 1;
     std::vector<Place> starts;
+    // Rows from tailFirstRow on (0: none) were read on a second thread and
+    // have a grid of their own: the start of row tailFirstRow + k * tailStride
+    // is tailStarts[k].
+    std::int64_t tailFirstRow = 0;
+    std::int64_t tailStride = 1;
+    std::vector<Place> tailStarts;
 
     static constexpr std::size_t kMaxStarts = std::size_t{1} << 17;
 

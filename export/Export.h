@@ -16,6 +16,12 @@ const char* ImageExtension(ImageFormat format);
 // PelorinError naming the file when it cannot be written.
 void SavePicture(const Canvas& canvas, const std::string& path, ImageFormat format);
 
+// Whether a saved picture is flushed to the disk before it replaces the old
+// file (the default). Without, it still replaces it whole, by a rename: the
+// command line, which writes many pictures in a row, saves so.
+void SetSavedPicturesSynced(bool synced);
+bool SavedPicturesSynced();
+
 // One picture to write and the suffix its file name gets after the prefix.
 struct NamedPicture {
     const Canvas* canvas;

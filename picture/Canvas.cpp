@@ -61,8 +61,16 @@ const QFont& WindowFont() {
     return font;
 }
 
-Canvas::Canvas(int width, int height) : image_(width, height, QImage::Format_RGB32) {
-    image_.fill(ToQRgb(clWhite));
+// As an image of no pixels, a canvas with a side of 0 or less has no size.
+Canvas::Canvas(int width, int height)
+    : width_(width > 0 && height > 0 ? width : 0), height_(width > 0 && height > 0 ? height : 0) {}
+
+QImage& Canvas::raster() const {
+    if (image_.isNull() && width_ > 0 && height_ > 0) {
+        image_ = QImage(width_, height_, QImage::Format_RGB32);
+        image_.fill(ToQRgb(clWhite));
+    }
+    return image_;
 }
 
 void Canvas::fillSpan(int x1, int x2, int y, Color c) {
@@ -70,7 +78,8 @@ void Canvas::fillSpan(int x1, int x2, int y, Color c) {
     x1 = std::max(x1, 0);
     x2 = std::min(x2, width());
     if (x1 >= x2) return;
-    auto* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
+    if (image_.isNull() && c == clWhite) return;
+    auto* row = reinterpret_cast<QRgb*>(raster().scanLine(y));
     std::fill(row + x1, row + x2, ToQRgb(c));
 }
 
@@ -120,7 +129,7 @@ void Canvas::textOut(int x, int y, std::string_view utf8) {
     const int w = metrics.horizontalAdvance(text);
     const int h = metrics.height();
     for (int row = y; row < y + h; ++row) fillSpan(x, x + w, row, brush_);
-    QPainter painter(&image_);
+    QPainter painter(&raster());
     painter.setRenderHint(QPainter::TextAntialiasing, false);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setFont(PictureFont());
@@ -136,6 +145,7 @@ int Canvas::textHeight() const { return QFontMetrics(PictureFont()).height(); }
 
 Color Canvas::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width() || y >= height()) return -1;
+    if (image_.isNull()) return clWhite;
     return FromQRgb(reinterpret_cast<const QRgb*>(image_.constScanLine(y))[x]);
 }
 
@@ -146,7 +156,8 @@ void Canvas::setPixel(int x, int y, Color c) {
 
 void Canvas::putPixel(int x, int y, Color c) {
     if (x < 0 || y < 0 || x >= width() || y >= height()) return;
-    reinterpret_cast<QRgb*>(image_.scanLine(y))[x] = ToQRgb(c);
+    if (image_.isNull() && c == clWhite) return;
+    reinterpret_cast<QRgb*>(raster().scanLine(y))[x] = ToQRgb(c);
 }
 
 }  // namespace pelorin

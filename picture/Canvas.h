@@ -28,8 +28,8 @@ class Canvas {
 public:
     Canvas(int width, int height);  // starts all white, pen and brush black and white
 
-    int width() const { return image_.width(); }
-    int height() const { return image_.height(); }
+    int width() const { return width_; }
+    int height() const { return height_; }
 
     void setPenColor(Color c) { pen_ = c; }
     void setBrushColor(Color c) { brush_ = c; }
@@ -48,7 +48,7 @@ public:
     void setPixel(int x, int y, Color c);
 
     // The raster as an image (Format_RGB32) for display and saving.
-    const QImage& image() const { return image_; }
+    const QImage& image() const { return raster(); }
 
     // Keeps the drawing calls from now on besides painting them, so the
     // picture can be drawn again as a figure; fills inside `cellArea` are
@@ -60,7 +60,11 @@ public:
 private:
     void fillSpan(int x1, int x2, int y, Color c);  // clipped, x1 <= x < x2
     void putPixel(int x, int y, Color c);           // setPixel without the record
-    QImage image_;
+    // The raster is made at its first use: a picture a run never draws on
+    // costs no memory, and white on it changes nothing.
+    QImage& raster() const;
+    int width_, height_;
+    mutable QImage image_;
     Color pen_ = clBlack;
     Color brush_ = clWhite;
     int curX_ = 0, curY_ = 0;

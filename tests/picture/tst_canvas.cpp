@@ -52,6 +52,19 @@ void TestCanvas::startsWhite() {
     QCOMPARE(c.pixel(-1, 0), Color(-1));
     QCOMPARE(c.pixel(17, 0), Color(-1));
     QCOMPARE(c.pixel(0, 9), Color(-1));
+    // Painted white or not, the picture it hands out is all white and of its size.
+    c.setPenColor(clWhite);
+    c.rectangle(0, 0, 17, 9);
+    c.setPixel(3, 3, clWhite);
+    const Canvas untouched(17, 9);
+    for (const Canvas* shown : {static_cast<const Canvas*>(&c), &untouched}) {
+        const QImage image = shown->image();
+        QCOMPARE(image.size(), QSize(17, 9));
+        QCOMPARE(image.format(), QImage::Format_RGB32);
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 17; ++x) QCOMPARE(image.pixel(x, y), ToQRgb(clWhite));
+    }
+    QCOMPARE(Canvas(0, 9).height(), 0);
 }
 
 // Outline in the pen colour and fill in the brush colour over

@@ -46,6 +46,8 @@ private slots:
     void hostileHeadersFinish_data();
     void hostileHeadersFinish();
     void changedFileLosesItsIndex();
+    void twoThreadScanMatchesOneThread_data();
+    void twoThreadScanMatchesOneThread();
 };
 
 void TestRowIndex::indexedPassPaintsAsFullRead_data() {
@@ -170,6 +172,112 @@ void TestRowIndex::changedFileLosesItsIndex() {
     QVERIFY(FindRowIndex(path));
     WriteFile(dir, "c.kvr", Matrix(60, 3, "\n", 3));
     QVERIFY(!FindRowIndex(path));
+}
+
+namespace {
+
+// What a scan leaves behind: the error it ends with, the ranges and rows, the
+// index, and the pictures a drawing pass with that index makes.
+struct ScanOutcome {
+    QString error;
+    double min = 0, max = 0;
+    int rows = 0;
+    std::int64_t completeRows = -1;
+    RowIndex::Place next;
+    bool joined = false;
+    Canvas single{1400, 300}, comparison{1400, 300};
+};
+
+void ScanWith(const std::string& path, bool trap, std::uint64_t splitFrom, ScanOutcome& out) {
+    SetTwoThreadScanFrom(splitFrom);
+    auto s = NewState();
+    s->DataFileName1 = path;
+    s->ContLeg = true;
+    try {
+        ScanDataFiles(*s, false, trap);
+    } catch (const PelorinError& e) {
+        out.error = QString::fromStdString(e.what());
+    }
+    SetTwoThreadScanFrom(std::uint64_t{4} << 20);
+    out.min = s->MinValue;
+    out.max = s->MaxValue;
+    out.rows = s->TotalRows;
+    if (const auto index = FindRowIndex(path)) {
+        out.completeRows = index->completeRows;
+        out.next = index->next;
+        out.joined = index->tailFirstRow > 0;
+    }
+    if (!out.error.isEmpty()) return;
+    s->MinValue = -5;
+    s->MaxValue = 100;
+    ShowGraphSingleAndComparison(out.single, out.comparison, *s, path, CellColorRule::For(*s, 1));
+}
+
+}  // namespace
+
+void TestRowIndex::twoThreadScanMatchesOneThread_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("trap");
+    QTest::addColumn<int>("joined");  // 1: the second thread's rows are taken; 0: not; -1: either
+    const QByteArray header = "6 Test (run) UNITS (m)\n4000\n50\n";
+    const QByteArray lf = header + Matrix(4000, 6, "\n", 6);
+    QTest::newRow("headed, LF") << lf << true << 1;
+    QTest::newRow("headed, CR LF") << header + Matrix(4000, 6, "\r\n", 6) << true << 1;
+    QTest::newRow("headed, CR") << header + Matrix(4000, 6, "\r", 6) << true << 1;
+    QTest::newRow("headed, extremes in the second half")
+        << header + Matrix(2500, 6, "\n", 6) + "-50.5 1 2 3 4 999.25\n" + Matrix(1499, 6, "\n", 6) << true << 1;
+    QTest::newRow("headed, rows over two lines") << header + Matrix(4000, 6, "\n", 4) << true << -1;
+    QTest::newRow("headed, one row over two lines in the first half")
+        << header + Matrix(1000, 6, "\n", 6) + "1 2 3\n4 5 6\n" + Matrix(2999, 6, "\n", 6) << true << 1;
+    QTest::newRow("headed, blank lines between rows") << header + Matrix(4000, 6, "\n\n", 6) << true << -1;
+    const QByteArray damagedTail = header + Matrix(3000, 6, "\n", 6) + "1 2 x 4 5 6\n" + Matrix(999, 6, "\n", 6);
+    QTest::newRow("headed, damaged value in the second half, trapped") << damagedTail << true << 1;
+    QTest::newRow("headed, damaged value in the second half") << damagedTail << false << 1;
+    const QByteArray damagedBoth = header + Matrix(500, 6, "\n", 6) + "1 2 3 4 5 -\n" + Matrix(2500, 6, "\n", 6) +
+                                   "1 2 x 4 5 6\n" + Matrix(998, 6, "\n", 6);
+    QTest::newRow("headed, damaged values in both halves") << damagedBoth << false << 0;
+    QTest::newRow("headed, damaged values in both halves, trapped") << damagedBoth << true << 0;
+    QTest::newRow("headed, rows and junk past the header's count")
+        << "6 Test (run) UNITS (m)\n3000\n50\n" + Matrix(4000, 6, "\n", 6) + "junk\n" << false << -1;
+    QTest::newRow("headed, file ends early") << header + Matrix(2500, 6, "\n", 6) << false << 1;
+    QTest::newRow("headed, file ends early, trapped") << header + Matrix(2500, 6, "\n", 6) << true << 1;
+    QTest::newRow("plain, LF") << Matrix(4000, 5, "\n", 5) << false << 1;
+    QTest::newRow("plain, damaged value in the second half")
+        << Matrix(3000, 5, "\n", 5) + "1 2 3 x 5\n" + Matrix(999, 5, "\n", 5) << false << 1;
+    QTest::newRow("plain, a short row in the first half")
+        << Matrix(1000, 5, "\n", 5) + "1 2 3\n" + Matrix(2999, 5, "\n", 5) << false << -1;
+    QTest::newRow("plain, Ctrl-Z in the second half")
+        << Matrix(3000, 5, "\n", 5) + "\x1a" + Matrix(999, 5, "\n", 5) << false << 1;
+    QByteArray ctrlZAtSplit = Matrix(4000, 5, "\n", 5);
+    ctrlZAtSplit[ctrlZAtSplit.indexOf('\n', ctrlZAtSplit.size() / 2) + 1] = '\x1a';
+    QTest::newRow("plain, Ctrl-Z where the second half would start") << ctrlZAtSplit << false << 0;
+}
+
+// The scan of a large file on two threads leaves what the scan on one thread
+// leaves: the same first error with its line, ranges, rows, index ends and
+// pictures.
+void TestRowIndex::twoThreadScanMatchesOneThread() {
+    QFETCH(QByteArray, text);
+    QFETCH(bool, trap);
+    QFETCH(int, joined);
+    QTemporaryDir dir;
+    const std::string path = WriteFile(dir, "t.asg", text);
+    ScanOutcome one, two;
+    ScanWith(path, trap, std::uint64_t{1} << 62, one);
+    ScanWith(path, trap, 1, two);
+    QVERIFY(!one.joined);
+    // A scan that fails keeps no index to tell.
+    if (joined >= 0 && one.completeRows >= 0) QCOMPARE(two.joined, joined == 1);
+    QCOMPARE(two.error, one.error);
+    QCOMPARE(two.min, one.min);
+    QCOMPARE(two.max, one.max);
+    QCOMPARE(two.rows, one.rows);
+    QCOMPARE(two.completeRows, one.completeRows);
+    QCOMPARE(two.next.offset, one.next.offset);
+    QCOMPARE(two.next.line, one.next.line);
+    QVERIFY2(FirstDifference(two.single, one.single).isEmpty(), qPrintable(FirstDifference(two.single, one.single)));
+    QVERIFY2(FirstDifference(two.comparison, one.comparison).isEmpty(),
+             qPrintable(FirstDifference(two.comparison, one.comparison)));
 }
 
 QTEST_MAIN(TestRowIndex)

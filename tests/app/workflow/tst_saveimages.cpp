@@ -76,7 +76,19 @@ private:
     }
 
 private slots:
+    // Every case holds for both ways of writing: flushed to the disk before
+    // the rename (the window's), and renamed at once (the command line's).
+    void initTestCase_data() {
+        QTest::addColumn<bool>("synced");
+        QTest::newRow("synced") << true;
+        QTest::newRow("renamed without a sync") << false;
+    }
+
+    void cleanupTestCase() { SetSavedPicturesSynced(true); }
+
     void init() {
+        QFETCH_GLOBAL(bool, synced);
+        SetSavedPicturesSynced(synced);
         dir_ = std::make_unique<QTemporaryDir>();
         QVERIFY(dir_->isValid());
         state_ = std::make_unique<ProgramState>();
@@ -224,6 +236,25 @@ private slots:
         QVERIFY(QFileInfo(file("qlegend.bmp")).isFile());
         QVERIFY(!QFileInfo::exists(file("q1.bmp")));
         QVERIFY(!QFileInfo::exists(file("qclimateperiods.bmp")));
+    }
+
+    // A picture written over an older one replaces it whole, keeps its
+    // permissions, and leaves no temporary file beside it.
+    void replacesOldFileWhole() {
+        setUp(false, false);
+        PaintDistinct(*view_);
+        QFile old(file("rlegend.bmp"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(3'000'000, 'x'));
+        old.close();
+        const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+        QVERIFY(old.setPermissions(mode));
+        SavePictures(*state_, *view_, folder(), "r");
+        QCOMPARE(Load(file("rlegend.bmp")), view_->Image3.canvas.image());
+        const auto owners = QFileDevice::Permissions(0x7077);  // owner, group and others; not "user"
+        QCOMPARE(QFileInfo(file("rlegend.bmp")).permissions() & owners, QFileDevice::Permissions(mode) & owners);
+        QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"r.bmp", "rlegend.bmp"}));
     }
 
     void folderForms() {
