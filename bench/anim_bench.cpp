@@ -34,12 +34,9 @@ long StatusKb(const char* field) {
     return -1;
 }
 
-class QuietPlatform : public pelorin::Platform {
+// Counts the frames the run shows.
+class QuietPlatform : public pelorin::SilentPlatform {
 public:
-    std::optional<std::string> askDataFile(const std::string&) override { return std::nullopt; }
-    void showLegendEditor() override {}
-    void showSpecialEffects() override {}
-    void showMessage(const std::string&) override {}
     void processEvents() override { ++frames; }
     long frames = 0;
 };

@@ -26,14 +26,6 @@ using namespace pelorin;
 
 namespace {
 
-class QuietPlatform : public Platform {
-public:
-    std::optional<std::string> askDataFile(const std::string&) override { return std::nullopt; }
-    void showLegendEditor() override {}
-    void showSpecialEffects() override {}
-    void showMessage(const std::string&) override {}
-};
-
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 template <typename F>
@@ -101,7 +93,7 @@ int main(int argc, char** argv) {
     try {
         auto state = std::make_unique<ProgramState>();
         auto view = std::make_unique<MainView>();
-        QuietPlatform platform;
+        SilentPlatform platform;
         state->DataFileName1 = file1;
         state->DataFileName2 = file2;
         state->ClimFileName = ClimFileNameFor(file1);

@@ -163,23 +163,18 @@ double TextReader::readRealSlow() {
     return *value;
 }
 
-std::int32_t TextReader::readInteger() {
+std::int32_t TextReader::readIntegerToken(bool allowPrefixes) {
     bool onlyBlanks = false;
     const std::string_view token = nextToken(onlyBlanks);
     if (token.empty()) return 0;
-    const auto value = ParseIntegerToken(token, false);
+    const auto value = ParseIntegerToken(token, allowPrefixes);
     if (!value) fail();
     return *value;
 }
 
-std::int32_t TextReader::readIntegerWithPrefixes() {
-    bool onlyBlanks = false;
-    const std::string_view token = nextToken(onlyBlanks);
-    if (token.empty()) return 0;
-    const auto value = ParseIntegerToken(token, true);
-    if (!value) fail();
-    return *value;
-}
+std::int32_t TextReader::readInteger() { return readIntegerToken(false); }
+
+std::int32_t TextReader::readIntegerWithPrefixes() { return readIntegerToken(true); }
 
 std::string TextReader::readRestOfLine() {
     std::string text;

@@ -90,6 +90,7 @@ public:
     [[noreturn]] void fail() const;
 
 private:
+    std::int32_t readIntegerToken(bool allowPrefixes);
     bool readPlainDecimal(double& v);
     double readRealSlow();
     bool fill();                  // read more bytes; false at end of data
