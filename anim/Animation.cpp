@@ -37,18 +37,46 @@ AnimFile OpenAnimFile(const std::string& path) {
     return file;
 }
 
-// Leaving the rest of the grid alone keeps a small data set from mapping the
-// whole grid into memory; it is never read for this data set.
-void LoadGrid(AnimFile& file, DataGrid& grid) {
-    const int cols = file.header.noCols;
+void LoadGrid(AnimFile& file, DataGrid& grid, const std::vector<int>& keep, int cols, const RowIndex* index) {
+    const int noCols = file.header.noCols;
     const int rows = file.header.noRows;
-    grid.fill(cols, rows, Missing);
+    grid.reset(std::clamp(cols, 0, noCols), keep);
+    const int kept = grid.cols();
     TextReader& reader = *file.reader;
+    const auto readRow = [&](int r) {
+        int c = 0;
+        if (double* values = grid.row(r))
+            for (; c < kept; ++c) values[c] = reader.readReal();
+        for (; c < noCols; ++c) reader.readReal();
+        reader.skipLine();
+    };
+    // The index lists where the scan's rows of noCols values start.
+    if (index && (!index->headed || index->noCols != noCols)) index = nullptr;
     try {
-        for (int row = 1; row <= rows; ++row) {
-            for (int col = 1; col <= cols; ++col) grid.at(col, row) = reader.readReal();
-            reader.skipLine();
+        int next = 1;  // the first row still to be read in order
+        if (index) {
+            const int complete = static_cast<int>(std::min<std::int64_t>(index->completeRows, rows));
+            std::int64_t at = 0;  // row whose start the reader stands at; 0: unknown
+            for (const int r : keep) {
+                if (r > complete) break;
+                if (at != r) {
+                    std::int64_t listed = 0;
+                    const RowIndex::Place start = index->startAtOrBefore(r, listed);
+                    if (at == 0 || at > r || at < listed) {
+                        reader.seek(start.offset, start.line);
+                        at = listed;
+                    }
+                    for (; at < r; ++at) readRow(static_cast<int>(at));
+                }
+                readRow(r);
+                at = r + 1;
+            }
+            // Past the rows the scan read completely, reading goes on in
+            // order, as without an index.
+            next = complete + 1;
+            if (next <= rows) reader.seek(index->next.offset, index->next.line);
         }
+        for (int r = next; r <= rows; ++r) readRow(r);
     } catch (const PelorinError&) {
         // A faulty matrix ends its reading quietly; the rest stays Missing.
     }
@@ -63,6 +91,22 @@ int ProgressAt(std::int64_t row, std::int64_t totalRows, std::int64_t minNoRows,
 
 std::int64_t AnimationPlan::firstShownRow() const { return std::max<std::int64_t>(totalRows + 1 - maxNoRows, 1); }
 std::int64_t AnimationPlan::lastShownRow() const { return totalRows + 1 - minNoRows; }
+
+std::int64_t AnimationPlan::paintedRow(std::int64_t row) const {
+    const std::int64_t r = std::min(row, lastShownRow());
+    return r < firstShownRow() ? 0 : r;
+}
+
+std::vector<int> AnimationPlan::rowsToKeep(std::int64_t rows, std::int64_t noRows) const {
+    std::vector<int> keep;
+    const auto add = [&](std::int64_t row) {
+        const std::int64_t r = std::min(paintedRow(row), noRows);
+        if (r >= 1 && (keep.empty() || keep.back() < r)) keep.push_back(static_cast<int>(r));
+    };
+    for (std::int64_t row = yearStep; row <= rows; row += yearStep) add(row);
+    add(rows);
+    return keep;
+}
 
 AnimationPlan PlanAnimation(const ProgramState& state, const Canvas& picture) {
     AnimationPlan plan;

@@ -27,10 +27,12 @@ struct AnimFile {
 // larger than the grids.
 AnimFile OpenAnimFile(const std::string& path);
 
-// Reads the matrix of a headed file into `grid`. The part of the grid the data
-// set covers is set to Missing first, so cells a faulty matrix leaves unread
-// show as missing; the rest of the grid is not touched.
-void LoadGrid(AnimFile& file, DataGrid& grid);
+// Reads the matrix of a headed file into `grid`, keeping the values of the
+// rows in `keep` (ascending) up to column `cols`; every row is still read, so
+// a faulty matrix ends the reading where it always does, and cells it leaves
+// unread show as missing. With the scan's row index of the file (null when
+// there is none) only the kept rows the scan read are read again.
+void LoadGrid(AnimFile& file, DataGrid& grid, const std::vector<int>& keep, int cols, const RowIndex* index);
 
 // Position of the progress bar after `row`: 0 before the time window, 100
 // from its end on, in between the share of the window passed.
@@ -55,6 +57,11 @@ struct AnimationPlan {
     // Rows of the time window; a shown frame displays the latest of them.
     std::int64_t firstShownRow() const;
     std::int64_t lastShownRow() const;
+    // The row a shown frame after data row `row` paints, 0 for none.
+    std::int64_t paintedRow(std::int64_t row) const;
+    // The rows of a data set of `noRows` rows that frames of a run over
+    // `rows` rows paint, ascending: the only ones the run needs to keep.
+    std::vector<int> rowsToKeep(std::int64_t rows, std::int64_t noRows) const;
 };
 
 // The plan for profiles on `picture` (both animation pictures share its

@@ -304,7 +304,7 @@ bool TakeTail(TailScan& tail, RangeScan& scan, RowIndex& index, std::int64_t row
 
 void ScanOneFile(ProgramState& state, const std::string& path, RangeOut out, bool trapMatrixErrors) {
     TextReader reader(path);
-    StoreRowIndex(path, nullptr);
+    state.rowIndexes.store(path, nullptr);
     const DataHeader header = ReadHeader(reader, &out.units);
     auto index = std::make_shared<RowIndex>();
     index->headed = header.headed;
@@ -353,7 +353,7 @@ void ScanOneFile(ProgramState& state, const std::string& path, RangeOut out, boo
             state.MatrixEndedEarly.push_back(e.what());
         }
     }
-    StoreRowIndex(path, std::move(index));
+    state.rowIndexes.store(path, std::move(index));
     if (rows > state.TotalRows) state.TotalRows = rows;
     state.MaxNoRows = state.TotalRows;
     if (header.noCols > state.MaxNoCols) state.MaxNoCols = header.noCols;

@@ -1,25 +1,53 @@
 #include "core/ProgramState.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace pelorin {
 
-DataGrid::DataGrid() {
-    void* p = std::calloc(static_cast<std::size_t>(MaxCols) * MaxRows, sizeof(double));
+void DataGrid::reset(int cols, const std::vector<int>& rows) {
+    // New values, never the old ones: a copy may still be showing them.
+    auto fresh = std::make_shared<Kept>();
+    fresh->cols = std::clamp(cols, 0, MaxCols);
+    int last = 0;
+    for (const int r : rows)
+        if (r >= 1 && r <= MaxRows) last = std::max(last, r);
+    fresh->slot.assign(static_cast<std::size_t>(last) + 1, 0);
+    int kept = 0;
+    for (const int r : rows)
+        if (r >= 1 && r <= MaxRows && fresh->slot[r] == 0) fresh->slot[r] = ++kept;
+    kept_ = fresh;
+    const std::size_t count = static_cast<std::size_t>(kept) * static_cast<std::size_t>(fresh->cols);
+    if (count == 0) return;
+
+    // A large grid asks for huge pages where the system gives them on request:
+    // filling it then takes far fewer page faults.
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    const std::size_t bytes = count * sizeof(double);
+    void* p = nullptr;
+    if (bytes >= kHugePage) {
+        const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        if (::posix_memalign(&p, kHugePage, rounded) != 0) p = nullptr;
+        if (p) ::madvise(p, rounded, MADV_HUGEPAGE);
+    } else {
+        p = std::malloc(bytes);
+    }
     if (!p) throw std::bad_alloc();
-    cells_.reset(static_cast<double*>(p));
+    fresh->cells.reset(static_cast<double*>(p));
+    std::fill_n(fresh->cells.get(), count, Missing);
+}
+
+double DataGrid::at(int col, int row) const {
+    if (!kept_ || col < 1 || col > kept_->cols || row < 1 || row >= static_cast<int>(kept_->slot.size()) ||
+        kept_->slot[row] == 0)
+        return Missing;
+    return kept_->cells[static_cast<std::size_t>(kept_->slot[row] - 1) * static_cast<std::size_t>(kept_->cols) +
+                        static_cast<std::size_t>(col - 1)];
 }
 
 void DataGrid::Free::operator()(double* p) const { std::free(p); }
-
-void DataGrid::fill(int cols, int rows, double value) {
-    if (cols > MaxCols) cols = MaxCols;
-    if (rows > MaxRows) rows = MaxRows;
-    for (int c = 1; c <= cols; ++c) {
-        double* column = &cells_[index(c, 1)];
-        for (int r = 0; r < rows; ++r) column[r] = value;
-    }
-}
 
 }  // namespace pelorin

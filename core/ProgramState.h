@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Constants.h"
+#include "core/RowIndex.h"
 
 #include <array>
 #include <bit>
@@ -19,23 +20,34 @@ struct ColorRec {
     std::string LegTxt;   // optional label text, read with its leading blanks
 };
 
-// A whole data set for the animation: [column 1..MaxCols][row 1..MaxRows].
-// The cells come from calloc, so the operating system maps a page only when
-// it is first touched: a small data set costs a few pages, not 160 MB.
+// A data set as the animation paints it: columns 1..cols() of the rows it
+// shows. The grid stands for MaxCols x MaxRows values, but only the rows a
+// run paints are kept, so a run showing every tenth year reads a tenth of
+// the values into memory, and a grid never used costs nothing. Copies share
+// the values: a run keeps its copy while a later load makes new ones.
 class DataGrid {
 public:
-    DataGrid();
-    double& at(int col, int row) { return cells_[index(col, row)]; }
-    double at(int col, int row) const { return cells_[index(col, row)]; }
-    // Sets columns 1..cols, rows 1..rows to `value`; leaves the rest untouched.
-    void fill(int cols, int rows, double value);
+    // Forgets what was kept and makes room for `cols` columns of each of
+    // `rows` (1..MaxRows), every value Missing.
+    void reset(int cols, const std::vector<int>& rows);
+    // The values of kept row `row`, columns 1..cols() at [0..cols()-1];
+    // nullptr for a row not kept.
+    double* row(int row) {
+        if (!kept_ || row < 1 || row >= static_cast<int>(kept_->slot.size()) || kept_->slot[row] == 0) return nullptr;
+        return kept_->cells.get() + static_cast<std::size_t>(kept_->slot[row] - 1) * static_cast<std::size_t>(cols());
+    }
+    // Missing outside the kept rows and columns.
+    double at(int col, int row) const;
+    int cols() const { return kept_ ? kept_->cols : 0; }
 
 private:
-    static std::size_t index(int col, int row) {
-        return static_cast<std::size_t>(col - 1) * MaxRows + static_cast<std::size_t>(row - 1);
-    }
     struct Free { void operator()(double* p) const; };
-    std::unique_ptr<double[], Free> cells_;
+    struct Kept {
+        int cols = 0;
+        std::vector<int> slot;  // row -> 1 + its place in cells; 0: not kept
+        std::unique_ptr<double[], Free> cells;
+    };
+    std::shared_ptr<Kept> kept_;
 };
 
 // The start values of the scan's range reset: +-9.999999999999999E26, one unit
@@ -76,9 +88,11 @@ struct ProgramState {
     // bad number, the error naming its file and line.
     std::vector<std::string> MatrixEndedEarly;
 
-    // Large: keep ProgramState itself off the stack (own it by unique_ptr or
-    // as a member of a heap object). The grids allocate lazily anyway.
     DataGrid Grid1, Grid2;
+
+    // Where the rows of the last scanned files start, so later passes over
+    // them read only the rows they need.
+    RowIndexes rowIndexes;
 };
 
 }  // namespace pelorin

@@ -1,6 +1,5 @@
 #include "core/RowIndex.h"
 
-#include <mutex>
 #include <sys/stat.h>
 
 namespace pelorin {
@@ -32,50 +31,33 @@ RowIndex::Place RowIndex::startAtOrBefore(std::int64_t row, std::int64_t& listed
 
 namespace {
 
-struct Identity {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    std::int64_t mtimeSec = 0, mtimeNsec = 0;
-    bool operator==(const Identity&) const = default;
-};
-
-bool IdentityOf(const std::string& path, Identity& id) {
+bool IdentityOf(const std::string& path, RowIndexes::Identity& id) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    id = {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), st.st_size,
+          st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
     return true;
 }
-
-struct Entry {
-    std::string path;
-    Identity id;
-    std::shared_ptr<const RowIndex> index;
-};
 
 // Two data files are compared at most, plus one left over from the last
 // selection.
 constexpr std::size_t kKept = 3;
-std::mutex gMutex;
-std::vector<Entry> gEntries;
 
 }  // namespace
 
-void StoreRowIndex(const std::string& path, std::shared_ptr<const RowIndex> index) {
+void RowIndexes::store(const std::string& path, std::shared_ptr<const RowIndex> index) {
     Identity id;
     const bool known = IdentityOf(path, id);
-    std::lock_guard lock(gMutex);
-    std::erase_if(gEntries, [&](const Entry& e) { return e.path == path; });
+    std::erase_if(entries_, [&](const Entry& e) { return e.path == path; });
     if (!known || !index || index->starts.empty()) return;
-    if (gEntries.size() == kKept) gEntries.erase(gEntries.begin());
-    gEntries.push_back({path, id, std::move(index)});
+    if (entries_.size() == kKept) entries_.erase(entries_.begin());
+    entries_.push_back({path, id, std::move(index)});
 }
 
-std::shared_ptr<const RowIndex> FindRowIndex(const std::string& path) {
+std::shared_ptr<const RowIndex> RowIndexes::find(const std::string& path) const {
     Identity id;
     if (!IdentityOf(path, id)) return nullptr;
-    std::lock_guard lock(gMutex);
-    for (const Entry& e : gEntries)
+    for (const Entry& e : entries_)
         if (e.path == path && e.id == id) return e.index;
     return nullptr;
 }

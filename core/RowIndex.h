@@ -45,8 +45,28 @@ struct RowIndex {
     Place startAtOrBefore(std::int64_t row, std::int64_t& listedRow) const;
 };
 
-// The index of the last scan of `path`, kept while the file stays as it was.
-void StoreRowIndex(const std::string& path, std::shared_ptr<const RowIndex> index);
-std::shared_ptr<const RowIndex> FindRowIndex(const std::string& path);
+// The indexes of the last scans, each kept while its file stays as it was
+// (size, time, inode). Stored by the thread that owns the program state;
+// passes on other threads only look up.
+class RowIndexes {
+public:
+    // Replaces what is kept for `path`; a null or empty index forgets it.
+    void store(const std::string& path, std::shared_ptr<const RowIndex> index);
+    std::shared_ptr<const RowIndex> find(const std::string& path) const;
+
+    struct Identity {
+        std::uint64_t dev = 0, ino = 0;
+        std::int64_t size = 0, mtimeSec = 0, mtimeNsec = 0;
+        bool operator==(const Identity&) const = default;
+    };
+
+private:
+    struct Entry {
+        std::string path;
+        Identity id;
+        std::shared_ptr<const RowIndex> index;
+    };
+    std::vector<Entry> entries_;
+};
 
 }  // namespace pelorin

@@ -316,7 +316,7 @@ void PaintIndexedRows(RowPainter& painter, TextReader& reader, const RowIndex& i
 void PaintRows(TextReader& reader, const DataHeader& header, const ProgramState& state,
                const CellColorRule& colour, std::span<Target> targets) {
     RowPainter painter(reader, state, colour, targets);
-    std::shared_ptr<const RowIndex> index = FindRowIndex(reader.path());
+    std::shared_ptr<const RowIndex> index = state.rowIndexes.find(reader.path());
     // The index lists the scan's rows of noCols values; a pass taking fewer
     // values per row meets the same rows only when each sits on one line.
     if (index && (index->headed != header.headed || index->noCols != header.noCols ||

@@ -245,7 +245,7 @@ void TfrmPelorin::syncFromModel() {
         {imgANIM1, &view_.imgANIM1}};
     for (const auto& [box, model] : pictures) {
         box->setVisible(model->visible);
-        box->update();
+        box->updateIfChanged();
     }
 
     const EnabledControls& e = view_.enabled;
@@ -438,8 +438,11 @@ void TfrmPelorin::showSpecialEffects() { frmSpecs->exec(); }
 void TfrmPelorin::showMessage(const std::string& text) { ShowMessageBox(this, text); }
 
 void TfrmPelorin::repaintNow() {
+    // The controls schedule a paint only where something changed; painting
+    // those now, and nothing else, keeps an animation frame to its own
+    // pictures, bar and labels.
     syncFromModel();
-    repaint();
+    QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
 }
 
 void TfrmPelorin::processEvents() { QCoreApplication::processEvents(); }

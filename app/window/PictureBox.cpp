@@ -13,6 +13,14 @@ PictureBox::PictureBox(const Picture& picture, QWidget* parent) : QWidget(parent
     setFixedSize(picture.canvas.width(), picture.canvas.height());
 }
 
+void PictureBox::updateIfChanged() {
+    // Every write to the raster detaches it, which changes its cache key.
+    const qint64 key = picture_.canvas.image().cacheKey();
+    if (key == syncedKey_) return;
+    syncedKey_ = key;
+    update();
+}
+
 void PictureBox::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect r = event->rect();

@@ -19,12 +19,17 @@ public:
 
     std::function<void(QPoint)> onMouseMove;
 
+    // Schedules a paint if the picture changed since the last call: a frame
+    // of the animation then paints its own pictures only.
+    void updateIfChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     const Picture& picture_;
+    qint64 syncedKey_ = -1;  // the raster's cache key at the last update
 };
 
 }  // namespace pelorin

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <future>
 #include <optional>
 
 namespace pelorin {
@@ -83,26 +84,37 @@ void Do_bttnShowAnimClick(ProgramState& state, MainView& view, Platform& platfor
     const bool headed = file1.header.headed && (!file2 || file2->header.headed);
     if (!headed) return;
 
-    LoadGrid(file1, state.Grid1);
-    if (file2) LoadGrid(*file2, state.Grid2);
+    const int rows = std::max(file1.header.noRows, file2 ? file2->header.noRows : 0);
+    const int cols = std::max(file1.header.noCols, file2 ? file2->header.noCols : 0);
+    PlanCells(plan, cols);
+    // Only the rows the frames paint are kept, and only the shown columns.
+    // The two files are read side by side.
+    const auto load = [&](AnimFile& file, DataGrid& grid) {
+        return [&file, &grid, keep = plan.rowsToKeep(rows, file.header.noRows), shown = plan.maxNoCols,
+                index = state.rowIndexes.find(file.path)] { LoadGrid(file, grid, keep, shown, index.get()); };
+    };
+    std::future<void> second;
+    if (file2) second = std::async(std::launch::async, load(*file2, state.Grid2));
+    load(file1, state.Grid1)();
+    if (second.valid()) second.get();
     view.progressMin = 0;
     view.progressMax = 100;
     view.progressPos = 0;
 
-    const ProfileSource source1{&state.Grid1, file1.header.noCols, file1.header.noRows, colour1};
+    // The run paints from its own copies: a run started at a frame loads the
+    // state's grids anew.
+    const DataGrid grid1 = state.Grid1, grid2 = state.Grid2;
+    const ProfileSource source1{&grid1, file1.header.noCols, file1.header.noRows, colour1};
     std::optional<ProfileSource> source2;
-    if (file2) source2 = ProfileSource{&state.Grid2, file2->header.noCols, file2->header.noRows, colour2};
-    const int rows = std::max(source1.noRows, source2 ? source2->noRows : 0);
-    const int cols = std::max(source1.noCols, source2 ? source2->noCols : 0);
-    PlanCells(plan, cols);
+    if (file2) source2 = ProfileSource{&grid2, file2->header.noCols, file2->header.noRows, colour2};
 
     // Every row paints the same cells over the row before it, so what a shown
     // frame displays is the profile of the latest row inside the time window;
     // only that row is painted, not the ones between frames that nobody sees.
     std::int64_t paintedRow = 0;
     auto paintUpTo = [&](std::int64_t row) {
-        const std::int64_t r = std::min(row, plan.lastShownRow());
-        if (r < plan.firstShownRow() || r == paintedRow) return;
+        const std::int64_t r = plan.paintedRow(row);
+        if (r == 0 || r == paintedRow) return;
         PaintProfile(anim1, plan, source1, static_cast<int>(r));
         if (source2) PaintProfile(anim2, plan, *source2, static_cast<int>(r));
         paintedRow = r;

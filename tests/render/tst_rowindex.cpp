@@ -81,18 +81,19 @@ void TestRowIndex::indexedPassPaintsAsFullRead() {
     if (maxCols) s->MaxNoCols = maxCols;
     s->MinValue = -5;
     s->MaxValue = 100;
-    QVERIFY(FindRowIndex(path));
+    const auto index = s->rowIndexes.find(path);
+    QVERIFY(index);
 
     for (const int width : {300, 1400}) {
         Canvas single(width, 300), comparison(width, 300);
         ShowGraphSingleAndComparison(single, comparison, *s, path, CellColorRule::For(*s, 1));
-        StoreRowIndex(path, nullptr);
+        s->rowIndexes.store(path, nullptr);
         Canvas singleFull(width, 300), comparisonFull(width, 300);
         ShowGraphSingleAndComparison(singleFull, comparisonFull, *s, path, CellColorRule::For(*s, 1));
         QVERIFY2(FirstDifference(single, singleFull).isEmpty(), qPrintable(FirstDifference(single, singleFull)));
         QVERIFY2(FirstDifference(comparison, comparisonFull).isEmpty(),
                  qPrintable(FirstDifference(comparison, comparisonFull)));
-        ScanDataFiles(*Scanned(path), false, true);
+        s->rowIndexes.store(path, index);
     }
 }
 
@@ -150,8 +151,8 @@ void TestRowIndex::hostileHeadersFinish() {
         s->MinValue = s->MinValue2 = 0;
         s->MaxValue = s->MaxValue2 = 10;
         if (!indexed) {
-            StoreRowIndex(normal, nullptr);
-            StoreRowIndex(hostile, nullptr);
+            s->rowIndexes.store(normal, nullptr);
+            s->rowIndexes.store(hostile, nullptr);
         }
         Canvas one(400, 300), two(400, 300), big(400, 300);
         ShowGraphSingleAndComparison(big, one, *s, normal, CellColorRule::For(*s, 1));
@@ -169,9 +170,9 @@ void TestRowIndex::changedFileLosesItsIndex() {
     QTemporaryDir dir;
     const std::string path = WriteFile(dir, "c.kvr", Matrix(50, 3, "\n", 3));
     auto s = Scanned(path);
-    QVERIFY(FindRowIndex(path));
+    QVERIFY(s->rowIndexes.find(path));
     WriteFile(dir, "c.kvr", Matrix(60, 3, "\n", 3));
-    QVERIFY(!FindRowIndex(path));
+    QVERIFY(!s->rowIndexes.find(path));
 }
 
 namespace {
@@ -202,7 +203,7 @@ void ScanWith(const std::string& path, bool trap, std::uint64_t splitFrom, ScanO
     out.min = s->MinValue;
     out.max = s->MaxValue;
     out.rows = s->TotalRows;
-    if (const auto index = FindRowIndex(path)) {
+    if (const auto index = s->rowIndexes.find(path)) {
         out.completeRows = index->completeRows;
         out.next = index->next;
         out.joined = index->tailFirstRow > 0;

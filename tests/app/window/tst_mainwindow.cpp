@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <deque>
+#include <map>
 
 using namespace pelorin;
 using namespace pelorin::test;
@@ -43,6 +44,16 @@ QByteArray HeadedData(int cols, int rows) {
     }
     return text;
 }
+
+// Counts the paint events of each control by its name.
+class PaintCounter : public QObject {
+public:
+    std::map<QString, int> paints;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints[watched->objectName()];
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -440,6 +451,34 @@ private slots:
         QVERIFY(!w->view().animating);
         QVERIFY(w->fake.messages.isEmpty());
         QTRY_VERIFY(!w->isVisible());
+    }
+
+    // Each shown frame paints the animation picture and the progress bar;
+    // the rest of the window is left as it is.
+    void framePaintsOnlyTheAnimation() {
+        createWindow();
+        pick(0, {WriteFile(dir, "a.kvr", HeadedData(5, 40))});
+        click("bttnContLeg");
+        w->state().YearStep = 1;
+        w->state().DelayStep = 0;
+        PaintCounter counter;
+        for (QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->installEventFilter(&counter);
+        std::vector<std::map<QString, int>> atFrame;
+        w->fake.onProcessEvents = [&] { atFrame.push_back(counter.paints); };
+        click("bttnShowAnim");
+        QCOMPARE(atFrame.size(), std::size_t{40});
+        // From the third frame on the run is steady.
+        for (std::size_t f = 3; f < atFrame.size(); ++f) {
+            std::map<QString, int> painted = atFrame[f];
+            for (const auto& [name, n] : atFrame[f - 1]) painted[name] -= n;
+            std::erase_if(painted, [](const auto& entry) { return entry.second == 0; });
+            // The bar paints when its filled part grows by a pixel or more.
+            const int bar = painted[QStringLiteral("ProgressBar1")];
+            QVERIFY(bar == 0 || bar == 1);
+            painted.erase(QStringLiteral("ProgressBar1"));
+            const std::map<QString, int> expected{{QStringLiteral("imgANIM"), 1}};
+            QCOMPARE(painted, expected);
+        }
     }
 
     // The same guard against clicks holds whenever an animation is marked

@@ -142,13 +142,15 @@ private slots:
         QCOMPARE(platform.samples2[1], GreyColor(b(2, 10), s.MinValue2, s.MaxValue2));
         QCOMPARE(platform.sleeps, std::vector<int>(6, 3));
 
-        // Loading touched only the part of the grids the data sets cover.
+        // Loading kept only the rows the frames paint, of the data sets' own
+        // columns.
         QCOMPARE(s.Grid1.at(4, 30), a(4, 30));
+        QCOMPARE(s.Grid1.at(4, 25), a(4, 25));
         QCOMPARE(s.Grid2.at(3, 20), b(3, 20));
-        QCOMPARE(s.Grid1.at(5, 1), 0.0);
-        QCOMPARE(s.Grid1.at(1, 31), 0.0);
-        QCOMPARE(s.Grid2.at(4, 1), 0.0);
-        QCOMPARE(s.Grid1.at(MaxCols, MaxRows), 0.0);
+        QCOMPARE(s.Grid1.at(4, 29), Missing);
+        QCOMPARE(s.Grid1.at(5, 30), Missing);
+        QCOMPARE(s.Grid2.at(3, 25), Missing);
+        QCOMPARE(s.Grid1.at(MaxCols, MaxRows), Missing);
     }
 
     void progressAndFrames_data() {
@@ -418,7 +420,7 @@ private slots:
         QCOMPARE(view_->Label3, std::string("5"));
         QVERIFY(view_->Image3.canvas.pixel(700, 27) != clWhite);
         QVERIFY(platform.sleeps.empty());
-        QCOMPARE(state_->Grid1.at(1, 1), 0.0);
+        QCOMPARE(state_->Grid1.at(1, 1), Missing);
         QVERIFY(!view_->animating);
     }
 
