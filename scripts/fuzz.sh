@@ -23,6 +23,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DPELORIN_FUZZ=ON ${FUZZ_CMAKE_ARGS:-}
 fi
+set --
 for t in $targets; do set -- "$@" "fuzz_$t"; done
 cmake --build "$build" -j "$jobs" --target "$@"
 

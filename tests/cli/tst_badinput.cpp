@@ -2,7 +2,7 @@
 // gives an input a user may get wrong, the status it must end with, what the
 // message must name (the file and, where known, its line) and which files may
 // change. Every other file in the folder must be left exactly as it was, and
-// no row may take long.
+// no row may take long or hold much memory.
 
 #include "RenderProcess.h"
 
@@ -15,6 +15,7 @@
 #include <QCryptographicHash>
 #include <QtTest>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +29,44 @@ using namespace pelorin::test;
 namespace {
 
 namespace fs = std::filesystem;
+
+// No input may make a run hold more memory than this: a whole run of the
+// command, or what a reader in this process adds. The sanitizers' shadow
+// memory and quarantine are not the program's, so their build skips it.
+constexpr long kMemoryLimitKiB = 100 * 1024;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMeasureMemory = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMeasureMemory = false;
+#else
+constexpr bool kMeasureMemory = true;
+#endif
+#else
+constexpr bool kMeasureMemory = true;
+#endif
+
+// The largest resident size of any command this test has run and waited for.
+long ChildrenPeakKiB() {
+    rusage usage {};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss;
+}
+
+// This process's resident size ("VmRSS") or its peak ("VmHWM"), in KiB.
+long OwnKiB(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field)) return line.mid(qstrlen(field) + 1).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+// Sets the peak to the present size, so the next peak is the next row's.
+void ResetOwnPeak() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
 
 // Long enough for a slow or sanitized build, short of ctest's limit: a run
 // that takes this long hangs. No row times its work otherwise; speed is for
@@ -103,6 +142,8 @@ void TestBadInput::init() {
     { QFile f(path("sparse.kvr")); QVERIFY(f.open(QIODevice::WriteOnly)); }
     fs::resize_file(path("sparse.kvr").toStdString(), std::uintmax_t(2) << 30, ec);
     QVERIFY(!ec);
+    for (const char* name : {"huge-columns.asg", "huge-rows.asg"})
+        QVERIFY(QFile::copy(QStringLiteral(PELORIN_FIXTURES "/render/") + name, path(name)));
     QVERIFY(QDir(dir_->path()).mkdir("sub"));
     WriteAll(path("sub/a.kiv"), kHeaded);
     QVERIFY(::mkfifo(path("sub/Climate.txt").toLocal8Bit().constData(), 0600) == 0);
@@ -178,6 +219,12 @@ void TestBadInput::table_data() {
     QTest::newRow("render: headed matrix ends at a bad number")
         << "render" << QByteArray("bad.asg") << 0 << QStringList{"warning", "bad.asg, line 5"}
         << QStringList{"bad_legend.bmp", "bad_.bmp"};
+    const QStringList comparison{"a_legend.bmp", "a_.bmp", "a_1.bmp", "a_2.bmp"};
+    QTest::newRow("render: header claims 2^31 - 1 columns, compared")
+        << "render" << QByteArray("a.kiv\nhuge-columns.asg") << 0 << QStringList{"warning", "huge-columns.asg, line 5"}
+        << comparison;
+    QTest::newRow("render: header claims 2^31 - 1 rows without columns, compared")
+        << "render" << QByteArray("a.kiv\nhuge-rows.asg") << 0 << QStringList{} << comparison;
     QTest::newRow("render: batch names a 5 MB path")
         << "shell" << QByteArray("printf '1\\n%05000000d\\ngrey\\ngraphs\\n' 0 > long.txt; exec \"$R\" --batch long.txt")
         << 1 << QStringList{"line longer than", "long.txt, line 2"} << QStringList{"long.txt"};
@@ -212,6 +259,15 @@ void TestBadInput::table_data() {
     QTest::newRow("batch: FIFO as legend")
         << "batch" << QByteArray("1\na.kiv\ndefine\nfifo.leg\ngraphs\n") << 1 << QStringList{"pipe", "fifo.leg"}
         << none;
+    // The viewer's run stops at the matrix the header does not match.
+    QTest::newRow("batch: header claims 2^31 - 1 columns, compared")
+        << "batch" << QByteArray("2\na.kiv\nhuge-columns.asg\ngrey\ngraphs\n") << 1
+        << QStringList{"Invalid input", "huge-columns.asg, line 5"} << none;
+    QTest::newRow("batch: header claims 2^31 - 1 rows, compared")
+        << "batch" << QByteArray("2\nhuge-rows.asg\na.kiv\ngrey\ngraphs\n") << 0 << QStringList{} << none;
+    QTest::newRow("batch: animation of a header claiming 2^31 - 1 rows")
+        << "batch" << QByteArray("2\na.kiv\nhuge-rows.asg\ngrey\nanimation\n") << 1
+        << QStringList{"2147483647 rows", "huge-rows.asg"} << none;
     QTest::newRow("batch: /dev/zero as data file")
         << "batch" << QByteArray("1\nzero.kvr\ngrey\ngraphs\n") << 1 << QStringList{"device", "zero.kvr"} << none;
 
@@ -253,7 +309,12 @@ void TestBadInput::table() {
         QVERIFY2(finished && p.exitStatus() == QProcess::NormalExit, "the command did not end in time");
         gotStatus = p.exitCode();
         text = QString::fromUtf8(p.readAllStandardError());
+        if (kMeasureMemory)
+            QVERIFY2(ChildrenPeakKiB() <= kMemoryLimitKiB,
+                     qPrintable(QStringLiteral("the command held %1 KiB").arg(ChildrenPeakKiB())));
     } else {
+        ResetOwnPeak();
+        const long startKiB = OwnKiB("VmRSS:");
         auto state = NewState();
         auto view = NewView();
         FakePlatform platform;
@@ -272,6 +333,8 @@ void TestBadInput::table() {
             gotStatus = 1;
             text = QString::fromUtf8(e.what());
         }
+        const long grownKiB = OwnKiB("VmHWM:") - startKiB;
+        if (kMeasureMemory) QVERIFY2(grownKiB <= kMemoryLimitKiB, qPrintable(QStringLiteral("grew by %1 KiB").arg(grownKiB)));
     }
     QVERIFY2(gotStatus == status, qPrintable(QStringLiteral("status %1, message: %2").arg(gotStatus).arg(text)));
     for (const QString& part : message)
@@ -282,7 +345,7 @@ void TestBadInput::table() {
         const auto it = after.find(name);
         QVERIFY2(it != after.end() && it->second == print, qPrintable(QString::fromStdString(name + " was changed")));
     }
-    if (action == "batch" && status == 0) QCOMPARE(ReadAll(path("a.leg")), kOtherLegend);
+    if (action == "batch" && changed.contains("a.leg")) QCOMPARE(ReadAll(path("a.leg")), kOtherLegend);
     for (const QString& name : changed)
         if (name.endsWith(".bmp")) QVERIFY2(QFile::exists(path(name)), qPrintable(name + " was not written"));
 }
