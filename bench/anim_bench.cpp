@@ -5,9 +5,10 @@
 //   make-dataset --cols 200 --rows 100000 big1.asg   (and big2.asg, --seed 2)
 //   anim_bench big1.asg big2.asg
 //
-// Prints the peak resident size (VmHWM) after start-up and after the run; the
-// two grids together reserve 2 x 200 x 100000 doubles (320 MB) of address
-// space, which only counts once touched.
+// Prints the time to the first frame (headers, grids, first profile), the
+// time of each further frame at DelayStep 0 (painting the profiles and the
+// bar, without a window), and the peak resident size (VmHWM) after start-up
+// and after the run.
 
 #include "app/workflow/ShowAnimation.h"
 #include "core/DataFile.h"
@@ -34,11 +35,15 @@ long StatusKb(const char* field) {
     return -1;
 }
 
-// Counts the frames the run shows.
+// Counts the frames the run shows and when the first and last came.
 class QuietPlatform : public pelorin::SilentPlatform {
 public:
-    void processEvents() override { ++frames; }
+    void processEvents() override {
+        last = std::chrono::steady_clock::now();
+        if (frames++ == 0) first = last;
+    }
     long frames = 0;
+    std::chrono::steady_clock::time_point first, last;
 };
 
 }  // namespace
@@ -71,16 +76,18 @@ int main(int argc, char** argv) {
         const auto t2 = std::chrono::steady_clock::now();
         const long peakKb = StatusKb("VmHWM");
 
-        const double gridsMb = 2.0 * pelorin::MaxCols * pelorin::MaxRows * sizeof(double) / 1e6;
+        using Seconds = std::chrono::duration<double>;
         std::printf("data sets            %d (%d columns, %d rows at most)\n", two ? 2 : 1, state->MaxNoCols,
                     state->TotalRows);
-        std::printf("scan                 %.2f s\n", std::chrono::duration<double>(t1 - t0).count());
-        std::printf("animation            %.2f s, %ld frames\n", std::chrono::duration<double>(t2 - t1).count(),
-                    platform.frames);
+        std::printf("scan                 %.3f s\n", Seconds(t1 - t0).count());
+        std::printf("animation            %.3f s, %ld frames (YearStep %d, DelayStep 0)\n", Seconds(t2 - t1).count(),
+                    platform.frames, state->YearStep);
+        std::printf("  to the first frame %.3f s\n", Seconds(platform.first - t1).count());
+        if (platform.frames > 1)
+            std::printf("  each further frame %.4f ms\n",
+                        Seconds(platform.last - platform.first).count() * 1e3 / double(platform.frames - 1));
         std::printf("peak before run      %.1f MB\n", baseKb / 1024.0);
-        std::printf("peak after run       %.1f MB\n", peakKb / 1024.0);
-        std::printf("grown by the run     %.1f MB (both grids in full: %.0f MB)\n", (peakKb - baseKb) / 1024.0,
-                    gridsMb);
+        std::printf("grown by the run     %.1f MB\n", (peakKb - baseKb) / 1024.0);
     } catch (const pelorin::PelorinError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

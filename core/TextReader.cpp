@@ -3,6 +3,7 @@
 #include "core/NumberText.h"
 #include "core/PelorinError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -13,6 +14,9 @@ namespace pelorin {
 
 namespace {
 constexpr std::size_t kBufferSize = 256 * 1024;
+// After a jump the reader asks for this much first: a pass jumping from row
+// to row reads a row or two there, not a whole buffer.
+constexpr std::size_t kJumpFill = 4 * 1024;
 constexpr std::size_t kMaxToken = 255;
 constexpr char kCtrlZ = 26;
 
@@ -35,7 +39,8 @@ const char* NotRegularKind(mode_t mode) {
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 }  // namespace
 
-TextReader::TextReader(std::string path) : path_(std::move(path)), buf_(new char[kBufferSize]) {
+TextReader::TextReader(std::string path)
+    : path_(std::move(path)), buf_(new char[kBufferSize]), fillSize_(kBufferSize) {
     struct stat st {};
     if (::stat(path_.c_str(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR || path_.empty()) throw PelorinError(kFileNotFound, path_);
@@ -65,24 +70,26 @@ TextReader::~TextReader() {
 }
 
 void TextReader::rewind() {
-    if (std::fseek(file_, 0, SEEK_SET) != 0)
-        throw PelorinError(std::string("Cannot read file (") + std::strerror(errno) + ")", path_);
-    std::clearerr(file_);
     pos_ = end_ = 0;
     base_ = 0;
     sourceDone_ = false;
     lastByteIsLineEnd_ = false;
     line_ = 1;
+    fillSize_ = kBufferSize;
 }
 
 void TextReader::seek(std::uint64_t offset, long line) {
-    if (std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0)
-        throw PelorinError(std::string("Cannot read file (") + std::strerror(errno) + ")", path_);
-    std::clearerr(file_);
+    // A place already buffered is reached without reading again.
+    if (offset >= base_ && offset - base_ <= end_) {
+        pos_ = static_cast<std::size_t>(offset - base_);
+        line_ = line;
+        return;
+    }
     pos_ = end_ = 0;
     base_ = offset;
     sourceDone_ = false;
     line_ = line;
+    fillSize_ = kJumpFill;
 }
 
 bool TextReader::fill() {
@@ -94,10 +101,16 @@ bool TextReader::fill() {
         pos_ = 0;
     }
     if (end_ == kBufferSize) return false;  // never happens: callers ask for at most a token
-    const std::size_t got = std::fread(buf_.get() + end_, 1, kBufferSize - end_, file_);
+    // Read by position: a jump to another row is then no system call at all.
+    const std::size_t want = std::min(kBufferSize - end_, fillSize_);
+    fillSize_ = std::min(fillSize_ * 2, kBufferSize);
+    ssize_t read = 0;
+    do {
+        read = ::pread(::fileno(file_), buf_.get() + end_, want, static_cast<off_t>(base_ + end_));
+    } while (read < 0 && errno == EINTR);
+    if (read < 0) throw PelorinError(std::string("Cannot read file (") + std::strerror(errno) + ")", path_, line_);
+    const std::size_t got = static_cast<std::size_t>(read);
     if (got == 0) {
-        if (std::ferror(file_))
-            throw PelorinError(std::string("Cannot read file (") + std::strerror(errno) + ")", path_, line_);
         sourceDone_ = true;
         return false;
     }

@@ -107,6 +107,7 @@ private:
     bool sourceDone_ = false;  // no more bytes will come (end of file or Ctrl-Z seen)
     bool lastByteIsLineEnd_ = false;  // of the data read so far
     long line_ = 1;
+    std::size_t fillSize_ = 0;  // bytes the next fill asks for: small after a jump, growing
 };
 
 namespace text_reader_detail {

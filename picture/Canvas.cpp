@@ -83,6 +83,24 @@ void Canvas::fillSpan(int x1, int x2, int y, Color c) {
     std::fill(row + x1, row + x2, ToQRgb(c));
 }
 
+void Canvas::fillBox(int x1, int x2, int y1, int y2, Color c) {
+    x1 = std::max(x1, 0);
+    x2 = std::min(x2, width());
+    y1 = std::max(y1, 0);
+    y2 = std::min(y2, height());
+    if (x1 >= x2 || y1 >= y2) return;
+    if (image_.isNull() && c == clWhite) return;
+    // One detach for the whole box: cells are often a pixel or two wide.
+    QImage& image = raster();
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const QRgb colour = ToQRgb(c);
+    for (int y = y1; y < y2; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
+        std::fill(row + x1, row + x2, colour);
+    }
+}
+
 void Canvas::startRecording(QRect cellArea) {
     record_ = std::make_shared<CanvasRecord>(width(), height(), cellArea);
 }
@@ -93,16 +111,14 @@ void Canvas::rectangle(int x1, int y1, int x2, int y2) {
     if (y2 < y1) std::swap(y1, y2);
     if (x1 == x2 || y1 == y2) return;
     if (pen_ == brush_) {
-        for (int y = std::max(y1, 0), yEnd = std::min(y2, height()); y < yEnd; ++y) fillSpan(x1, x2, y, pen_);
+        fillBox(x1, x2, y1, y2, pen_);
         return;
     }
-    fillSpan(x1, x2, y1, pen_);
-    for (int y = std::max(y1 + 1, 0), yEnd = std::min(y2 - 1, height()); y < yEnd; ++y) {
-        fillSpan(x1, x1 + 1, y, pen_);
-        fillSpan(x1 + 1, x2 - 1, y, brush_);
-        fillSpan(x2 - 1, x2, y, pen_);
-    }
-    if (y2 - 1 > y1) fillSpan(x1, x2, y2 - 1, pen_);
+    fillBox(x1, x2, y1, y1 + 1, pen_);
+    fillBox(x1, x1 + 1, y1 + 1, y2 - 1, pen_);
+    fillBox(x1 + 1, x2 - 1, y1 + 1, y2 - 1, brush_);
+    fillBox(x2 - 1, x2, y1 + 1, y2 - 1, pen_);
+    if (y2 - 1 > y1) fillBox(x1, x2, y2 - 1, y2, pen_);
 }
 
 void Canvas::lineTo(int x, int y) {

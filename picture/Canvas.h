@@ -59,6 +59,7 @@ public:
 
 private:
     void fillSpan(int x1, int x2, int y, Color c);  // clipped, x1 <= x < x2
+    void fillBox(int x1, int x2, int y1, int y2, Color c);  // clipped, x1 <= x < x2, y1 <= y < y2
     void putPixel(int x, int y, Color c);           // setPixel without the record
     // The raster is made at its first use: a picture a run never draws on
     // costs no memory, and white on it changes nothing.

@@ -177,6 +177,13 @@ void TestNumberReader::seekResumesWhereOffsetWas() {
     QTemporaryDir dir;
     const std::string path = WriteFile(dir, "s.txt", QByteArray::fromStdString(text));
     TextReader reader(path), other(path);
+    struct Place {
+        std::uint64_t offset;
+        long line;
+        double value;
+        long lineAfter;
+    };
+    std::vector<Place> places;
     for (int i = 0; i < 400'000; ++i) {
         const std::uint64_t offset = reader.offset();
         const long line = reader.line();
@@ -186,6 +193,17 @@ void TestNumberReader::seekResumesWhereOffsetWas() {
             QCOMPARE(std::bit_cast<std::uint64_t>(other.readReal()), std::bit_cast<std::uint64_t>(v));
             QCOMPARE(other.line(), reader.line());
         }
+        if (i % 97 == 0) places.push_back({offset, line, v, reader.line()});
+    }
+    // Jumps back and forth, near (inside what is buffered) and far.
+    std::size_t i = 0;
+    for (int k = 0; k < 20'000; ++k) {
+        if (k % 50 == 0) i = rng() % places.size();
+        else i = std::min(places.size() - 1, i + rng() % 5 - std::min<std::size_t>(i, 2));
+        const Place& p = places[i];
+        other.seek(p.offset, p.line);
+        QCOMPARE(std::bit_cast<std::uint64_t>(other.readReal()), std::bit_cast<std::uint64_t>(p.value));
+        QCOMPARE(other.line(), p.lineAfter);
     }
 }
 
