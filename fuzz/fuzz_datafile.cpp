@@ -1,7 +1,8 @@
 // Any bytes as a data file: the number rules on the raw text, the scan of
 // both graphs with and without trapping matrix errors, the header as the
-// animation reads it, and, for a data set small enough to draw quickly, the
-// single and comparison drawing pass onto small pictures. The only acceptable
+// animation reads it, the animation's loading with and without the row
+// index, and, for a data set small enough to draw quickly, the single and
+// comparison drawing pass onto small pictures. The only acceptable
 // failure is PelorinError; anything else is a fault.
 
 #include "fuzz/FuzzSupport.h"
@@ -9,9 +10,11 @@
 #include "core/DataFile.h"
 #include "core/PelorinError.h"
 #include "core/TextReader.h"
+#include "anim/Animation.h"
 #include "render/CellColor.h"
 #include "render/GraphPass.h"
 
+#include <bit>
 #include <cstdlib>
 #include <memory>
 
@@ -64,6 +67,26 @@ void Draw(const ProgramState& state, const std::string& path) {
     }
 }
 
+// The animation's loading of a headed file: with the scan's row index it must
+// keep exactly what reading every row in order keeps.
+void LoadAsAnimation(const ProgramState& state, const std::string& path) {
+    try {
+        AnimFile indexed = OpenAnimFile(path), inOrder = OpenAnimFile(path);
+        if (!indexed.header.headed) return;
+        const int rows = indexed.header.noRows, cols = indexed.header.noCols;
+        std::vector<int> keep;
+        for (int r = 2; r <= rows; r += 3) keep.push_back(r);
+        if (rows >= 1 && (keep.empty() || keep.back() != rows)) keep.push_back(rows);
+        DataGrid a, b;
+        LoadGrid(indexed, a, keep, cols, state.rowIndexes.find(path).get());
+        LoadGrid(inOrder, b, keep, cols, nullptr);
+        for (const int r : keep)
+            for (int c = 1; c <= cols; ++c)
+                if (std::bit_cast<std::uint64_t>(a.at(c, r)) != std::bit_cast<std::uint64_t>(b.at(c, r))) std::abort();
+    } catch (const PelorinError&) {
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -87,7 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     *state = ProgramState();
     state->ContLeg = true;
     Scan(*state, path, false);
-    if (Scan(*state, path, true)) Draw(*state, path);
+    if (Scan(*state, path, true)) {
+        Draw(*state, path);
+        LoadAsAnimation(*state, path);
+    }
     ReadHeaderAgain(path);
     return 0;
 }
