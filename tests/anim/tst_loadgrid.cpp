@@ -14,17 +14,6 @@ using namespace pelorin::test;
 
 namespace {
 
-QByteArray Matrix(int rows, int cols, const char* lineEnd, int valuesPerLine, int from = 0) {
-    QByteArray text;
-    for (int r = from; r < from + rows; ++r) {
-        for (int c = 0; c < cols; ++c) {
-            text += QByteArray::number((r * 7 + c * 13) % 101 - 3) + '.' + QByteArray::number((r + c) % 10);
-            text += (c + 1) % valuesPerLine == 0 || c + 1 == cols ? QByteArray(lineEnd) : QByteArray(" ");
-        }
-    }
-    return text;
-}
-
 // The kept rows of `path` read as the animation reads them, with or without
 // the index of a scan.
 void Load(const std::string& path, const std::vector<int>& keep, int cols, const RowIndex* index, DataGrid& grid) {
@@ -73,18 +62,18 @@ private slots:
         QTest::addColumn<int>("cols");          // columns kept
         QTest::addColumn<bool>("twoThreads");   // scan the file on two threads
         const QByteArray header = "6 Test (run) UNITS (m)\n3000\n50\n";
-        QTest::newRow("one line a row") << header + Matrix(3000, 6, "\n", 6) << 6 << false;
-        QTest::newRow("one line a row, fewer columns shown") << header + Matrix(3000, 6, "\r\n", 6) << 4 << false;
-        QTest::newRow("rows over two lines") << header + Matrix(3000, 6, "\n", 4) << 6 << false;
-        QTest::newRow("blank lines between rows") << header + Matrix(3000, 6, "\n\n", 6) << 6 << false;
+        QTest::newRow("one line a row") << header + MatrixText(3000, 6, "\n", 6) << 6 << false;
+        QTest::newRow("one line a row, fewer columns shown") << header + MatrixText(3000, 6, "\r\n", 6) << 4 << false;
+        QTest::newRow("rows over two lines") << header + MatrixText(3000, 6, "\n", 4) << 6 << false;
+        QTest::newRow("blank lines between rows") << header + MatrixText(3000, 6, "\n\n", 6) << 6 << false;
         // The row with the bad value keeps the values before it.
         QTest::newRow("damaged value in a kept row")
-            << header + Matrix(1400, 6, "\n", 6) + "1 2 3 x 5 6\n" + Matrix(1599, 6, "\n", 6, 1401) << 6 << false;
-        QTest::newRow("file ends early") << header + Matrix(2003, 6, "\n", 6) << 6 << false;
+            << header + MatrixText(1400, 6, "\n", 6) + "1 2 3 x 5 6\n" + MatrixText(1599, 6, "\n", 6, 1401) << 6 << false;
+        QTest::newRow("file ends early") << header + MatrixText(2003, 6, "\n", 6) << 6 << false;
         QTest::newRow("second half of the index from a second thread")
-            << header + Matrix(3000, 6, "\n", 6) << 6 << true;
+            << header + MatrixText(3000, 6, "\n", 6) << 6 << true;
         QTest::newRow("second thread, damaged value in the second half")
-            << header + Matrix(2100, 6, "\n", 6) + "1 2 3 4 5 y\n" + Matrix(899, 6, "\n", 6, 2101) << 5 << true;
+            << header + MatrixText(2100, 6, "\n", 6) + "1 2 3 4 5 y\n" + MatrixText(899, 6, "\n", 6, 2101) << 5 << true;
     }
 
     void indexedLoadKeepsWhatAFullReadKeeps() {

@@ -23,17 +23,6 @@ std::unique_ptr<ProgramState> Scanned(const std::string& file1, const std::strin
     return s;
 }
 
-QByteArray Matrix(int rows, int cols, const char* lineEnd, int valuesPerLine) {
-    QByteArray text;
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < cols; ++c) {
-            text += QByteArray::number((r * 7 + c * 13) % 101 - 3) + '.' + QByteArray::number((r + c) % 10);
-            text += (c + 1) % valuesPerLine == 0 || c + 1 == cols ? QByteArray(lineEnd) : QByteArray(" ");
-        }
-    }
-    return text;
-}
-
 }  // namespace
 
 class TestRowIndex : public QObject {
@@ -55,19 +44,19 @@ void TestRowIndex::indexedPassPaintsAsFullRead_data() {
     QTest::addColumn<int>("maxRows");  // time window; 0: the whole file
     QTest::addColumn<int>("maxCols");  // depth window; 0: the widest file
     const QByteArray header = "6 Test (run) UNITS (m)\n3000\n50\n";
-    QTest::newRow("headed, more rows than pixels") << header + Matrix(3000, 6, "\n", 6) << 0 << 0;
-    QTest::newRow("headed, CR LF, narrow time window") << header + Matrix(3000, 6, "\r\n", 6) << 700 << 0;
-    QTest::newRow("headed, rows over two lines") << header + Matrix(3000, 6, "\n", 4) << 0 << 0;
-    QTest::newRow("headed, rows over two lines, narrower depth window") << header + Matrix(3000, 6, "\n", 4) << 0 << 3;
-    QTest::newRow("headed, one line a row, narrower depth window") << header + Matrix(3000, 6, "\r", 6) << 0 << 2;
+    QTest::newRow("headed, more rows than pixels") << header + MatrixText(3000, 6, "\n", 6) << 0 << 0;
+    QTest::newRow("headed, CR LF, narrow time window") << header + MatrixText(3000, 6, "\r\n", 6) << 700 << 0;
+    QTest::newRow("headed, rows over two lines") << header + MatrixText(3000, 6, "\n", 4) << 0 << 0;
+    QTest::newRow("headed, rows over two lines, narrower depth window") << header + MatrixText(3000, 6, "\n", 4) << 0 << 3;
+    QTest::newRow("headed, one line a row, narrower depth window") << header + MatrixText(3000, 6, "\r", 6) << 0 << 2;
     QTest::newRow("headed, damaged row in the middle")
-        << header + Matrix(1500, 6, "\n", 6) + "1 2 x 4 5 6\n" + Matrix(1499, 6, "\n", 6) << 0 << 0;
-    QTest::newRow("headed, file ends early") << header + Matrix(2000, 6, "\n", 6) << 0 << 0;
+        << header + MatrixText(1500, 6, "\n", 6) + "1 2 x 4 5 6\n" + MatrixText(1499, 6, "\n", 6) << 0 << 0;
+    QTest::newRow("headed, file ends early") << header + MatrixText(2000, 6, "\n", 6) << 0 << 0;
     QTest::newRow("headed, blank lines between rows")
-        << header + Matrix(3000, 6, "\n\n", 6) << 0 << 4;
-    QTest::newRow("plain, more rows than pixels") << Matrix(5000, 5, "\n", 5) << 0 << 0;
+        << header + MatrixText(3000, 6, "\n\n", 6) << 0 << 4;
+    QTest::newRow("plain, more rows than pixels") << MatrixText(5000, 5, "\n", 5) << 0 << 0;
     QTest::newRow("plain, exponents and a Ctrl-Z")
-        << Matrix(2000, 5, "\n", 5) + "1e1 2E-1 3 4 5\n" + Matrix(999, 5, "\n", 5) + "\x1a" + "junk" << 0 << 0;
+        << MatrixText(2000, 5, "\n", 5) + "1e1 2E-1 3 4 5\n" + MatrixText(999, 5, "\n", 5) + "\x1a" + "junk" << 0 << 0;
 }
 
 void TestRowIndex::indexedPassPaintsAsFullRead() {
@@ -168,10 +157,10 @@ void TestRowIndex::hostileHeadersFinish() {
 
 void TestRowIndex::changedFileLosesItsIndex() {
     QTemporaryDir dir;
-    const std::string path = WriteFile(dir, "c.kvr", Matrix(50, 3, "\n", 3));
+    const std::string path = WriteFile(dir, "c.kvr", MatrixText(50, 3, "\n", 3));
     auto s = Scanned(path);
     QVERIFY(s->rowIndexes.find(path));
-    WriteFile(dir, "c.kvr", Matrix(60, 3, "\n", 3));
+    WriteFile(dir, "c.kvr", MatrixText(60, 3, "\n", 3));
     QVERIFY(!s->rowIndexes.find(path));
 }
 
@@ -221,35 +210,35 @@ void TestRowIndex::twoThreadScanMatchesOneThread_data() {
     QTest::addColumn<bool>("trap");
     QTest::addColumn<int>("joined");  // 1: the second thread's rows are taken; 0: not; -1: either
     const QByteArray header = "6 Test (run) UNITS (m)\n4000\n50\n";
-    const QByteArray lf = header + Matrix(4000, 6, "\n", 6);
+    const QByteArray lf = header + MatrixText(4000, 6, "\n", 6);
     QTest::newRow("headed, LF") << lf << true << 1;
-    QTest::newRow("headed, CR LF") << header + Matrix(4000, 6, "\r\n", 6) << true << 1;
-    QTest::newRow("headed, CR") << header + Matrix(4000, 6, "\r", 6) << true << 1;
+    QTest::newRow("headed, CR LF") << header + MatrixText(4000, 6, "\r\n", 6) << true << 1;
+    QTest::newRow("headed, CR") << header + MatrixText(4000, 6, "\r", 6) << true << 1;
     QTest::newRow("headed, extremes in the second half")
-        << header + Matrix(2500, 6, "\n", 6) + "-50.5 1 2 3 4 999.25\n" + Matrix(1499, 6, "\n", 6) << true << 1;
-    QTest::newRow("headed, rows over two lines") << header + Matrix(4000, 6, "\n", 4) << true << -1;
+        << header + MatrixText(2500, 6, "\n", 6) + "-50.5 1 2 3 4 999.25\n" + MatrixText(1499, 6, "\n", 6) << true << 1;
+    QTest::newRow("headed, rows over two lines") << header + MatrixText(4000, 6, "\n", 4) << true << -1;
     QTest::newRow("headed, one row over two lines in the first half")
-        << header + Matrix(1000, 6, "\n", 6) + "1 2 3\n4 5 6\n" + Matrix(2999, 6, "\n", 6) << true << 1;
-    QTest::newRow("headed, blank lines between rows") << header + Matrix(4000, 6, "\n\n", 6) << true << -1;
-    const QByteArray damagedTail = header + Matrix(3000, 6, "\n", 6) + "1 2 x 4 5 6\n" + Matrix(999, 6, "\n", 6);
+        << header + MatrixText(1000, 6, "\n", 6) + "1 2 3\n4 5 6\n" + MatrixText(2999, 6, "\n", 6) << true << 1;
+    QTest::newRow("headed, blank lines between rows") << header + MatrixText(4000, 6, "\n\n", 6) << true << -1;
+    const QByteArray damagedTail = header + MatrixText(3000, 6, "\n", 6) + "1 2 x 4 5 6\n" + MatrixText(999, 6, "\n", 6);
     QTest::newRow("headed, damaged value in the second half, trapped") << damagedTail << true << 1;
     QTest::newRow("headed, damaged value in the second half") << damagedTail << false << 1;
-    const QByteArray damagedBoth = header + Matrix(500, 6, "\n", 6) + "1 2 3 4 5 -\n" + Matrix(2500, 6, "\n", 6) +
-                                   "1 2 x 4 5 6\n" + Matrix(998, 6, "\n", 6);
+    const QByteArray damagedBoth = header + MatrixText(500, 6, "\n", 6) + "1 2 3 4 5 -\n" + MatrixText(2500, 6, "\n", 6) +
+                                   "1 2 x 4 5 6\n" + MatrixText(998, 6, "\n", 6);
     QTest::newRow("headed, damaged values in both halves") << damagedBoth << false << 0;
     QTest::newRow("headed, damaged values in both halves, trapped") << damagedBoth << true << 0;
     QTest::newRow("headed, rows and junk past the header's count")
-        << "6 Test (run) UNITS (m)\n3000\n50\n" + Matrix(4000, 6, "\n", 6) + "junk\n" << false << -1;
-    QTest::newRow("headed, file ends early") << header + Matrix(2500, 6, "\n", 6) << false << 1;
-    QTest::newRow("headed, file ends early, trapped") << header + Matrix(2500, 6, "\n", 6) << true << 1;
-    QTest::newRow("plain, LF") << Matrix(4000, 5, "\n", 5) << false << 1;
+        << "6 Test (run) UNITS (m)\n3000\n50\n" + MatrixText(4000, 6, "\n", 6) + "junk\n" << false << -1;
+    QTest::newRow("headed, file ends early") << header + MatrixText(2500, 6, "\n", 6) << false << 1;
+    QTest::newRow("headed, file ends early, trapped") << header + MatrixText(2500, 6, "\n", 6) << true << 1;
+    QTest::newRow("plain, LF") << MatrixText(4000, 5, "\n", 5) << false << 1;
     QTest::newRow("plain, damaged value in the second half")
-        << Matrix(3000, 5, "\n", 5) + "1 2 3 x 5\n" + Matrix(999, 5, "\n", 5) << false << 1;
+        << MatrixText(3000, 5, "\n", 5) + "1 2 3 x 5\n" + MatrixText(999, 5, "\n", 5) << false << 1;
     QTest::newRow("plain, a short row in the first half")
-        << Matrix(1000, 5, "\n", 5) + "1 2 3\n" + Matrix(2999, 5, "\n", 5) << false << -1;
+        << MatrixText(1000, 5, "\n", 5) + "1 2 3\n" + MatrixText(2999, 5, "\n", 5) << false << -1;
     QTest::newRow("plain, Ctrl-Z in the second half")
-        << Matrix(3000, 5, "\n", 5) + "\x1a" + Matrix(999, 5, "\n", 5) << false << 1;
-    QByteArray ctrlZAtSplit = Matrix(4000, 5, "\n", 5);
+        << MatrixText(3000, 5, "\n", 5) + "\x1a" + MatrixText(999, 5, "\n", 5) << false << 1;
+    QByteArray ctrlZAtSplit = MatrixText(4000, 5, "\n", 5);
     ctrlZAtSplit[ctrlZAtSplit.indexOf('\n', ctrlZAtSplit.size() / 2) + 1] = '\x1a';
     QTest::newRow("plain, Ctrl-Z where the second half would start") << ctrlZAtSplit << false << 0;
 }

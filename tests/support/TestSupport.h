@@ -91,4 +91,17 @@ inline bool ExpectError(Call&& call, std::string_view message, long line = -1) {
     return false;
 }
 
+// A matrix of `rows` rows of `cols` distinct decimals, `valuesPerLine` to a
+// line, each line ended by `lineEnd`; row values start at row `from`.
+inline QByteArray MatrixText(int rows, int cols, const char* lineEnd, int valuesPerLine, int from = 0) {
+    QByteArray text;
+    for (int r = from; r < from + rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            text += QByteArray::number((r * 7 + c * 13) % 101 - 3) + '.' + QByteArray::number((r + c) % 10);
+            text += (c + 1) % valuesPerLine == 0 || c + 1 == cols ? QByteArray(lineEnd) : QByteArray(" ");
+        }
+    }
+    return text;
+}
+
 }  // namespace pelorin::test
