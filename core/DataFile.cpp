@@ -353,6 +353,9 @@ void ScanOneFile(ProgramState& state, const std::string& path, RangeOut out, boo
             state.MatrixEndedEarly.push_back(e.what());
         }
     }
+    // The index is kept while the pictures are drawn: without its growth room.
+    index->starts.shrink_to_fit();
+    index->tailStarts.shrink_to_fit();
     state.rowIndexes.store(path, std::move(index));
     if (rows > state.TotalRows) state.TotalRows = rows;
     state.MaxNoRows = state.TotalRows;

@@ -8,6 +8,7 @@
 #include "picture/PlotGeometry.h"
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -373,11 +374,15 @@ GraphPassPair ShowGraphSingleAndComparison(Canvas& single, Canvas& comparison, c
     Target targets[2] = {MakeTarget(single, GraphKind::Single, state, header),
                          MakeTarget(comparison, GraphKind::Comparison, state, header)};
     if (targets[0].valuesPerRow == targets[1].valuesPerRow) {
-        const Canvas before = comparison;  // shares the pixels until the first cell is painted
+        // An error ends the pass with the comparison picture as it was, as if
+        // it were painted after the single one. A headed matrix ends quietly,
+        // so only a plain file needs the copy (a megabyte for the full view).
+        std::optional<Canvas> before;
+        if (!header.headed) before = comparison;
         try {
             PaintRows(reader, header, state, colour, targets);
         } catch (...) {
-            comparison = before;
+            if (before) comparison = *before;
             throw;
         }
     } else {
