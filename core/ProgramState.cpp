@@ -19,9 +19,11 @@ void DataGrid::reset(int cols, const std::vector<int>& rows) {
     int kept = 0;
     for (const int r : rows)
         if (r >= 1 && r <= MaxRows && fresh->slot[r] == 0) fresh->slot[r] = ++kept;
-    kept_ = fresh;
     const std::size_t count = static_cast<std::size_t>(kept) * static_cast<std::size_t>(fresh->cols);
-    if (count == 0) return;
+    if (count == 0) {
+        kept_ = fresh;
+        return;
+    }
 
     // A large grid asks for huge pages where the system gives them on request:
     // filling it then takes far fewer page faults.
@@ -38,6 +40,7 @@ void DataGrid::reset(int cols, const std::vector<int>& rows) {
     if (!p) throw std::bad_alloc();
     fresh->cells.reset(static_cast<double*>(p));
     std::fill_n(fresh->cells.get(), count, Missing);
+    kept_ = fresh;
 }
 
 double DataGrid::at(int col, int row) const {
