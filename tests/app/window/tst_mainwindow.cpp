@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <deque>
+#include <functional>
 #include <map>
 
 using namespace pelorin;
@@ -33,6 +34,11 @@ public:
     void processEvents() override {
         fake.processEvents();
         TfrmPelorin::processEvents();
+    }
+    std::function<void()> afterRepaint;
+    void repaintNow() override {
+        TfrmPelorin::repaintNow();
+        if (afterRepaint) afterRepaint();
     }
 };
 
@@ -465,8 +471,18 @@ private slots:
         for (QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) child->installEventFilter(&counter);
         std::vector<std::map<QString, int>> atFrame;
         w->fake.onProcessEvents = [&] { atFrame.push_back(counter.paints); };
+        // The frame is on screen when repaintNow returns, before the pause.
+        std::vector<int> paintedBeforePause;
+        w->afterRepaint = [&] {
+            if (atFrame.empty()) return;
+            const auto shown = atFrame.back().find(QStringLiteral("imgANIM"));
+            const int before = shown == atFrame.back().end() ? 0 : shown->second;
+            paintedBeforePause.push_back(counter.paints[QStringLiteral("imgANIM")] - before);
+        };
         click("bttnShowAnim");
         QCOMPARE(atFrame.size(), std::size_t{40});
+        QCOMPARE(paintedBeforePause.size(), std::size_t{40});
+        for (std::size_t f = 3; f < paintedBeforePause.size(); ++f) QCOMPARE(paintedBeforePause[f], 1);
         // From the third frame on the run is steady.
         for (std::size_t f = 3; f < atFrame.size(); ++f) {
             std::map<QString, int> painted = atFrame[f];
