@@ -49,6 +49,9 @@ public:
 
     // The raster as an image (Format_RGB32) for display and saving.
     const QImage& image() const { return raster(); }
+    // Changes whenever the pixels may have; 0 while nothing is drawn. Asking
+    // makes no raster.
+    qint64 cacheKey() const { return image_.cacheKey(); }
 
     // Keeps the drawing calls from now on besides painting them, so the
     // picture can be drawn again as a figure; fills inside `cellArea` are

@@ -374,9 +374,10 @@ GraphPassPair ShowGraphSingleAndComparison(Canvas& single, Canvas& comparison, c
     Target targets[2] = {MakeTarget(single, GraphKind::Single, state, header),
                          MakeTarget(comparison, GraphKind::Comparison, state, header)};
     if (targets[0].valuesPerRow == targets[1].valuesPerRow) {
-        // An error ends the pass with the comparison picture as it was, as if
-        // it were painted after the single one. A headed matrix ends quietly,
-        // so only a plain file needs the copy (a megabyte for the full view).
+        // A read error ends the pass with the comparison picture as it was, as
+        // if it were painted after the single one. A headed matrix ends
+        // quietly, so only a plain file needs the copy (a megabyte for the
+        // full view).
         std::optional<Canvas> before;
         if (!header.headed) before = comparison;
         try {

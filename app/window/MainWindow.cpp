@@ -442,7 +442,7 @@ void TfrmPelorin::repaintNow() {
     // those now, and nothing else, keeps an animation frame to its own
     // pictures, bar and labels.
     syncFromModel();
-    QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
+    QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
 }
 
 void TfrmPelorin::processEvents() { QCoreApplication::processEvents(); }

@@ -15,7 +15,7 @@ PictureBox::PictureBox(const Picture& picture, QWidget* parent) : QWidget(parent
 
 void PictureBox::updateIfChanged() {
     // Every write to the raster detaches it, which changes its cache key.
-    const qint64 key = picture_.canvas.image().cacheKey();
+    const qint64 key = picture_.canvas.cacheKey();
     if (key == syncedKey_) return;
     syncedKey_ = key;
     update();

@@ -47,6 +47,9 @@ constexpr bool kMeasureMemory = true;
 #endif
 
 // The largest resident size of any command this test has run and waited for.
+// A command's figure starts from this process's size when it was started, so
+// this process must stay well below the limit for the figure to be the
+// command's own.
 long ChildrenPeakKiB() {
     rusage usage {};
     ::getrusage(RUSAGE_CHILDREN, &usage);
@@ -62,10 +65,11 @@ long OwnKiB(const char* field) {
     return -1;
 }
 
-// Sets the peak to the present size, so the next peak is the next row's.
-void ResetOwnPeak() {
+// Sets the peak to the present size, so the next peak is the next row's;
+// false where the system does not offer it.
+bool ResetOwnPeak() {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+    return clear.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && clear.write("5") == 1;
 }
 
 // Long enough for a slow or sanitized build, short of ctest's limit: a run
@@ -303,17 +307,22 @@ void TestBadInput::table() {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("R", QStringLiteral(PELORIN_RENDER_EXE));
         p.setProcessEnvironment(env);
+        const long ownKiB = OwnKiB("VmRSS:");
+        const long peakBefore = ChildrenPeakKiB();
         p.start(action == "shell" ? QStringLiteral("/bin/sh") : QStringLiteral(PELORIN_RENDER_EXE), args);
         const bool finished = p.waitForFinished(int(kHangMilliseconds));
         if (!finished) p.kill();
         QVERIFY2(finished && p.exitStatus() == QProcess::NormalExit, "the command did not end in time");
         gotStatus = p.exitCode();
         text = QString::fromUtf8(p.readAllStandardError());
-        if (kMeasureMemory)
+        // Only a command that raised the peak can have gone past the limit.
+        if (kMeasureMemory && ChildrenPeakKiB() > peakBefore) {
+            QVERIFY2(ownKiB < kMemoryLimitKiB / 2, "the test itself is too large to measure its commands");
             QVERIFY2(ChildrenPeakKiB() <= kMemoryLimitKiB,
                      qPrintable(QStringLiteral("the command held %1 KiB").arg(ChildrenPeakKiB())));
+        }
     } else {
-        ResetOwnPeak();
+        const bool measured = kMeasureMemory && ResetOwnPeak();
         const long startKiB = OwnKiB("VmRSS:");
         auto state = NewState();
         auto view = NewView();
@@ -334,7 +343,7 @@ void TestBadInput::table() {
             text = QString::fromUtf8(e.what());
         }
         const long grownKiB = OwnKiB("VmHWM:") - startKiB;
-        if (kMeasureMemory) QVERIFY2(grownKiB <= kMemoryLimitKiB, qPrintable(QStringLiteral("grew by %1 KiB").arg(grownKiB)));
+        if (measured) QVERIFY2(grownKiB <= kMemoryLimitKiB, qPrintable(QStringLiteral("grew by %1 KiB").arg(grownKiB)));
     }
     QVERIFY2(gotStatus == status, qPrintable(QStringLiteral("status %1, message: %2").arg(gotStatus).arg(text)));
     for (const QString& part : message)
