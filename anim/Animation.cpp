@@ -3,6 +3,7 @@
 #include "core/Text.h"
 #include "core/NumberText.h"
 #include "core/PelorinError.h"
+#include "core/RowWalk.h"
 #include "picture/PlotGeometry.h"
 #include "render/Axes.h"
 
@@ -56,25 +57,16 @@ void LoadGrid(AnimFile& file, DataGrid& grid, const std::vector<int>& keep, int 
         int next = 1;  // the first row still to be read in order
         if (index) {
             const int complete = static_cast<int>(std::min<std::int64_t>(index->completeRows, rows));
-            std::int64_t at = 0;  // row whose start the reader stands at; 0: unknown
+            RowWalk walk(*index, reader);
             for (const int r : keep) {
                 if (r > complete) break;
-                if (at != r) {
-                    std::int64_t listed = 0;
-                    const RowIndex::Place start = index->startAtOrBefore(r, listed);
-                    if (at == 0 || at > r || at < listed) {
-                        reader.seek(start.offset, start.line);
-                        at = listed;
-                    }
-                    for (; at < r; ++at) readRow(static_cast<int>(at));
-                }
+                walk.to(r, [&](std::int64_t skipped) { readRow(static_cast<int>(skipped)); });
                 readRow(r);
-                at = r + 1;
             }
             // Past the rows the scan read completely, reading goes on in
             // order, as without an index.
             next = complete + 1;
-            if (next <= rows) reader.seek(index->next.offset, index->next.line);
+            if (next <= rows) walk.toFirstIncomplete();
         }
         for (int r = next; r <= rows; ++r) readRow(r);
     } catch (const PelorinError&) {

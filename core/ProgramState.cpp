@@ -43,12 +43,14 @@ void DataGrid::reset(int cols, const std::vector<int>& rows) {
     kept_ = fresh;
 }
 
+const double* DataGrid::keptRow(int row) const {
+    if (!kept_ || row < 1 || row >= static_cast<int>(kept_->slot.size()) || kept_->slot[row] == 0) return nullptr;
+    return kept_->cells.get() + static_cast<std::size_t>(kept_->slot[row] - 1) * static_cast<std::size_t>(kept_->cols);
+}
+
 double DataGrid::at(int col, int row) const {
-    if (!kept_ || col < 1 || col > kept_->cols || row < 1 || row >= static_cast<int>(kept_->slot.size()) ||
-        kept_->slot[row] == 0)
-        return Missing;
-    return kept_->cells[static_cast<std::size_t>(kept_->slot[row] - 1) * static_cast<std::size_t>(kept_->cols) +
-                        static_cast<std::size_t>(col - 1)];
+    const double* values = keptRow(row);
+    return values && col >= 1 && col <= kept_->cols ? values[col - 1] : Missing;
 }
 
 void DataGrid::Free::operator()(double* p) const { std::free(p); }

@@ -32,15 +32,14 @@ public:
     void reset(int cols, const std::vector<int>& rows);
     // The values of kept row `row`, columns 1..cols() at [0..cols()-1];
     // nullptr for a row not kept.
-    double* row(int row) {
-        if (!kept_ || row < 1 || row >= static_cast<int>(kept_->slot.size()) || kept_->slot[row] == 0) return nullptr;
-        return kept_->cells.get() + static_cast<std::size_t>(kept_->slot[row] - 1) * static_cast<std::size_t>(cols());
-    }
+    double* row(int row) { return const_cast<double*>(keptRow(row)); }
     // Missing outside the kept rows and columns.
     double at(int col, int row) const;
     int cols() const { return kept_ ? kept_->cols : 0; }
 
 private:
+    const double* keptRow(int row) const;
+
     struct Free { void operator()(double* p) const; };
     struct Kept {
         int cols = 0;

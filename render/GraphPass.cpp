@@ -4,6 +4,7 @@
 #include "core/NumberText.h"
 #include "core/PelorinError.h"
 #include "core/RowIndex.h"
+#include "core/RowWalk.h"
 #include "core/TextReader.h"
 #include "picture/PlotGeometry.h"
 
@@ -289,23 +290,14 @@ private:
 // the start of each painting row through the scan's row index.
 void PaintIndexedRows(RowPainter& painter, TextReader& reader, const RowIndex& index, std::int64_t lastRow) {
     const std::int64_t complete = std::min(index.completeRows, lastRow);
-    std::int64_t at = 0;  // row whose start the reader stands at; 0: unknown
+    RowWalk walk(index, reader);
     for (const std::int64_t r : painter.paintingRows(1, complete)) {
-        if (at != r) {
-            std::int64_t listed = 0;
-            const RowIndex::Place start = index.startAtOrBefore(r, listed);
-            if (at == 0 || at > r || at < listed) {
-                reader.seek(start.offset, start.line);
-                at = listed;
-            }
-            for (; at < r; ++at) painter.skipRow();
-        }
+        walk.to(r, [&](std::int64_t) { painter.skipRow(); });
         painter.place(r);
         painter.paintRow();
-        at = r + 1;
     }
     if (lastRow > complete) {
-        reader.seek(index.next.offset, index.next.line);
+        walk.toFirstIncomplete();
         painter.sequentialRows(complete + 1, lastRow);
     }
 }

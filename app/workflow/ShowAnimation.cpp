@@ -88,14 +88,16 @@ void Do_bttnShowAnimClick(ProgramState& state, MainView& view, Platform& platfor
     const int cols = std::max(file1.header.noCols, file2 ? file2->header.noCols : 0);
     PlanCells(plan, cols);
     // Only the rows the frames paint are kept, and only the shown columns.
-    // The two files are read side by side.
-    const auto load = [&](AnimFile& file, DataGrid& grid) {
-        return [&file, &grid, keep = plan.rowsToKeep(rows, file.header.noRows), shown = plan.maxNoCols,
-                index = state.rowIndexes.find(file.path)] { LoadGrid(file, grid, keep, shown, index.get()); };
-    };
+    // The two files are read side by side; the indexes are looked up here,
+    // on the thread that owns the state.
     std::future<void> second;
-    if (file2) second = std::async(std::launch::async, load(*file2, state.Grid2));
-    load(file1, state.Grid1)();
+    if (file2)
+        second = std::async(std::launch::async, [&, keep = plan.rowsToKeep(rows, file2->header.noRows),
+                                                 index = state.rowIndexes.find(file2->path)] {
+            LoadGrid(*file2, state.Grid2, keep, plan.maxNoCols, index.get());
+        });
+    LoadGrid(file1, state.Grid1, plan.rowsToKeep(rows, file1.header.noRows), plan.maxNoCols,
+             state.rowIndexes.find(file1.path).get());
     if (second.valid()) second.get();
     view.progressMin = 0;
     view.progressMax = 100;
