@@ -19,7 +19,6 @@ Argb FromGraph(Color c) {
 }
 
 int R(Argb c) { return (c >> 16) & 0xFF; }
-int G(Argb c) { return (c >> 8) & 0xFF; }
 int B(Argb c) { return c & 0xFF; }
 
 // Three classes with a gap (1..2 missing from every class but 1) and an
