@@ -143,6 +143,8 @@ std::vector<std::string> EarlierFrames(const std::string& folder, const std::str
 struct AnimationOutput::Video {
     explicit Video(const std::string& path)
         : file(path, "The video could not be made"), interrupt(file.tempPath()) {}
+    // The file goes before its registration, so no interrupt can come between.
+    ~Video() { file.abandon(); }
     OutputFile file;
     InterruptCleanupPath interrupt;
 };
