@@ -30,8 +30,8 @@ public:
 
     void setImage(CellImage image) {
         image_ = std::move(image);
-        topLeft->setCoords(image_.covers.old, image_.covers.top);
-        bottomRight->setCoords(image_.covers.young, image_.covers.bottom);
+        topLeft->setCoords(image_.covers.older, image_.covers.top);
+        bottomRight->setCoords(image_.covers.younger, image_.covers.bottom);
     }
     const CellImage& image() const { return image_; }
 
@@ -102,7 +102,7 @@ QString TickText(double value) {
 
 AxisUnits ChooseAxisUnits(const ViewWindow& view) {
     AxisUnits units;
-    if (view.old - view.young >= 20000) units.timeDivisor = 1000;
+    if (view.older - view.younger >= 20000) units.timeDivisor = 1000;
     if (view.bottom - view.top >= 5000) units.depthDivisor = 1000;
     return units;
 }
@@ -209,7 +209,7 @@ void MapPlot::setView(const ViewWindow& view) {
     y->setTicker(QSharedPointer<QCPAxisTicker>(new ScaledTicker(units.depthDivisor)));
     x->setLabel(TimeAxisLabel(units));
     y->setLabel(DepthAxisLabel(units));
-    x->setRange(view.young, view.old);
+    x->setRange(view.younger, view.older);
     y->setRange(view.top, view.bottom);
 }
 

@@ -28,15 +28,15 @@ void FitAxis(double& lo, double& hi, double wholeLo, double wholeHi, double minS
 
 ViewWindow FitInside(const ViewWindow& view, const ZoomLimits& limits) {
     ViewWindow v = view;
-    FitAxis(v.young, v.old, limits.whole.young, limits.whole.old, limits.minYears);
+    FitAxis(v.younger, v.older, limits.whole.younger, limits.whole.older, limits.minYears);
     FitAxis(v.top, v.bottom, limits.whole.top, limits.whole.bottom, limits.minDepth);
     return v;
 }
 
 ViewWindow ZoomAbout(const ViewWindow& view, const ZoomLimits& limits, double year, double depth, double factor) {
     ViewWindow v;
-    v.young = year - (year - view.young) * factor;
-    v.old = year + (view.old - year) * factor;
+    v.younger = year - (year - view.younger) * factor;
+    v.older = year + (view.older - year) * factor;
     v.top = depth - (depth - view.top) * factor;
     v.bottom = depth + (view.bottom - depth) * factor;
     // A span below the minimum grows about the point too, so zooming in past
@@ -54,13 +54,13 @@ ViewWindow ZoomAbout(const ViewWindow& view, const ZoomLimits& limits, double ye
         lo = at - share * minSpan;
         hi = lo + minSpan;
     };
-    grow(v.young, v.old, year, limits.minYears);
+    grow(v.younger, v.older, year, limits.minYears);
     grow(v.top, v.bottom, depth, limits.minDepth);
     return FitInside(v, limits);
 }
 
 ViewWindow PanBy(const ViewWindow& view, const ZoomLimits& limits, double years, double mm) {
-    ViewWindow v{view.old + years, view.young + years, view.top + mm, view.bottom + mm};
+    ViewWindow v{view.older + years, view.younger + years, view.top + mm, view.bottom + mm};
     return FitInside(v, limits);
 }
 

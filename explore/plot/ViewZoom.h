@@ -1,17 +1,14 @@
 #pragma once
 
+#include "explore/ExploreQueries.h"
+
 #include <vector>
 
 namespace pelorin {
 
-// The part of a data set a plot shows, in the data's own coordinates: years
-// BP along x (older is larger and drawn on the left) and depth in mm down y.
-// Every field is a bound of the shown window; old > young and bottom > top.
-struct ViewWindow {
-    double old = 0.0, young = 0.0;
-    double top = 0.0, bottom = 0.0;
-    bool operator==(const ViewWindow&) const = default;
-};
+// A plot shows a ViewWindow of its data: years BP along x (older is larger
+// and drawn on the left) and depth in mm down y, older > younger and
+// bottom > top.
 
 // Zoom and pan as numbers, so a wheel step, a drag and a rectangle give the
 // same window in the viewer, in the tests and for "Apply to main window".

@@ -22,23 +22,24 @@
 
 namespace pelorin {
 
-const std::vector<QString>& ColourMapNames() {
-    static const std::vector<QString> names{QStringLiteral("classes"), QStringLiteral("viridis"),
-                                            QStringLiteral("cividis"), QStringLiteral("grey"),
-                                            QStringLiteral("diverging")};
-    return names;
+namespace {
+
+// The window's list, in the order it shows them.
+constexpr ColorMapKind kKinds[] = {ColorMapKind::Classes, ColorMapKind::Viridis, ColorMapKind::Cividis,
+                                   ColorMapKind::Grey, ColorMapKind::Diverging};
+
+int IndexOf(ColorMapKind kind) {
+    for (int i = 0; i < 5; ++i)
+        if (kKinds[i] == kind) return i;
+    return 1;
 }
 
-std::optional<ColourMapKind> ColourMapFromName(const QString& name) {
-    const auto& names = ColourMapNames();
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i] == name) return static_cast<ColourMapKind>(i);
-    return std::nullopt;
-}
+}  // namespace
 
 ExploreWindow::ExploreWindow(std::vector<std::unique_ptr<MapSource>> sets, std::unique_ptr<MapSource> difference,
-                             ApplyToMain apply, QWidget* parent)
-    : QWidget(parent, Qt::Window), sources_(std::move(sets)), apply_(std::move(apply)) {
+                             ColorMap classes, ApplyToMain apply, QWidget* parent)
+    : QWidget(parent, Qt::Window), sources_(std::move(sets)), apply_(std::move(apply)),
+      classes_(std::move(classes)) {
     setObjectName(QStringLiteral("ExploreWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setCount_ = static_cast<int>(sources_.size());
@@ -53,13 +54,13 @@ ExploreWindow::ExploreWindow(std::vector<std::unique_ptr<MapSource>> sets, std::
     ViewWindow time = sources_.front()->limits().whole;
     for (const auto& s : sources_) {
         const ViewWindow w = s->limits().whole;
-        time.old = std::max(time.old, w.old);
-        time.young = std::min(time.young, w.young);
+        time.older = std::max(time.older, w.older);
+        time.younger = std::min(time.younger, w.younger);
     }
     for (std::size_t i = 0; i < sources_.size(); ++i) {
         ZoomLimits l = sources_[i]->limits();
-        l.whole.old = time.old;
-        l.whole.young = time.young;
+        l.whole.older = time.older;
+        l.whole.younger = time.younger;
         limits_.push_back(l);
         auto map = std::make_unique<MapPlot>(*plot_, static_cast<int>(i));
         map->setTitle(sources_[i]->title());
@@ -81,8 +82,8 @@ void ExploreWindow::buildControls() {
     bar->addWidget(new QLabel(QStringLiteral("Colours:"), this));
     colourMap_ = new QComboBox(this);
     colourMap_->setObjectName(QStringLiteral("colourMap"));
-    for (const QString& n : ColourMapNames()) colourMap_->addItem(n);
-    colourMap_->setCurrentIndex(static_cast<int>(kind_));
+    for (ColorMapKind k : kKinds) colourMap_->addItem(QString::fromLatin1(ColorMapName(k).data(), int(ColorMapName(k).size())));
+    colourMap_->setCurrentIndex(IndexOf(kind_));
     bar->addWidget(colourMap_);
     bar->addWidget(new QLabel(QStringLiteral("Centre:"), this));
     centre_ = new QLineEdit(QStringLiteral("0"), this);
@@ -131,7 +132,7 @@ void ExploreWindow::buildControls() {
     band_ = new QRubberBand(QRubberBand::Rectangle, plot_);
 
     connect(colourMap_, &QComboBox::currentIndexChanged, this,
-            [this](int i) { setColourKind(static_cast<ColourMapKind>(i)); });
+            [this](int i) { setColourKind(kKinds[std::clamp(i, 0, 4)]); });
     connect(centre_, &QLineEdit::editingFinished, this, [this] { applyColours(); });
     connect(log_, &QCheckBox::toggled, this, [this] { applyColours(); });
     connect(sharedBox_, &QCheckBox::toggled, this, [this](bool on) { setSharedRange(on); });
@@ -181,9 +182,9 @@ bool ExploreWindow::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void ExploreWindow::setColourKind(ColourMapKind kind) {
+void ExploreWindow::setColourKind(ColorMapKind kind) {
     kind_ = kind;
-    if (colourMap_->currentIndex() != static_cast<int>(kind)) colourMap_->setCurrentIndex(static_cast<int>(kind));
+    if (colourMap_->currentIndex() != IndexOf(kind)) colourMap_->setCurrentIndex(IndexOf(kind));
     applyColours();
 }
 
@@ -194,46 +195,36 @@ void ExploreWindow::setSharedRange(bool shared) {
 }
 
 void ExploreWindow::setMissingColour(QRgb colour) {
+    colour |= 0xFF000000u;
     missing_ = colour;
     applyColours();
 }
 
 void ExploreWindow::applyColours() {
-    const bool log = log_->isChecked();
+    // A log scale needs positive data; diverging and classes take none.
+    const bool log = log_->isChecked() && kind_ != ColorMapKind::Diverging && kind_ != ColorMapKind::Classes;
     const double centre = ParseDecimalText(centre_->text().toStdString()).value_or(0.0);
-    std::vector<std::pair<double, double>> ranges;
-    for (int i = 0; i < setCount_; ++i) ranges.push_back(sources_[i]->valueRange(log));
+    std::vector<ValueRange> ranges;
+    for (int i = 0; i < setCount_; ++i) {
+        const auto r = sources_[i]->valueRange(log);
+        ranges.push_back(r ? *r : ValueRange{});
+    }
     if (shared_ && setCount_ > 1) {
-        std::pair<double, double> all = ranges.front();
-        for (const auto& r : ranges) {
-            if (r.first > r.second) continue;
-            if (all.first > all.second) all = r;
-            all.first = std::min(all.first, r.first);
-            all.second = std::max(all.second, r.second);
-        }
+        const ValueRange all = SharedRange(ranges[0], ranges[1]);
         for (auto& r : ranges) r = all;
     }
     for (int i = 0; i < setCount_; ++i) {
-        ColourChoice c;
-        c.kind = kind_;
-        c.centre = centre;
-        c.log = log;
-        c.low = ranges[i].first;
-        c.high = ranges[i].second;
-        c.missing = missing_;
-        sources_[i]->setColours(c);
+        ColorMap m = kind_ == ColorMapKind::Classes ? classes_ : ColorMap::Continuous(kind_, ranges[i]);
+        m.setRange(ranges[i]).setLogScale(log).setCenter(centre).setMissingColor(missing_);
+        sources_[i]->setColours(m);
     }
     // The difference: diverging about 0 over a range symmetric about it.
     if (sources_.size() > static_cast<std::size_t>(setCount_)) {
         MapSource& d = *sources_.back();
         const auto r = d.valueRange(false);
-        const double reach = r.first > r.second ? 1.0 : std::max({std::fabs(r.first), std::fabs(r.second), 1e-300});
-        ColourChoice c;
-        c.kind = ColourMapKind::Diverging;
-        c.low = -reach;
-        c.high = reach;
-        c.missing = missing_;
-        d.setColours(c);
+        ColorMap m = ColorMap::Continuous(ColorMapKind::Diverging, SymmetricRange(r ? *r : ValueRange{-1, 1}));
+        m.setCenter(0).setMissingColor(missing_);
+        d.setColours(m);
     }
     for (std::size_t i = 0; i < maps_.size(); ++i) maps_[i]->setColourBar(sources_[i]->colourBar());
     refill();
@@ -262,8 +253,8 @@ void ExploreWindow::setViews(Views views, bool remember) {
 
 void ExploreWindow::showViews(Views views) {
     for (std::size_t i = 1; i < views.size(); ++i) {
-        views[i].old = views[0].old;
-        views[i].young = views[0].young;
+        views[i].older = views[0].older;
+        views[i].younger = views[0].younger;
     }
     setViews(std::move(views), true);
 }
@@ -273,8 +264,8 @@ void ExploreWindow::zoomAbout(int map, double year, double depth, double factor)
     v[map] = ZoomAbout(v[map], limits_[map], year, depth, factor);
     for (std::size_t i = 0; i < v.size(); ++i) {
         if (static_cast<int>(i) == map) continue;
-        v[i].old = v[map].old;
-        v[i].young = v[map].young;
+        v[i].older = v[map].older;
+        v[i].younger = v[map].younger;
     }
     setViews(std::move(v), true);
 }
@@ -293,7 +284,7 @@ void ExploreWindow::back() {
 bool ExploreWindow::applyToMainWindow() {
     if (!apply_) return false;
     const ViewWindow& v = views_.front();
-    return apply_(v.old, v.young, v.bottom);
+    return apply_(v.older, v.younger, v.bottom);
 }
 
 void ExploreWindow::exportTo(const QString& path, QSize size) {
@@ -375,8 +366,8 @@ void ExploreWindow::plotMove(QMouseEvent* event) {
         Views v = dragViews_;
         v[dragMap_] = PanBy(dragViews_[dragMap_], limits_[dragMap_], years, mm);
         for (std::size_t i = 0; i < v.size(); ++i) {
-            v[i].old = v[dragMap_].old;
-            v[i].young = v[dragMap_].young;
+            v[i].older = v[dragMap_].older;
+            v[i].younger = v[dragMap_].younger;
         }
         setViews(std::move(v), false);
     } else if (drag_ == Drag::Rect) {
@@ -400,13 +391,31 @@ void ExploreWindow::plotRelease(QMouseEvent* event) {
             v[dragMap_] = ZoomToRect(limits_[dragMap_], m.yearAt(dragStart_.x()), m.depthAt(dragStart_.y()),
                                      m.yearAt(at.x()), m.depthAt(at.y()));
             for (std::size_t i = 0; i < v.size(); ++i) {
-                v[i].old = v[dragMap_].old;
-                v[i].young = v[dragMap_].young;
+                v[i].older = v[dragMap_].older;
+                v[i].younger = v[dragMap_].younger;
             }
             setViews(std::move(v), true);
         }
     }
     dragMap_ = -1;
+}
+
+}  // namespace pelorin
+
+namespace pelorin {
+
+ExploreWindow* OpenExploreWindow(const ProgramState& state, ExploreWindow::ApplyToMain apply, QWidget* parent) {
+    auto data = std::make_shared<const ExploreData>(LoadExploreData(state));
+    std::vector<std::unique_ptr<MapSource>> sets;
+    sets.push_back(SetMapSource(data, 1));
+    std::unique_ptr<MapSource> difference;
+    if (data->twoSets()) {
+        sets.push_back(SetMapSource(data, 2));
+        difference = DifferenceMapSource(data);
+    }
+    auto* window = new ExploreWindow(std::move(sets), std::move(difference), ColorMap::Classes(state), std::move(apply),
+                                     parent);
+    return window;
 }
 
 }  // namespace pelorin

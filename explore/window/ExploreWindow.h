@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ProgramState.h"
 #include "explore/plot/MapPlot.h"
 #include "explore/plot/MapSource.h"
 #include "explore/plot/ViewZoom.h"
@@ -37,8 +38,9 @@ public:
     // the bottom of its depth window (mm); false when it refused them.
     using ApplyToMain = std::function<bool(double old, double young, double bottom)>;
 
+    // `classes` colours the "classes" map (the main window's legend).
     ExploreWindow(std::vector<std::unique_ptr<MapSource>> sets, std::unique_ptr<MapSource> difference,
-                  ApplyToMain apply, QWidget* parent = nullptr);
+                  ColorMap classes, ApplyToMain apply, QWidget* parent = nullptr);
     ~ExploreWindow() override;
 
     QCustomPlot* plot() const { return plot_; }
@@ -47,7 +49,7 @@ public:
     const Views& views() const { return views_; }
     QString statusText() const;
 
-    void setColourKind(ColourMapKind kind);
+    void setColourKind(ColorMapKind kind);
     void setSharedRange(bool shared);
     void setMissingColour(QRgb colour);
     // Shows these windows (one per map, time linked to the first's), kept
@@ -87,9 +89,10 @@ private:
     Views views_;
     ViewHistory history_;
 
-    ColourMapKind kind_ = ColourMapKind::Viridis;
+    ColorMapKind kind_ = ColorMapKind::Viridis;
     bool shared_ = true;
-    QRgb missing_ = qRgb(160, 160, 160);
+    Argb missing_ = kDefaultMissingColor;
+    ColorMap classes_;
 
     QCustomPlot* plot_ = nullptr;
     QComboBox* colourMap_ = nullptr;
@@ -107,9 +110,9 @@ private:
     Views dragViews_;
 };
 
-// The command-line names of the colour maps, in the order of the window's
-// list, and the kind a name stands for.
-const std::vector<QString>& ColourMapNames();
-std::optional<ColourMapKind> ColourMapFromName(const QString& name);
+// The Explore window of the data files the state names (after their scan),
+// with the main window's legend classes as the "classes" colour map.
+ExploreWindow* OpenExploreWindow(const ProgramState& state, ExploreWindow::ApplyToMain apply,
+                                 QWidget* parent = nullptr);
 
 }  // namespace pelorin

@@ -47,8 +47,8 @@ private slots:
         QFETCH(double, factor);
         QFETCH(ViewWindow, expected);
         const ViewWindow got = ZoomAbout(view, kLimits, year, depth, factor);
-        QCOMPARE(got.old, expected.old);
-        QCOMPARE(got.young, expected.young);
+        QCOMPARE(got.older, expected.older);
+        QCOMPARE(got.younger, expected.younger);
         QCOMPARE(got.top, expected.top);
         QCOMPARE(got.bottom, expected.bottom);
     }
