@@ -3,7 +3,6 @@
 #include "core/Text.h"
 #include "core/NumberText.h"
 #include "core/PelorinError.h"
-#include "core/RowWalk.h"
 #include "picture/PlotGeometry.h"
 #include "render/Axes.h"
 
@@ -13,15 +12,15 @@ namespace pelorin {
 
 double AnimFile::thickness() const { return header.headed ? header.colSize : kPlainColSize; }
 
-AnimFile OpenAnimFile(const std::string& path) {
+AnimFile OpenAnimFile(const std::string& path, const RowIndexes* indexes) {
     AnimFile file;
     file.path = path;
-    file.reader = std::make_unique<TextReader>(path);
-    // The layout test is made here, not inside ReadDataHeader: a plain file is
-    // never animated, so its column count (which may not exist) is not needed.
-    if (IsHeadedFirstLine(file.reader->readRestOfLine())) {
-        file.reader->rewind();
-        file.header = ReadDataHeader(*file.reader);
+    auto reader = std::make_unique<TextReader>(path);
+    // The layout test is made here, not inside the cell reader: a plain file
+    // is never animated, so its column count (which may not exist) is not needed.
+    if (IsHeadedFirstLine(reader->readRestOfLine())) {
+        file.cells = std::make_unique<CellReader>(std::move(reader), indexes);
+        file.header = file.cells->header();
     } else {
         file.header = DataHeader{};
         file.header.noRows = 0;
@@ -38,40 +37,13 @@ AnimFile OpenAnimFile(const std::string& path) {
     return file;
 }
 
-void LoadGrid(AnimFile& file, DataGrid& grid, const std::vector<int>& keep, int cols, const RowIndex* index) {
-    const int noCols = file.header.noCols;
-    const int rows = file.header.noRows;
-    grid.reset(std::clamp(cols, 0, noCols), keep);
-    const int kept = grid.cols();
-    TextReader& reader = *file.reader;
-    const auto readRow = [&](int r) {
-        int c = 0;
-        if (double* values = grid.row(r))
-            for (; c < kept; ++c) values[c] = reader.readReal();
-        for (; c < noCols; ++c) reader.readReal();
-        reader.skipLine();
-    };
-    // The index lists where the scan's rows of noCols values start.
-    if (index && (!index->headed || index->noCols != noCols)) index = nullptr;
-    try {
-        int next = 1;  // the first row still to be read in order
-        if (index) {
-            const int complete = static_cast<int>(std::min<std::int64_t>(index->completeRows, rows));
-            RowWalk walk(*index, reader);
-            for (const int r : keep) {
-                if (r > complete) break;
-                walk.to(r, [&](std::int64_t skipped) { readRow(static_cast<int>(skipped)); });
-                readRow(r);
-            }
-            // Past the rows the scan read completely, reading goes on in
-            // order, as without an index.
-            next = complete + 1;
-            if (next <= rows) walk.toFirstIncomplete();
-        }
-        for (int r = next; r <= rows; ++r) readRow(r);
-    } catch (const PelorinError&) {
-        // A faulty matrix ends its reading quietly; the rest stays Missing.
-    }
+void LoadGrid(AnimFile& file, DataGrid& grid, const std::vector<int>& keep, int cols) {
+    grid.reset(std::clamp(cols, 0, file.header.noCols), keep);
+    if (!file.cells) return;
+    const std::size_t kept = static_cast<std::size_t>(grid.cols());
+    file.cells->visitRows(keep, file.header.noCols, [&](std::int64_t r, std::span<const double> values) {
+        if (double* row = grid.row(static_cast<int>(r))) std::copy_n(values.begin(), std::min(kept, values.size()), row);
+    });
 }
 
 int ProgressAt(std::int64_t row, std::int64_t totalRows, std::int64_t minNoRows, std::int64_t maxNoRows) {

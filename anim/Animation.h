@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CellReader.h"
 #include "core/DataFile.h"
 #include "core/ProgramState.h"
 #include "core/TextReader.h"
@@ -14,25 +15,26 @@
 namespace pelorin {
 
 // A data file as an animation run holds it: open from the layout test to the
-// end of the run, standing at its first matrix value when it is headed.
+// end of the run, its cells read through the one cell reader when it is headed.
 struct AnimFile {
     std::string path;
-    std::unique_ptr<TextReader> reader;
+    std::unique_ptr<CellReader> cells;  // null for the plain layout, which is never animated
     DataHeader header;  // headed, counts and thickness; zero counts when plain
 
     double thickness() const;  // mm per column; the plain layout's default without a header
 };
 
 // Opens `path` and reads its header. Refuses (PelorinError) a headed file
-// larger than the grids.
-AnimFile OpenAnimFile(const std::string& path);
+// larger than the grids. The scans' row indexes `indexes` (may be null) are
+// used while the file is the one scanned.
+AnimFile OpenAnimFile(const std::string& path, const RowIndexes* indexes = nullptr);
 
 // Reads the matrix of a headed file into `grid`, keeping the values of the
-// rows in `keep` (ascending) up to column `cols`; every row is still read, so
-// a faulty matrix ends the reading where it always does, and cells it leaves
-// unread show as missing. With the scan's row index of the file (null when
-// there is none) only the kept rows the scan read are read again.
-void LoadGrid(AnimFile& file, DataGrid& grid, const std::vector<int>& keep, int cols, const RowIndex* index);
+// rows in `keep` (ascending) up to column `cols`. A faulty matrix ends the
+// reading where the graphs end it, and cells it leaves unread show as
+// missing. Only the kept rows, and those the scan's row index cannot jump
+// over, are read.
+void LoadGrid(AnimFile& file, DataGrid& grid, const std::vector<int>& keep, int cols);
 
 // Position of the progress bar after `row`: 0 before the time window, 100
 // from its end on, in between the share of the window passed.

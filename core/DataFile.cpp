@@ -11,6 +11,9 @@
 #include <system_error>
 #include <thread>
 
+#include <cerrno>
+#include <unistd.h>
+
 namespace pelorin {
 
 bool IsHeadedFirstLine(std::string_view firstLine) {
@@ -157,8 +160,8 @@ class TailScan {
 public:
     static constexpr std::int64_t kUnknown = -1;
 
-    TailScan(const std::string& path, const DataHeader& header, std::uint64_t from)
-        : path_(path), headed_(header.headed), noCols_(header.noCols), from_(from) {
+    TailScan(std::unique_ptr<TextReader> reader, const DataHeader& header, std::uint64_t from)
+        : reader_(std::move(reader)), headed_(header.headed), noCols_(header.noCols), from_(from) {
         worker_ = std::thread([this] { run(); });
     }
     ~TailScan() {
@@ -186,14 +189,8 @@ public:
 
 private:
     void run() {
-        std::optional<TextReader> reader;
-        try {
-            reader.emplace(path_);
-            reader->seek(from_, 1);
-        } catch (...) {
-            abandoned = true;
-            return;
-        }
+        TextReader* reader = reader_.get();
+        reader->seek(from_, 1);
         index.next = {from_, 1};
         try {
             for (std::int64_t rows = 0;; ++rows) {
@@ -218,7 +215,7 @@ private:
         }
     }
 
-    std::string path_;
+    std::unique_ptr<TextReader> reader_;
     bool headed_;
     int noCols_;
     std::uint64_t from_;
@@ -228,40 +225,41 @@ private:
 };
 
 // The first line start at or after the middle of a large file's matrix, where
-// a second thread may begin; 0 where the file is read on one thread.
-std::uint64_t SplitPoint(const std::string& path, const DataHeader& header, std::uint64_t matrixStart) {
+// a second thread may begin; 0 where the file is read on one thread. Reads
+// the file `reader` has open, never the path again.
+std::uint64_t SplitPoint(const TextReader& reader, std::uint64_t size, const DataHeader& header,
+                         std::uint64_t matrixStart) {
     if (header.noCols <= 0 || std::thread::hardware_concurrency() < 2) return 0;
-    std::error_code ec;
-    const std::uint64_t size = std::filesystem::file_size(path, ec);
-    if (ec || size < gSplitFrom.load(std::memory_order_relaxed) || matrixStart >= size) return 0;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return 0;
+    if (size < gSplitFrom.load(std::memory_order_relaxed) || matrixStart >= size) return 0;
+    const int fd = reader.descriptor();
+    const auto readAt = [fd](char* buf, std::size_t n, std::uint64_t at) -> std::size_t {
+        ssize_t got = 0;
+        do {
+            got = ::pread(fd, buf, n, static_cast<off_t>(at));
+        } while (got < 0 && errno == EINTR);
+        return got > 0 ? static_cast<std::size_t>(got) : 0;
+    };
     std::uint64_t at = matrixStart + (size - matrixStart) / 2;
     std::uint64_t split = 0;
-    if (std::fseek(f, static_cast<long>(at), SEEK_SET) == 0) {
-        char buf[4096];
-        bool sawCr = false;
-        for (std::size_t got; split == 0 && (got = std::fread(buf, 1, sizeof buf, f)) > 0; at += got) {
-            for (std::size_t i = 0; i < got; ++i) {
-                // After CR LF, not between its halves: the pair is one line end.
-                if (sawCr) {
-                    split = at + i + (buf[i] == '\n' ? 1 : 0);
-                    break;
-                }
-                if (buf[i] == '\n') {
-                    split = at + i + 1;
-                    break;
-                }
-                sawCr = buf[i] == '\r';
+    char buf[4096];
+    bool sawCr = false;
+    for (std::size_t got; split == 0 && (got = readAt(buf, sizeof buf, at)) > 0; at += got) {
+        for (std::size_t i = 0; i < got; ++i) {
+            // After CR LF, not between its halves: the pair is one line end.
+            if (sawCr) {
+                split = at + i + (buf[i] == '\n' ? 1 : 0);
+                break;
             }
+            if (buf[i] == '\n') {
+                split = at + i + 1;
+                break;
+            }
+            sawCr = buf[i] == '\r';
         }
     }
     // A tail that holds no data at all (a Ctrl-Z right at the split) would
     // not know that the byte before it ended a line.
-    if (split > 0 && split < size && std::fseek(f, static_cast<long>(split), SEEK_SET) == 0 &&
-        std::fgetc(f) == 26)
-        split = 0;
-    std::fclose(f);
+    if (split > 0 && split < size && readAt(buf, 1, split) == 1 && buf[0] == 26) split = 0;
     return split < size ? split : 0;
 }
 
@@ -305,8 +303,12 @@ bool TakeTail(TailScan& tail, RangeScan& scan, RowIndex& index, std::int64_t row
 void ScanOneFile(ProgramState& state, const std::string& path, RangeOut out, bool trapMatrixErrors) {
     TextReader reader(path);
     state.rowIndexes.store(path, nullptr);
+    // The index belongs to the file this descriptor reads, as it is now.
+    FileIdentity identity;
+    const bool identified = reader.identity(identity);
     const DataHeader header = ReadHeader(reader, &out.units);
     auto index = std::make_shared<RowIndex>();
+    index->identity = identity;
     index->headed = header.headed;
     index->noCols = header.noCols;
     index->next = {reader.offset(), reader.line()};
@@ -314,8 +316,13 @@ void ScanOneFile(ProgramState& state, const std::string& path, RangeOut out, boo
     // start. Its rows count only where the one-thread pass would start a row
     // at that very place; otherwise this thread reads on past it.
     std::optional<TailScan> tail;
-    if (const std::uint64_t split = SplitPoint(path, header, reader.offset()))
-        tail.emplace(path, header, split);
+    if (const std::uint64_t split =
+            identified ? SplitPoint(reader, static_cast<std::uint64_t>(identity.size), header, reader.offset()) : 0)
+        try {
+            tail.emplace(reader.sameFile(), header, split);
+        } catch (const PelorinError&) {
+            // Without a second descriptor the whole file is read here.
+        }
     // True once the rows to the end are read; false to read on here.
     const auto atTail = [&](RangeScan& scan, std::int64_t rows, std::int64_t rowsLeft) {
         if (!tail) return false;
@@ -356,7 +363,10 @@ void ScanOneFile(ProgramState& state, const std::string& path, RangeOut out, boo
     // The index is kept while the pictures are drawn: without its growth room.
     index->starts.shrink_to_fit();
     index->tailStarts.shrink_to_fit();
-    state.rowIndexes.store(path, std::move(index));
+    // A file written while it was read has no index: its rows may stand
+    // elsewhere by now.
+    FileIdentity after;
+    if (identified && reader.identity(after) && after == identity) state.rowIndexes.store(path, std::move(index));
     if (rows > state.TotalRows) state.TotalRows = rows;
     state.MaxNoRows = state.TotalRows;
     if (header.noCols > state.MaxNoCols) state.MaxNoCols = header.noCols;

@@ -1,6 +1,9 @@
 #include "core/RowIndex.h"
 
-#include <sys/stat.h>
+#include "core/TextReader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace pelorin {
 
@@ -31,14 +34,6 @@ RowIndex::Place RowIndex::startAtOrBefore(std::int64_t row, std::int64_t& listed
 
 namespace {
 
-bool IdentityOf(const std::string& path, RowIndexes::Identity& id) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), st.st_size,
-          st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
-    return true;
-}
-
 // Two data files are compared at most, plus one left over from the last
 // selection.
 constexpr std::size_t kKept = 3;
@@ -46,20 +41,25 @@ constexpr std::size_t kKept = 3;
 }  // namespace
 
 void RowIndexes::store(const std::string& path, std::shared_ptr<const RowIndex> index) {
-    Identity id;
-    const bool known = IdentityOf(path, id);
     std::erase_if(entries_, [&](const Entry& e) { return e.path == path; });
-    if (!known || !index || index->starts.empty()) return;
+    if (!index || index->starts.empty()) return;
     if (entries_.size() == kKept) entries_.erase(entries_.begin());
-    entries_.push_back({path, id, std::move(index)});
+    entries_.push_back({path, std::move(index)});
+}
+
+std::shared_ptr<const RowIndex> RowIndexes::find(const std::string& path, const FileIdentity& id) const {
+    for (const Entry& e : entries_)
+        if (e.path == path && e.index->identity == id) return e.index;
+    return nullptr;
 }
 
 std::shared_ptr<const RowIndex> RowIndexes::find(const std::string& path) const {
-    Identity id;
-    if (!IdentityOf(path, id)) return nullptr;
-    for (const Entry& e : entries_)
-        if (e.path == path && e.id == id) return e.index;
-    return nullptr;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    FileIdentity id;
+    const bool known = IdentityOfDescriptor(fd, id);
+    ::close(fd);
+    return known ? find(path, id) : nullptr;
 }
 
 }  // namespace pelorin

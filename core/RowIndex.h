@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FileIdentity.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,9 +11,11 @@ namespace pelorin {
 
 // Where the rows of a data file begin, as the scan found them, so that a
 // later drawing pass can read only the rows that reach the pixels. It holds
-// for the file as it was scanned: a file changed since (size, time, inode)
-// has no index.
+// for the file as it was scanned, whose identity it keeps: a file changed
+// since (size, times, inode) has no index.
 struct RowIndex {
+    // Of the descriptor the scan read, taken when it was opened.
+    FileIdentity identity;
     struct Place {
         std::uint64_t offset = 0;
         long line = 1;
@@ -45,25 +49,22 @@ struct RowIndex {
     Place startAtOrBefore(std::int64_t row, std::int64_t& listedRow) const;
 };
 
-// The indexes of the last scans, each kept while its file stays as it was
-// (size, time, inode). Stored by the thread that owns the program state;
-// passes on other threads only look up.
+// The indexes of the last scans, each with the identity of the file it was
+// made from. Stored by the thread that owns the program state; passes on
+// other threads only look up.
 class RowIndexes {
 public:
     // Replaces what is kept for `path`; a null or empty index forgets it.
     void store(const std::string& path, std::shared_ptr<const RowIndex> index);
+    // The index of `path` when it was made from the file of identity `id`
+    // (taken from the descriptor the caller reads).
+    std::shared_ptr<const RowIndex> find(const std::string& path, const FileIdentity& id) const;
+    // The index of `path` when the file the path names now is the one scanned.
     std::shared_ptr<const RowIndex> find(const std::string& path) const;
-
-    struct Identity {
-        std::uint64_t dev = 0, ino = 0;
-        std::int64_t size = 0, mtimeSec = 0, mtimeNsec = 0;
-        bool operator==(const Identity&) const = default;
-    };
 
 private:
     struct Entry {
         std::string path;
-        Identity id;
         std::shared_ptr<const RowIndex> index;
     };
     std::vector<Entry> entries_;

@@ -65,6 +65,33 @@ TextReader::TextReader(std::string path)
     }
 }
 
+TextReader::TextReader(std::string path, std::FILE* file, Adopt)
+    : path_(std::move(path)), file_(file), buf_(new char[kBufferSize]), fillSize_(kBufferSize) {}
+
+bool TextReader::identity(FileIdentity& id) const { return IdentityOfDescriptor(::fileno(file_), id); }
+
+int TextReader::descriptor() const { return ::fileno(file_); }
+
+std::unique_ptr<TextReader> TextReader::sameFile() const {
+    const int fd = ::fcntl(::fileno(file_), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) RefuseRead(path_, std::strerror(errno));
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        const int saved = errno;
+        ::close(fd);
+        RefuseRead(path_, std::strerror(saved));
+    }
+    return std::unique_ptr<TextReader>(new TextReader(path_, f, Adopt{}));
+}
+
+bool IdentityOfDescriptor(int fd, FileIdentity& id) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), st.st_size,
+          st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+    return true;
+}
+
 TextReader::~TextReader() {
     if (file_) std::fclose(file_);
 }

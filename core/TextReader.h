@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FileIdentity.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -36,6 +38,15 @@ public:
     TextReader& operator=(const TextReader&) = delete;
 
     const std::string& path() const { return path_; }
+    // The identity of the file this reader has open, whatever the path
+    // names by now; false when it cannot be taken.
+    bool identity(FileIdentity& id) const;
+    // A second reader of the very file this one has open (its own buffer and
+    // place, the same descriptor duplicated): never the path opened again,
+    // which may name another file by now.
+    std::unique_ptr<TextReader> sameFile() const;
+    // The open file's descriptor, for reads by position (pread) alone.
+    int descriptor() const;
     // Line of the next character to read. Once everything is read, the last
     // line of the file: a line end that closes the file starts no new line,
     // so an error there never names a line past the end.
@@ -90,6 +101,8 @@ public:
     [[noreturn]] void fail() const;
 
 private:
+    struct Adopt {};
+    TextReader(std::string path, std::FILE* file, Adopt);
     std::int32_t readIntegerToken(bool allowPrefixes);
     bool readPlainDecimal(double& v);
     double readRealSlow();

@@ -57,9 +57,12 @@ Argb TowardsFromWhite(Argb end, double s) {
     };
     int r = channel(Red(end)), g = channel(Green(end)), b = channel(Blue(end));
     if (s > 0.0 && r == 255 && g == 255 && b == 255) {
-        if (Red(end) < 255) r = 254;
-        if (Green(end) < 255) g = 254;
-        if (Blue(end) < 255) b = 254;
+        // The first step: the channels that fall furthest towards the end
+        // fall by one, so the step already leans to its end's hue.
+        const int nearest = std::max({Red(end), Green(end), Blue(end)});
+        if (Red(end) < nearest) r = 254;
+        if (Green(end) < nearest) g = 254;
+        if (Blue(end) < nearest) b = 254;
     }
     return Rgb(r, g, b);
 }

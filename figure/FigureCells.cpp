@@ -1,13 +1,13 @@
 #include "figure/FigureCells.h"
 
-#include "core/DataFile.h"
+#include "core/CellReader.h"
 #include "core/PelorinError.h"
-#include "core/TextReader.h"
 #include "picture/Canvas.h"
 #include "picture/PlotGeometry.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <ranges>
 
 namespace pelorin {
 
@@ -33,59 +33,37 @@ QImage ReadCellImage(const ProgramState& state, const std::string& path, const C
     if (years * cols > kMaxFigureCells)
         throw PelorinError("The time and depth window hold too many cells for a figure", path);
 
-    TextReader reader(path);
-    const DataHeader header = ReadDataHeader(reader);
-
-    // The same placement as the graph pass: a narrower headed file lies at
-    // the bottom (comparison view, or single view unless aligned at the top)
-    // below a missing band, and values beyond the depth window are read but
-    // not shown.
-    const std::int64_t skipCols = std::max<std::int64_t>(std::int64_t{state.MaxNoCols} - header.noCols, 0);
-    std::int64_t valuesPerRow = header.noCols;
-    std::int64_t skip = 0;
-    std::int64_t firstRow = 0;
-    if (header.headed && kind == GraphKind::Comparison) {
-        skip = skipCols;
-        valuesPerRow = std::max<std::int64_t>(0, std::min<std::int64_t>(header.noCols, state.MaxNoCols));
-        firstRow = skip;
-    } else if (header.headed && !state.AlignTop) {
-        firstRow = skipCols;
-    }
-    const std::int64_t lastValue = std::int64_t{state.MaxNoCols} - skip;
+    CellReader cells(state, path);
+    const DataHeader& header = cells.header();
+    const CellPlacement placement = PlaceCells(state, header, kind);
+    const std::int64_t lastValue = placement.lastPaintedColumn();
 
     QImage image(static_cast<int>(years), static_cast<int>(cols), QImage::Format_RGB32);
-    image.fill(ToQRgb(header.headed && kind == GraphKind::Single ? clMissing : clWhite));
+    image.fill(ToQRgb(placement.fillMissing ? clMissing : clWhite));
 
+    // Row r stands for year TotalRows + 1 - r, drawn in image column
+    // MaxNoRows - year; the window's youngest year lies on the plot's right
+    // edge, outside it. As on screen, a plain file is read to its end, so a
+    // damaged value after the window fails the figure as it fails the graphs.
     const std::int64_t total = state.TotalRows;
-    const std::int64_t rowHi = total + 1 - state.MinNoRows;
-    auto readRow = [&](std::int64_t r) {
-        // Row r stands for year TotalRows + 1 - r, drawn in image column
-        // MaxNoRows - year; the window's youngest year lies on the plot's
-        // right edge, outside it.
-        const std::int64_t x = std::int64_t{state.MaxNoRows} - (total + 1 - r);
-        const bool shown = x >= 0 && x < years;
-        if (shown)
-            for (std::int64_t k = 0; k < skip && k < cols; ++k)
-                image.setPixel(static_cast<int>(x), static_cast<int>(k), ToQRgb(clMissing));
-        for (std::int64_t k = 1; k <= valuesPerRow; ++k) {
-            const double v = reader.readReal();
-            const std::int64_t y = firstRow + k - 1;
-            if (shown && k <= lastValue && y < cols)
-                image.setPixel(static_cast<int>(x), static_cast<int>(y), ToQRgb(colour(v)));
-        }
-        reader.skipLine();
-    };
-
-    if (header.headed) {
-        try {
-            const std::int64_t lastRow = std::min<std::int64_t>(header.noRows, rowHi);
-            for (std::int64_t r = 1; r <= lastRow; ++r) readRow(r);
-        } catch (const PelorinError&) {
-            // A damaged matrix keeps the cells read so far, as on screen.
-        }
-    } else {
-        for (std::int64_t r = 1; r <= rowHi && !reader.atEof(); ++r) readRow(r);
-    }
+    const std::int64_t firstShown = std::max<std::int64_t>(total + 1 - state.MaxNoRows, 1);
+    std::int64_t lastShown = total - state.MinNoRows;
+    if (header.headed) lastShown = std::min<std::int64_t>(lastShown, header.noRows);
+    if (firstShown <= lastShown)
+        cells.visitRows(std::views::iota(firstShown, lastShown + 1), placement.readCols,
+                        [&](std::int64_t r, std::span<const double> values) {
+                            const int x = static_cast<int>(std::int64_t{state.MaxNoRows} - (total + 1 - r));
+                            for (std::int64_t k = 0; k < placement.missingAbove && k < cols; ++k)
+                                image.setPixel(x, static_cast<int>(k), ToQRgb(clMissing));
+                            std::int64_t k = 0;
+                            for (const double v : values) {
+                                ++k;
+                                const std::int64_t y = placement.colShift + k - 1;
+                                if (k <= lastValue && y < cols)
+                                    image.setPixel(x, static_cast<int>(y), ToQRgb(colour(v)));
+                            }
+                        });
+    cells.readToEnd(placement.readCols);
     return image;
 }
 

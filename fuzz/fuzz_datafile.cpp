@@ -71,15 +71,15 @@ void Draw(const ProgramState& state, const std::string& path) {
 // keep exactly what reading every row in order keeps.
 void LoadAsAnimation(const ProgramState& state, const std::string& path) {
     try {
-        AnimFile indexed = OpenAnimFile(path), inOrder = OpenAnimFile(path);
+        AnimFile indexed = OpenAnimFile(path, &state.rowIndexes), inOrder = OpenAnimFile(path);
         if (!indexed.header.headed) return;
         const int rows = indexed.header.noRows, cols = indexed.header.noCols;
         std::vector<int> keep;
         for (int r = 2; r <= rows; r += 3) keep.push_back(r);
         if (rows >= 1 && (keep.empty() || keep.back() != rows)) keep.push_back(rows);
         DataGrid a, b;
-        LoadGrid(indexed, a, keep, cols, state.rowIndexes.find(path).get());
-        LoadGrid(inOrder, b, keep, cols, nullptr);
+        LoadGrid(indexed, a, keep, cols);
+        LoadGrid(inOrder, b, keep, cols);
         for (const int r : keep)
             for (int c = 1; c <= cols; ++c)
                 if (std::bit_cast<std::uint64_t>(a.at(c, r)) != std::bit_cast<std::uint64_t>(b.at(c, r))) std::abort();

@@ -3,9 +3,7 @@
 #include "core/DataFile.h"
 #include "core/NumberText.h"
 #include "core/PelorinError.h"
-#include "core/RowIndex.h"
-#include "core/RowWalk.h"
-#include "core/TextReader.h"
+#include "core/CellReader.h"
 #include "picture/PlotGeometry.h"
 
 #include <algorithm>
@@ -58,20 +56,15 @@ Target MakeTarget(Canvas& canvas, GraphKind kind, const ProgramState& state, con
     t.pass.VDist = t.geometry.vDist();
     t.pass.ColSize = header.headed ? header.colSize : kPlainColSize;
 
-    const std::int64_t noCols = header.noCols;
-    const std::int64_t skipCols = std::int64_t{state.MaxNoCols} - noCols;
-    if (header.headed && kind == GraphKind::Comparison) {
-        // Columns 1..MaxNoCols: the first SkipCols are missing, the rest come
-        // from the file; a wider file shows its first MaxNoCols columns.
-        t.skip = static_cast<int>(std::max<std::int64_t>(skipCols, 0));
-        t.valuesPerRow = std::max<std::int64_t>(0, std::min<std::int64_t>(noCols, state.MaxNoCols));
-    } else {
-        t.valuesPerRow = noCols;
-    }
-    t.lastValue = std::int64_t{state.MaxNoCols} - t.skip;
-    if (header.headed && kind == GraphKind::Single && !state.AlignTop)
+    const CellPlacement placement = PlaceCells(state, header, kind);
+    t.skip = static_cast<int>(placement.missingAbove);
+    t.valuesPerRow = placement.readCols;
+    t.lastValue = placement.lastPaintedColumn();
+    // The single view starts a lower file's cells part of the way down the
+    // plot, not after whole missing cells, so its edges round as they always have.
+    if (placement.fillMissing && placement.colShift > 0)
         t.firstY = YOffsetT + t.geometry.plotHeight() *
-                                  (static_cast<double>(std::max<std::int64_t>(skipCols, 0)) / static_cast<double>(cols));
+                                  (static_cast<double>(placement.colShift) / static_cast<double>(cols));
     return t;
 }
 
@@ -158,8 +151,8 @@ void CellRun(Target& t, Color colour, std::int64_t n) {
 
 class RowPainter {
 public:
-    RowPainter(TextReader& reader, const ProgramState& state, const CellColorRule& colour, std::span<Target> targets)
-        : reader_(reader), state_(state), colour_(colour), targets_(targets),
+    RowPainter(const ProgramState& state, const CellColorRule& colour, std::span<Target> targets)
+        : state_(state), colour_(colour), targets_(targets),
           valuesPerRow_(targets.front().valuesPerRow),
           rowLo_(std::int64_t{state.TotalRows} + 1 - state.MaxNoRows),
           rowHi_(std::int64_t{state.TotalRows} + 1 - state.MinNoRows) {}
@@ -182,22 +175,18 @@ public:
         return paints;
     }
 
-    void skipRow() {
-        for (std::int64_t k = 0; k < valuesPerRow_; ++k) reader_.readReal();
-        reader_.skipLine();
-    }
-
-    // Reads the row the reader stands at and paints it at the places set by
-    // place().
-    void paintRow() {
+    // Paints the values of a row at the places set by place(); fewer values
+    // than a row holds where a damaged value ended the matrix inside it.
+    void paintRow(std::span<const double> values) {
         for (Target& t : targets_) {
             t.y = t.firstY;
             t.iy = Round(t.y);
             if (t.ix1 == t.ix2) continue;
             CellRun(t, clMissing, t.skip);
         }
-        for (std::int64_t k = 1; k <= valuesPerRow_; ++k) {
-            const double v = reader_.readReal();
+        std::int64_t k = 0;
+        for (const double v : values) {
+            ++k;
             bool known = false;
             Color c = 0;
             auto colourOfV = [&] {
@@ -212,12 +201,6 @@ public:
                 Cell(t, colourOfV);
             }
         }
-        reader_.skipLine();
-    }
-
-    void row(std::int64_t r) {
-        if (place(r)) paintRow();
-        else skipRow();
     }
 
     // The rows of from..to that paint on some target, in order. A window of
@@ -261,24 +244,7 @@ public:
         return rows;
     }
 
-    // Rows from..to of a headed matrix one after the other, as they stand
-    // in the file from the reader's place. Once the data has ended, rows
-    // without values read nothing, so only those that paint are visited.
-    void sequentialRows(std::int64_t from, std::int64_t to) {
-        for (std::int64_t r = from; r <= to; ++r) {
-            if (valuesPerRow_ == 0 && reader_.atEof()) {
-                for (std::int64_t p : paintingRows(r, to)) {
-                    place(p);
-                    paintRow();
-                }
-                return;
-            }
-            row(r);
-        }
-    }
-
 private:
-    TextReader& reader_;
     const ProgramState& state_;
     const CellColorRule& colour_;
     std::span<Target> targets_;
@@ -286,64 +252,34 @@ private:
     std::int64_t rowLo_, rowHi_;
 };
 
-// The rows the scan met, read only where they paint: the reader is sent to
-// the start of each painting row through the scan's row index.
-void PaintIndexedRows(RowPainter& painter, TextReader& reader, const RowIndex& index, std::int64_t lastRow) {
-    const std::int64_t complete = std::min(index.completeRows, lastRow);
-    RowWalk walk(index, reader);
-    for (const std::int64_t r : painter.paintingRows(1, complete)) {
-        walk.to(r, [&](std::int64_t) { painter.skipRow(); });
-        painter.place(r);
-        painter.paintRow();
-    }
-    if (lastRow > complete) {
-        walk.toFirstIncomplete();
-        painter.sequentialRows(complete + 1, lastRow);
-    }
-}
-
-// Reads the rows of the matrix and paints the cells of the window onto all
-// targets. Rows whose rounded left and right edges coincide on every target
-// paint nothing, so their values are only read, or, with the scan's row
-// index, not read at all.
-void PaintRows(TextReader& reader, const DataHeader& header, const ProgramState& state,
-               const CellColorRule& colour, std::span<Target> targets) {
-    RowPainter painter(reader, state, colour, targets);
-    std::shared_ptr<const RowIndex> index = state.rowIndexes.find(reader.path());
-    // The index lists the scan's rows of noCols values; a pass taking fewer
-    // values per row meets the same rows only when each sits on one line.
-    if (index && (index->headed != header.headed || index->noCols != header.noCols ||
-                  !(painter.valuesPerRow() == index->noCols ||
-                    (index->oneLinePerRow && painter.valuesPerRow() > 0))))
-        index.reset();
-
+// Reads the rows of the matrix that paint on some target and paints the
+// cells of the window onto all of them. Rows whose rounded left and right
+// edges coincide on every target paint nothing, so their values are only
+// read, or, through the scan's row index, not read at all. Rows after the
+// window paint nothing: a headed matrix is read no further, while a plain
+// file is read to its end so its errors there are reported.
+void PaintRows(CellReader& cells, const ProgramState& state, const CellColorRule& colour,
+               std::span<Target> targets) {
+    RowPainter painter(state, colour, targets);
+    const DataHeader& header = cells.header();
+    std::int64_t lastRow = painter.rowHi();
     if (header.headed) {
-        try {
-            for (Target& t : targets) {
-                if (t.kind != GraphKind::Single) continue;
-                // Every place without data shows as missing.
-                Canvas& c = *t.canvas;
-                c.setPenColor(clMissing);
-                c.setBrushColor(clMissing);
-                c.rectangle(XOffsetL, YOffsetT, c.width() - XOffsetR, c.height() - YOffsetB);
-            }
-            // Rows after the window would paint nothing, and an error there
-            // would pass silently, so reading stops at the window's end.
-            const std::int64_t lastRow = std::min<std::int64_t>(header.noRows, painter.rowHi());
-            if (index) PaintIndexedRows(painter, reader, *index, lastRow);
-            else painter.sequentialRows(1, lastRow);
-        } catch (const PelorinError&) {
-            // A damaged matrix keeps the cells painted so far.
+        for (Target& t : targets) {
+            if (t.kind != GraphKind::Single) continue;
+            // Every place without data shows as missing.
+            Canvas& c = *t.canvas;
+            c.setPenColor(clMissing);
+            c.setBrushColor(clMissing);
+            c.rectangle(XOffsetL, YOffsetT, c.width() - XOffsetR, c.height() - YOffsetB);
         }
-    } else if (index) {
-        // The scan read the whole plain file without an error.
-        PaintIndexedRows(painter, reader, *index, index->completeRows);
-    } else {
-        std::int64_t r = 1;
-        do {
-            painter.row(r++);
-        } while (!reader.atEof());
+        lastRow = std::min<std::int64_t>(header.noRows, lastRow);
     }
+    cells.visitRows(painter.paintingRows(1, lastRow), painter.valuesPerRow(),
+                    [&](std::int64_t r, std::span<const double> values) {
+                        painter.place(r);
+                        painter.paintRow(values);
+                    });
+    cells.readToEnd(painter.valuesPerRow());
 }
 
 }  // namespace
@@ -351,18 +287,17 @@ void PaintRows(TextReader& reader, const DataHeader& header, const ProgramState&
 GraphPass ShowGraph(Canvas& canvas, const ProgramState& state, const std::string& path,
                     const CellColorRule& colour, GraphKind kind) {
     CheckWindow(state, path);
-    TextReader reader(path);
-    const DataHeader header = ReadDataHeader(reader);
-    Target t = MakeTarget(canvas, kind, state, header);
-    PaintRows(reader, header, state, colour, std::span<Target>(&t, 1));
+    CellReader cells(state, path);
+    Target t = MakeTarget(canvas, kind, state, cells.header());
+    PaintRows(cells, state, colour, std::span<Target>(&t, 1));
     return t.pass;
 }
 
 GraphPassPair ShowGraphSingleAndComparison(Canvas& single, Canvas& comparison, const ProgramState& state,
                                            const std::string& path, const CellColorRule& colour) {
     CheckWindow(state, path);
-    TextReader reader(path);
-    const DataHeader header = ReadDataHeader(reader);
+    CellReader cells(state, path);
+    const DataHeader& header = cells.header();
     Target targets[2] = {MakeTarget(single, GraphKind::Single, state, header),
                          MakeTarget(comparison, GraphKind::Comparison, state, header)};
     if (targets[0].valuesPerRow == targets[1].valuesPerRow) {
@@ -373,17 +308,14 @@ GraphPassPair ShowGraphSingleAndComparison(Canvas& single, Canvas& comparison, c
         std::optional<Canvas> before;
         if (!header.headed) before = comparison;
         try {
-            PaintRows(reader, header, state, colour, targets);
+            PaintRows(cells, state, colour, targets);
         } catch (...) {
             if (before) comparison = *before;
             throw;
         }
     } else {
-        PaintRows(reader, header, state, colour, std::span<Target>(&targets[0], 1));
-        reader.rewind();
-        const DataHeader again = ReadDataHeader(reader);
-        targets[1] = MakeTarget(comparison, GraphKind::Comparison, state, again);
-        PaintRows(reader, again, state, colour, std::span<Target>(&targets[1], 1));
+        PaintRows(cells, state, colour, std::span<Target>(&targets[0], 1));
+        PaintRows(cells, state, colour, std::span<Target>(&targets[1], 1));
     }
     return {targets[0].pass, targets[1].pass};
 }

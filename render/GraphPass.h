@@ -2,17 +2,15 @@
 
 #include "picture/Canvas.h"
 #include "render/CellColor.h"
+#include "core/CellReader.h"
 #include "core/ProgramState.h"
 
 #include <string>
 
 namespace pelorin {
 
-// Single view (imgBIG): a headed file's plot is first filled with the
-// missing colour and a narrower file sits at the bottom (or, with AlignTop,
-// the top). Comparison view (Image1, Image2): a narrower headed file is
-// shifted down and the band above it painted missing.
-enum class GraphKind { Single, Comparison };
+// The views (GraphKind, from core/CellReader.h): the single view is imgBIG,
+// the comparison views Image1 and Image2.
 
 // What a pass leaves for the axes and the pointer read-out.
 struct GraphPass {

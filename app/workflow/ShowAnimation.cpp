@@ -66,9 +66,9 @@ void Do_bttnShowAnimClick(ProgramState& state, MainView& view, Platform& platfor
     // each file's column thickness, and their counts decide whether the data
     // fit the grids at all. The pictures appear on screen only at the first
     // frame, so reading them here changes nothing that is seen.
-    AnimFile file1 = OpenAnimFile(file1Name);
+    AnimFile file1 = OpenAnimFile(file1Name, &state.rowIndexes);
     std::optional<AnimFile> file2;
-    if (twoGraphs) file2 = OpenAnimFile(file2Name);
+    if (twoGraphs) file2 = OpenAnimFile(file2Name, &state.rowIndexes);
 
     Canvas& anim1 = view.imgANIM.canvas;
     Canvas& anim2 = view.imgANIM1.canvas;
@@ -88,16 +88,14 @@ void Do_bttnShowAnimClick(ProgramState& state, MainView& view, Platform& platfor
     const int cols = std::max(file1.header.noCols, file2 ? file2->header.noCols : 0);
     PlanCells(plan, cols);
     // Only the rows the frames paint are kept, and only the shown columns.
-    // The two files are read side by side; the indexes are looked up here,
-    // on the thread that owns the state.
+    // The two files are read side by side; their indexes were looked up
+    // when they were opened, on the thread that owns the state.
     std::future<void> second;
     if (file2)
-        second = std::async(std::launch::async, [&, keep = plan.rowsToKeep(rows, file2->header.noRows),
-                                                 index = state.rowIndexes.find(file2->path)] {
-            LoadGrid(*file2, state.Grid2, keep, plan.maxNoCols, index.get());
+        second = std::async(std::launch::async, [&, keep = plan.rowsToKeep(rows, file2->header.noRows)] {
+            LoadGrid(*file2, state.Grid2, keep, plan.maxNoCols);
         });
-    LoadGrid(file1, state.Grid1, plan.rowsToKeep(rows, file1.header.noRows), plan.maxNoCols,
-             state.rowIndexes.find(file1.path).get());
+    LoadGrid(file1, state.Grid1, plan.rowsToKeep(rows, file1.header.noRows), plan.maxNoCols);
     if (second.valid()) second.get();
     view.progressMin = 0;
     view.progressMax = 100;

@@ -15,10 +15,11 @@ using namespace pelorin::test;
 namespace {
 
 // The kept rows of `path` read as the animation reads them, with or without
-// the index of a scan.
-void Load(const std::string& path, const std::vector<int>& keep, int cols, const RowIndex* index, DataGrid& grid) {
-    AnimFile file = OpenAnimFile(path);
-    LoadGrid(file, grid, keep, cols, index);
+// the indexes of a scan.
+void Load(const std::string& path, const std::vector<int>& keep, int cols, const RowIndexes* indexes, DataGrid& grid) {
+    AnimFile file = OpenAnimFile(path, indexes);
+    QCOMPARE(file.cells->indexed(), indexes != nullptr);
+    LoadGrid(file, grid, keep, cols);
 }
 
 }  // namespace
@@ -97,7 +98,7 @@ private slots:
             for (int r = step; r <= 3000; r += step) keep.push_back(r);
             if (keep.back() != 3000) keep.push_back(3000);
             DataGrid indexed, full;
-            Load(path, keep, cols, index.get(), indexed);
+            Load(path, keep, cols, &s->rowIndexes, indexed);
             Load(path, keep, cols, nullptr, full);
             for (int r = 1; r <= 3000; ++r)
                 for (int c = 1; c <= 6; ++c)
