@@ -117,7 +117,7 @@ QString DepthAxisLabel(const AxisUnits& units) {
 
 MapPlot::MapPlot(QCustomPlot& plot, int row) : plot_(plot) {
     QCPLayoutGrid* layout = plot.plotLayout();
-    if (row == 0 && plot.axisRect()) {
+    if (row == 0 && plot.axisRectCount() > 0) {
         rect_ = plot.axisRect();
         layout->take(rect_);
         layout->simplify();

@@ -58,12 +58,12 @@ ZoomLimits LimitsOf(const ExploreDataSet& set) {
     const YearSpan t = set.timeExtent();
     const DepthSpan d = set.depthExtent();
     l.whole = ViewWindow{t.older, t.younger, d.top, d.bottom};
-    // Full zoom shows a few cells across, each a block of many pixels.
+    // Full zoom shows one cell across and down.
     double step = 1.0;
     if (set.rows() > 1) step = std::fabs(set.yearOf(0) - set.yearOf(set.rows() - 1)) / double(set.rows() - 1);
     double colSize = set.cols() > 0 ? (d.bottom - d.top) / double(set.cols()) : 1.0;
-    l.minYears = std::min(t.older - t.younger, 4 * step);
-    l.minDepth = std::min(d.bottom - d.top, 4 * colSize);
+    l.minYears = std::min(t.older - t.younger, step);
+    l.minDepth = std::min(d.bottom - d.top, colSize);
     if (!(l.minYears > 0)) l.minYears = 1;
     if (!(l.minDepth > 0)) l.minDepth = 1;
     return l;
