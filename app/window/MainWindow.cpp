@@ -454,7 +454,7 @@ void TfrmPelorin::exploreData() {
             runAction([&] { accepted = Do_ApplyExploreWindow(*state_, view_, *this, older, younger, bottom); });
             return accepted;
         };
-        explore_ = OpenExploreWindow(*state_, apply, this);
+        explore_ = OpenExploreWindow(*state_, view_.itemIndex == 1, apply, this);
         explore_->show();
         explore_->raise();
         explore_->activateWindow();

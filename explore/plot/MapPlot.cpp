@@ -134,14 +134,15 @@ MapPlot::MapPlot(QCustomPlot& plot, int row) : plot_(plot) {
     side->addElement(0, 0, scale_);
     missing_ = new QCPColorScale(&plot);
     side->addElement(1, 0, missing_);
-    missing_->setMaximumSize(QWIDGETSIZE_MAX, 40);
-    missing_->setMinimumSize(0, 40);
+    missing_->setMaximumSize(QWIDGETSIZE_MAX, 48);
+    missing_->setMinimumSize(0, 48);
+    missing_->setMargins(QMargins(0, 0, 0, 0));
     missing_->axis()->setTicks(false);
     missing_->axis()->setTickLabels(false);
     missing_->axis()->setLabel(QStringLiteral("missing"));
     missing_->setDataRange(QCPRange(0, 1));
     side->setRowStretchFactor(0, 10);
-    side->setRowStretchFactor(1, 0.01);
+    side->setRowStretchFactor(1, 1);
     scale_->axis()->setTicker(QSharedPointer<QCPAxisTicker>(new PlainTicker));
 
     rect_->axis(QCPAxis::atBottom)->setRangeReversed(true);

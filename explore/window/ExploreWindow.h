@@ -112,7 +112,7 @@ private:
 
 // The Explore window of the data files the state names (after their scan),
 // with the main window's legend classes as the "classes" colour map.
-ExploreWindow* OpenExploreWindow(const ProgramState& state, ExploreWindow::ApplyToMain apply,
+ExploreWindow* OpenExploreWindow(const ProgramState& state, bool twoSets, ExploreWindow::ApplyToMain apply,
                                  QWidget* parent = nullptr);
 
 }  // namespace pelorin
