@@ -4,6 +4,7 @@
 #include "app/workflow/Figures.h"
 #include "app/workflow/ProgramStart.h"
 #include "cli/AnimationOutput.h"
+#include "cli/DataQueries.h"
 #include "cli/RenderOptionTable.h"
 #include "app/workflow/ShowGraphs.h"
 #include "core/DataFile.h"
@@ -142,7 +143,15 @@ std::string CheckCombinations(RenderOptions& o) {
     }
     if ((!o.animFrames.empty() || !o.animVideo.empty()) && o.batchFile.empty())
         return "--anim-frames and --anim-video need --batch: a batch file starts the animation";
-    return {};
+    return CheckDataQueryCombinations(o);
+}
+
+// Whether the option of this name takes a value (and so may swallow the next
+// argument).
+bool TakesValue(const QString& name) {
+    for (const RenderOptionSpec& spec : RenderOptionTable())
+        if (name == QLatin1String(spec.name)) return spec.valueName != nullptr;
+    return false;
 }
 
 constexpr char16_t kEscapedByteFirst = 0xDC80;
@@ -250,6 +259,7 @@ ParsedArguments ParseRenderArguments(const QStringList& arguments) {
         for (const QString& value : values)
             if (std::string error = spec.take(value, o); !error.empty()) return UsageError(error);
     }
+    OrderDataQueries(arguments, TakesValue, o);
     if (std::string error = CheckCombinations(o); !error.empty()) return UsageError(error);
 
     ParsedArguments r;
@@ -297,6 +307,19 @@ int RunRender(const RenderOptions& o, std::ostream& out, std::ostream& err) {
             Do_rdgrpNoGraphsClick(*state, *view);
             Do_bttnSelectFilesClick(*state, *view, platform);
             ApplyOverrides(o, *state);
+            if (HasDataQueries(o)) {
+                // Every table is made before the first is printed, so a point
+                // outside the data leaves no half output behind.
+                out << DataQueryTables(o, LoadExploreData(*state));
+                for (const std::string& trapped : state->MatrixEndedEarly)
+                    err << kProgram << ": warning: " << trapped << " (the cells before it are read)\n";
+                out.flush();
+                if (!out) {
+                    err << kProgram << ": cannot write to standard output\n";
+                    return kExitFileError;
+                }
+                return kExitOk;
+            }
             if (o.legendFile.empty()) {
                 Do_bttnContLegClick(*state, *view);
                 Do_bttnShowGraphsClick(*state, *view, platform);

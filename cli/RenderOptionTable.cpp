@@ -2,6 +2,7 @@
 
 #include "app/workflow/MainView.h"
 #include "cli/AnimationOutput.h"
+#include "cli/DataQueries.h"
 #include "cli/RenderCommand.h"
 
 #include <array>
@@ -171,6 +172,37 @@ constexpr std::array kOptions{
                      "print the pointer read-out caption for picture VIEW (big, 1 or 2) at picture pixel X,Y; "
                      "repeatable",
                      true, TakeProbe},
+    RenderOptionSpec{"value", "YEAR,DEPTH",
+                     "print the values at YEAR (years BP) and DEPTH (mm) as CSV and draw no pictures; repeatable", true,
+                     TakeValuePoint},
+    RenderOptionSpec{"profile", "YEAR",
+                     "print the depth profile at YEAR as CSV, one line per column of the depth window; repeatable", true,
+                     TakeProfileYear},
+    RenderOptionSpec{"series", "DEPTH",
+                     "print the time series at DEPTH (mm) as CSV, one line per row of the time window; repeatable",
+                     true, TakeSeriesDepth},
+    RenderOptionSpec{"time-window", "OLD:YOUNG",
+                     "years BP the data queries look at, OLD >= YOUNG (default: the whole data)", false,
+                     TakeTimeWindow},
+    RenderOptionSpec{"depth-window", "TOP:BOTTOM",
+                     "depths in mm the data queries look at, TOP <= BOTTOM (default: the whole data)", false,
+                     TakeDepthWindow},
+    RenderOptionSpec{"colormap", "NAME", "colour map of the Explore figures: viridis, cividis, grey or diverging",
+                     false, TakeColormap},
+    RenderOptionSpec{"range", "MIN:MAX", "value range of the colour map (default: each data set's own)", false,
+                     TakeValueRange},
+    RenderOptionSpec{"shared-range", nullptr, "one colour range for both data sets", false,
+                     [](const QString&, RenderOptions& o) {
+                         o.sharedRange = true;
+                         return std::string();
+                     }},
+    RenderOptionSpec{"log", nullptr, "log scale colours, for data above 0", false,
+                     [](const QString&, RenderOptions& o) {
+                         o.logScale = true;
+                         return std::string();
+                     }},
+    RenderOptionSpec{"center", "V", "the value at the centre of the diverging colour map (default 0)", false,
+                     TakeCenter},
     RenderOptionSpec{"batch", "FILE",
                      "run a batch file in the viewer's batch format (paths relative to the current folder) instead of "
                      "DATA1 [DATA2]",

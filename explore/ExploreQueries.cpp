@@ -17,8 +17,13 @@ std::string NumberText(double v) {
     return s;
 }
 
+// A point outside the data is the asker's mistake, not the file's.
+[[noreturn]] void Refuse(const std::string& message) {
+    throw PelorinError(message, {}, 0, PelorinError::Kind::Refused);
+}
+
 [[noreturn]] void OutsideError(double year, double depth, const std::string& what) {
-    throw PelorinError("The point " + NumberText(year) + "," + NumberText(depth) + " lies outside " + what);
+    Refuse("The point " + NumberText(year) + "," + NumberText(depth) + " lies outside " + what);
 }
 
 std::string TimeText(double older, double younger) {
@@ -157,11 +162,11 @@ std::vector<ProfileLine> ProfileAt(const ExploreData& data, double year, const V
     const ExploreDataSet& set = data.set1;
     const auto row = set.rowOfYear(year);
     if (!row)
-        throw PelorinError("The year " + NumberText(year) + " lies outside the data's time window " +
-                           TimeText(set.years().front(), set.years().back()));
+        Refuse("The year " + NumberText(year) + " lies outside the data's time window " +
+               TimeText(set.years().front(), set.years().back()));
     if (!(year <= window.older && year >= window.younger))
-        throw PelorinError("The year " + NumberText(year) + " lies outside the time window " +
-                           TimeText(window.older, window.younger));
+        Refuse("The year " + NumberText(year) + " lies outside the time window " +
+               TimeText(window.older, window.younger));
     const IndexRange cols = ColsIn(set, window.top, window.bottom);
     const std::int64_t row2 = data.set2 ? Set2Row(data, *row) : -1;
     std::vector<ProfileLine> lines;
@@ -181,12 +186,12 @@ std::vector<SeriesLine> SeriesAt(const ExploreData& data, double depth, const Vi
     const auto col = set.colOfDepth(depth);
     if (!col) {
         const DepthSpan e = set.depthExtent();
-        throw PelorinError("The depth " + NumberText(depth) + " lies outside the data's depth window " +
-                           DepthText(e.top, e.bottom));
+        Refuse("The depth " + NumberText(depth) + " lies outside the data's depth window " +
+               DepthText(e.top, e.bottom));
     }
     if (!(depth >= window.top && depth <= window.bottom))
-        throw PelorinError("The depth " + NumberText(depth) + " lies outside the depth window " +
-                           DepthText(window.top, window.bottom));
+        Refuse("The depth " + NumberText(depth) + " lies outside the depth window " +
+               DepthText(window.top, window.bottom));
     const IndexRange rows = RowsIn(set, window.older, window.younger);
     const std::int64_t col2 = data.set2 ? Set2Col(data, *col) : -1;
     std::vector<SeriesLine> lines;

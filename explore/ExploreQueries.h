@@ -47,7 +47,8 @@ double ValueOfSet2At(const ExploreData& data, std::int64_t row, std::int64_t col
 
 // --value YEAR,DEPTH: the cell of data set 1 that holds the point and the
 // values there. Throws PelorinError naming the point when it lies outside the
-// data's time or depth extent or outside `window` when one is given.
+// data's time or depth extent or outside `window` when one is given (kind
+// Refused: the question was wrong, not the file).
 struct PointValue {
     double year = 0.0;  // the row's year
     DepthSpan depth;    // the column's span
