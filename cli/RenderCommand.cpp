@@ -267,39 +267,136 @@ ParsedArguments ParseRenderArguments(const QStringList& arguments) {
     return r;
 }
 
+namespace {
+
+// Every file a run writes after its drawing, known before the first is
+// written: the pictures (or figures) with their paths, then the figure page.
+struct OutputPlan {
+    std::string prefix;
+    bool animation = false;  // the animation's pictures instead of the graphs'
+    std::vector<std::pair<const Picture*, std::string>> pictures;  // picture, file name suffix
+    std::vector<std::string> paths;                                 // every file, in the order written
+};
+
+// The animation's outputs, planned at its first frame, when every input is
+// known: the video, and the frames' folder and name pattern.
+struct AnimationPlan {
+    std::string framesFolder;
+    std::string framePrefix;
+    std::string video;
+};
+
+std::string Prefix(const RenderOptions& o, const ProgramState& state) {
+    return o.prefix ? *o.prefix : DefaultPrefix(state.DataFileName1);
+}
+
+AnimationPlan PlanAnimation(const RenderOptions& o, const ProgramState& state) {
+    return {o.animFrames, Prefix(o, state) + "frame", o.animVideo};
+}
+
+// The video must not replace an input, nor may a frame: each frame name an
+// input holds would be written over or removed as an earlier frame.
+void RefuseAnimationOutputs(const AnimationPlan& plan, const std::vector<std::string>& inputs) {
+    if (!plan.video.empty()) RefuseOutputsOverInputs({plan.video}, inputs);
+    if (!plan.framesFolder.empty()) RefuseOutputsOverInputs(EarlierFrames(plan.framesFolder, plan.framePrefix), inputs);
+}
+
+// Runs the batch file or the viewing pass of the data files; with
+// `onFrame`, the animation's shown frames go to it. Returns whether the run
+// ended in the animation.
+bool Draw(const RenderOptions& o, ProgramState& state, MainView& view,
+          const std::function<void(std::int64_t)>& onFrame) {
+    if (!o.batchFile.empty()) {
+        HeadlessPlatform platform;
+        platform.onFrame = onFrame;
+        // The legend is read where the batch file names it: the command
+        // writes nothing but its pictures, and nothing outside --out.
+        RunBatchFile(
+            o.batchFile, state, view, platform, [&o](ProgramState& s) { ApplyOverrides(o, s); },
+            BatchLegend::InPlace);
+        // The graph view hides the animation pictures; the animation shows them.
+        return view.imgANIM.visible;
+    }
+    std::vector<std::string> files{o.data1};
+    if (!o.data2.empty()) files.push_back(o.data2);
+    HeadlessPlatform platform(files);
+    view.itemIndex = o.data2.empty() ? 0 : 1;
+    Do_rdgrpNoGraphsClick(state, view);
+    Do_bttnSelectFilesClick(state, view, platform);
+    ApplyOverrides(o, state);
+    if (o.legendFile.empty()) {
+        Do_bttnContLegClick(state, view);
+        Do_bttnShowGraphsClick(state, view, platform);
+    } else {
+        Do_bttnDefineLegendClick(state, view, platform);
+        Do_bttnShowGraphsClick(state, view, platform, o.legendFile);
+    }
+    return false;
+}
+
+OutputPlan PlanOutputs(const RenderOptions& o, const ProgramState& state, const MainView& view, bool animation) {
+    OutputPlan plan;
+    plan.prefix = Prefix(o, state);
+    plan.animation = animation;
+    if (animation) {
+        for (const AnimationPicture& p : AnimationPictures(view)) plan.pictures.push_back({p.picture, p.suffix});
+    } else {
+        plan.pictures = PicturesToSave(state, view);
+    }
+    const std::string extension = o.figureFormat ? FigureExtension(*o.figureFormat) : ImageExtension(o.format);
+    for (const auto& [picture, suffix] : plan.pictures)
+        plan.paths.push_back(OutputPath(o.outDir, plan.prefix + suffix + extension));
+    if (o.figurePage) plan.paths.push_back(OutputPath(o.outDir, plan.prefix + "figure" + FigureExtension(PageFormat(o))));
+    return plan;
+}
+
+// Writes the planned files, printing each path.
+void WriteOutputs(const OutputPlan& plan, const RenderOptions& o, const ProgramState& state, const MainView& view,
+                  std::ostream& out) {
+    PrepareOutDir(o.outDir);
+    if (o.figureFormat) {
+        for (const std::string& path :
+             SaveFigures(state, view, plan.pictures, o.outDir, plan.prefix, *o.figureFormat, o.scale))
+            out << path << '\n';
+    } else if (plan.animation) {
+        for (const auto& [picture, suffix] : plan.pictures) {
+            const std::string path = PicturePath(o.outDir, plan.prefix, suffix, o.format);
+            SavePicture(picture->canvas, path, o.format);
+            out << path << '\n';
+        }
+    } else {
+        for (const std::string& path : SavePictures(state, view, o.outDir, plan.prefix, o.format).paths)
+            out << path << '\n';
+    }
+    if (o.figurePage) out << SaveFigurePage(state, view, o.outDir, plan.prefix, PageFormat(o), o.scale) << '\n';
+}
+
+}  // namespace
+
 int RunRender(const RenderOptions& o, std::ostream& out, std::ostream& err) {
     auto state = std::make_unique<ProgramState>();
     auto view = std::make_unique<MainView>();
-    const bool figures = o.figureFormat || o.figurePage;
-    if (figures) RecordPictures(*view);
+    if (o.figureFormat || o.figurePage) RecordPictures(*view);
     try {
         if (!o.animVideo.empty() && FindFfmpeg().empty())
             throw PelorinError("--anim-video needs ffmpeg, which is not on the PATH: install Debian's ffmpeg package");
-        std::unique_ptr<AnimationOutput> frames;
         if (!o.animFrames.empty()) PrepareOutDir(o.animFrames);
-        bool animation = false;
-        if (!o.batchFile.empty()) {
-            HeadlessPlatform platform;
-            platform.onFrame = [&](std::int64_t year) {
-                if (o.animFrames.empty() && o.animVideo.empty()) return;
+
+        // The video and the frames are written as the animation plays; by
+        // its first frame every input is known.
+        std::unique_ptr<AnimationOutput> frames;
+        std::function<void(std::int64_t)> onFrame;
+        if (!o.animFrames.empty() || !o.animVideo.empty()) {
+            onFrame = [&](std::int64_t year) {
                 if (!frames) {
-                    // The video and the frames are written as the animation
-                    // plays; by its first frame every input is known.
-                    if (!o.animVideo.empty()) RefuseOutputsOverInputs({o.animVideo}, InputFiles(o, *state));
-                    const std::string framePrefix =
-                        (o.prefix ? *o.prefix : DefaultPrefix(state->DataFileName1)) + "frame";
-                    frames = std::make_unique<AnimationOutput>(o.animFrames, framePrefix, o.animVideo, o.fps);
+                    const AnimationPlan plan = PlanAnimation(o, *state);
+                    RefuseAnimationOutputs(plan, InputFiles(o, *state));
+                    frames = std::make_unique<AnimationOutput>(plan.framesFolder, plan.framePrefix, plan.video, o.fps);
                 }
                 frames->frame(AnimationFrame(*view), year);
             };
-            // The legend is read where the batch file names it: the command
-            // writes nothing but its pictures, and nothing outside --out.
-            RunBatchFile(
-                o.batchFile, *state, *view, platform, [&o](ProgramState& s) { ApplyOverrides(o, s); },
-                BatchLegend::InPlace);
-            // The graph view hides the animation pictures; the animation shows them.
-            animation = view->imgANIM.visible;
-        } else {
+        }
+        if (o.batchFile.empty() && HasDataQueries(o)) {
             std::vector<std::string> files{o.data1};
             if (!o.data2.empty()) files.push_back(o.data2);
             HeadlessPlatform platform(files);
@@ -307,72 +404,35 @@ int RunRender(const RenderOptions& o, std::ostream& out, std::ostream& err) {
             Do_rdgrpNoGraphsClick(*state, *view);
             Do_bttnSelectFilesClick(*state, *view, platform);
             ApplyOverrides(o, *state);
-            if (HasDataQueries(o)) {
-                // Every table is made before the first is printed, so a point
-                // outside the data leaves no half output behind.
-                out << DataQueryTables(o, LoadExploreData(*state));
-                for (const std::string& trapped : state->MatrixEndedEarly)
-                    err << kProgram << ": warning: " << trapped << " (the cells before it are read)\n";
-                out.flush();
-                if (!out) {
-                    err << kProgram << ": cannot write to standard output\n";
-                    return kExitFileError;
-                }
-                return kExitOk;
+            // Every table is made before the first is printed, so a point
+            // outside the data leaves no half output behind.
+            out << DataQueryTables(o, LoadExploreData(*state));
+            for (const std::string& trapped : state->MatrixEndedEarly)
+                err << kProgram << ": warning: " << trapped << " (the cells before it are read)\n";
+            out.flush();
+            if (!out) {
+                err << kProgram << ": cannot write to standard output\n";
+                return kExitFileError;
             }
-            if (o.legendFile.empty()) {
-                Do_bttnContLegClick(*state, *view);
-                Do_bttnShowGraphsClick(*state, *view, platform);
-            } else {
-                Do_bttnDefineLegendClick(*state, *view, platform);
-                Do_bttnShowGraphsClick(*state, *view, platform, o.legendFile);
-            }
+            return kExitOk;
         }
+        const bool animation = Draw(o, *state, *view, onFrame);
 
         for (const ProbeRequest& p : o.probes) {
             const auto caption = PointerReadout(*state, *view, p.picture, p.x, p.y);
             out << caption.value_or(std::string()) << '\n';
         }
 
-        if (!o.animFrames.empty() || !o.animVideo.empty()) {
+        if (onFrame) {
             if (!frames) throw PelorinError("The batch file shows no animation: no frames were written", o.batchFile);
             frames->finish();
             if (!o.animVideo.empty()) out << o.animVideo << '\n';
         }
 
-        const std::string prefix = o.prefix ? *o.prefix : DefaultPrefix(state->DataFileName1);
-        // Every file the run writes is checked against the inputs before the
-        // first one is written.
-        std::vector<std::pair<const Picture*, std::string>> written;
-        if (animation) {
-            for (const AnimationPicture& p : AnimationPictures(*view)) written.push_back({p.picture, p.suffix});
-        } else {
-            written = PicturesToSave(*state, *view);
-        }
-        const std::string extension = o.figureFormat ? FigureExtension(*o.figureFormat) : ImageExtension(o.format);
-        std::vector<std::string> outputs;
-        for (const auto& [picture, suffix] : written) outputs.push_back(OutputPath(o.outDir, prefix + suffix + extension));
-        if (o.figurePage) outputs.push_back(OutputPath(o.outDir, prefix + "figure" + FigureExtension(PageFormat(o))));
-        RefuseOutputsOverInputs(outputs, InputFiles(o, *state));
+        const OutputPlan plan = PlanOutputs(o, *state, *view, animation);
+        RefuseOutputsOverInputs(plan.paths, InputFiles(o, *state));
+        WriteOutputs(plan, o, *state, *view, out);
 
-        PrepareOutDir(o.outDir);
-        if (o.figureFormat) {
-            std::vector<std::pair<const Picture*, std::string>> pictures;
-            for (const auto& [picture, suffix] : written) pictures.push_back({picture, suffix});
-            for (const std::string& path :
-                 SaveFigures(*state, *view, pictures, o.outDir, prefix, *o.figureFormat, o.scale))
-                out << path << '\n';
-        } else if (animation) {
-            for (const AnimationPicture& p : AnimationPictures(*view)) {
-                const std::string path = PicturePath(o.outDir, prefix, p.suffix, o.format);
-                SavePicture(p.picture->canvas, path, o.format);
-                out << path << '\n';
-            }
-        } else {
-            for (const std::string& path : SavePictures(*state, *view, o.outDir, prefix, o.format).paths)
-                out << path << '\n';
-        }
-        if (o.figurePage) out << SaveFigurePage(*state, *view, o.outDir, prefix, PageFormat(o), o.scale) << '\n';
         // The viewer forgives a headed matrix that ends at a bad number and
         // draws the rows before it; a script should still hear of it.
         for (const std::string& trapped : state->MatrixEndedEarly)
