@@ -19,7 +19,9 @@ esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
 # locales: the tests build a comma-decimal locale from its sources.
-packages="cmake ninja-build g++ qt6-base-dev qt6-svg-dev locales"
+# libqcustomplot-dev: the plots of the Explore window (its Qt 6 build), with
+# its documentation and examples in libqcustomplot-doc.
+packages="cmake ninja-build g++ qt6-base-dev qt6-svg-dev locales libqcustomplot-dev libqcustomplot-doc"
 sanitize=${SANITIZE:-1}
 # The figure and video tests read PDFs back and make videos with these; they
 # skip with a message where the tools are missing.

@@ -2,13 +2,16 @@
 
 namespace pelorin {
 
-std::optional<QStringList> DataFileArguments(const QStringList& arguments, QString& error) {
+std::optional<QStringList> DataFileArguments(const QStringList& arguments, QString& error, bool* explore) {
     QStringList files;
     bool options = true;
+    bool exploreAsked = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (options && argument == QLatin1String("--")) {
             options = false;
+        } else if (options && explore && argument == QLatin1String("--explore")) {
+            exploreAsked = true;
         } else if (options && argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
             error = QStringLiteral("unknown option %1").arg(argument);
             return std::nullopt;
@@ -20,6 +23,11 @@ std::optional<QStringList> DataFileArguments(const QStringList& arguments, QStri
         error = QStringLiteral("at most two data files (a comparison), %1 given").arg(files.size());
         return std::nullopt;
     }
+    if (exploreAsked && files.isEmpty()) {
+        error = QStringLiteral("--explore needs one data file, or two for a comparison");
+        return std::nullopt;
+    }
+    if (explore) *explore = exploreAsked;
     return files;
 }
 

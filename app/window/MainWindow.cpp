@@ -14,6 +14,8 @@
 #include "app/workflow/Figures.h"
 #include "specs/window/TfrmSpecs.h"
 #include "app/workflow/Workflow.h"
+#include "app/workflow/ExploreApply.h"
+#include "explore/window/ExploreWindow.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -128,7 +130,9 @@ void TfrmPelorin::createControls() {
         box->move(model.left, model.top);
         box->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(box, &QWidget::customContextMenuRequested, this, [this, box, &model](QPoint at) {
-            ShowPictureMenu(this, *state_, view_, model, box->mapToGlobal(at));
+            std::function<void()> explore;
+            if (canExplore()) explore = [this] { exploreData(); };
+            ShowPictureMenu(this, *state_, view_, model, box->mapToGlobal(at), explore);
         });
         return box;
     };
@@ -205,6 +209,14 @@ void TfrmPelorin::createControls() {
     auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(stop, &QShortcut::activated, this, [this] { stopAnimation(); });
     connect(btbttnSavePics, &QPushButton::clicked, this, [this] { btbttnSavePicsClick(); });
+    // Keys for the buttons' jobs, acting only where the button would.
+    auto key = [this](QKeyCombination keys, auto&& slot) {
+        auto* shortcut = new QShortcut(QKeySequence(keys), this);
+        connect(shortcut, &QShortcut::activated, this, slot);
+    };
+    key(Qt::CTRL | Qt::Key_O, [this] { if (bttnSelectFiles->isEnabled()) bttnSelectFilesClick(); });
+    key(Qt::CTRL | Qt::Key_S, [this] { if (btbttnSavePics->isEnabled()) btbttnSavePicsClick(); });
+    key(Qt::CTRL | Qt::Key_E, [this] { exploreData(); });
     connect(bttnSpecs, &QPushButton::clicked, this, [this] { bttnSpecsClick(); });
 
     QWidget* tabOrder[] = {rdgrpItems[0], rdgrpItems[1], bttnDefineLegend, bttnSelectFiles,
@@ -421,6 +433,32 @@ void TfrmPelorin::pictureMouseMove(PointerSource source, PictureBox* cursorOn, Q
         view_.lblPos.clear();
     }
     syncLabels();
+}
+
+bool TfrmPelorin::canExplore() const {
+    const ProgramState& s = *state_;
+    if (s.DataFileName1.empty() || s.TotalRows <= 0) return false;
+    return view_.itemIndex != 1 || !s.DataFileName2.empty();
+}
+
+void TfrmPelorin::exploreData() {
+    if (view_.actionDepth > 0) return;
+    if (!canExplore()) {
+        showMessage("Select the data file(s) first.");
+        return;
+    }
+    if (explore_) explore_->close();
+    RunHandler(this, [this] {
+        auto apply = [this](double older, double younger, double bottom) {
+            bool accepted = false;
+            runAction([&] { accepted = Do_ApplyExploreWindow(*state_, view_, *this, older, younger, bottom); });
+            return accepted;
+        };
+        explore_ = OpenExploreWindow(*state_, view_.itemIndex == 1, apply, this);
+        explore_->show();
+        explore_->raise();
+        explore_->activateWindow();
+    });
 }
 
 std::optional<std::string> TfrmPelorin::askDataFile(const std::string& title) {

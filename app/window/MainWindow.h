@@ -6,6 +6,7 @@
 #include "core/ProgramState.h"
 #include "app/workflow/Pointer.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -45,6 +46,14 @@ public:
     // Chooses one graph (one file) or a comparison (two) and selects the
     // files as the open dialog would; a message box tells what went wrong.
     void openDataFiles(const QStringList& paths);
+
+    // The Explore window of the selected files, opened on top of the main
+    // window (or raised when it is open for the same files); a message box
+    // says why when files are not selected yet or cannot be read.
+    void exploreData();
+    // Whether the selected files have been scanned, so Explore can open.
+    bool canExplore() const;
+    QWidget* exploreWindow() const { return explore_; }
 
     // Platform
     std::optional<std::string> askDataFile(const std::string& title) override;
@@ -123,6 +132,7 @@ private:
 
     TfrmLegend* frmLegend = nullptr;
     TfrmSpecs* frmSpecs = nullptr;
+    QPointer<QWidget> explore_;
 };
 
 }  // namespace pelorin

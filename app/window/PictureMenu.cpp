@@ -45,12 +45,19 @@ void SavePictureAs(QWidget* parent, const ProgramState& state, const MainView& v
 }  // namespace
 
 void ShowPictureMenu(QWidget* parent, const ProgramState& state, const MainView& view, const Picture& picture,
-                     QPoint globalPos) {
+                     QPoint globalPos, const std::function<void()>& explore) {
     QMenu menu(parent);
+    menu.setObjectName(QStringLiteral("pictureMenu"));
     QAction* save = menu.addAction(QStringLiteral("Save picture as…"));
     QAction* copy = menu.addAction(QStringLiteral("Copy picture"));
+    menu.addSeparator();
+    QAction* exploreAction = menu.addAction(QStringLiteral("Explore…"));
+    exploreAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    exploreAction->setEnabled(static_cast<bool>(explore));
     QAction* chosen = menu.exec(globalPos);
-    if (chosen == save)
+    if (chosen == exploreAction && explore)
+        explore();
+    else if (chosen == save)
         RunHandler(parent, [&] { SavePictureAs(parent, state, view, picture); });
     else if (chosen == copy)
         QGuiApplication::clipboard()->setImage(picture.canvas.image());

@@ -13,15 +13,17 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelorin"));
     QString error;
-    const std::optional<QStringList> files = pelorin::DataFileArguments(QApplication::arguments(), error);
+    bool explore = false;
+    const std::optional<QStringList> files = pelorin::DataFileArguments(QApplication::arguments(), error, &explore);
     if (!files) {
-        std::fprintf(stderr, "pelorin: %s\nusage: pelorin [DATA1 [DATA2]]\n", qPrintable(error));
+        std::fprintf(stderr, "pelorin: %s\nusage: pelorin [--explore] [DATA1 [DATA2]]\n", qPrintable(error));
         return 2;
     }
     pelorin::TfrmPelorin window;
     window.show();
     // Before the first activation, whose batch run then wins over the files.
     if (!files->isEmpty()) window.openDataFiles(*files);
+    if (explore) window.exploreData();
     // The first activation runs a batch file; ask for it even where no window
     // manager hands out the focus.
     window.activateWindow();

@@ -45,6 +45,7 @@ std::optional<int> AnswerViewerInfoOption(int argc, char* argv[], std::ostream& 
                    "are selected as if picked in the open dialog. The folder current at start is where\n"
                    "the open dialog starts and the pictures are saved; a file \"PelorinBatch.txt\"\n"
                    "there runs a viewing pass whenever the window is activated.\n"
+                   "  --explore  open the Explore window on the data files as well\n"
                    "  --help     show this text and exit\n"
                    "  --version  show the version and exit\n";
             return 0;

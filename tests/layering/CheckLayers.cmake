@@ -8,9 +8,9 @@ set(layers
   "picture=1"
   "render=2" "legend=2" "export=2" "specs=2"
   "anim=3" "figure=3"
-  "app/workflow=4"
+  "app/workflow=4" "explore/plot=4"
   "app/window/WindowKit=5"
-  "legend/window=6" "specs/window=6"
+  "legend/window=6" "specs/window=6" "explore/window=6"
   "app/window=7" "cli=7")
 
 # The layer of a path: the longest folder prefix in the table; -1 for none.

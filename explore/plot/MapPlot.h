@@ -1,0 +1,99 @@
+#pragma once
+
+#include "explore/plot/ViewZoom.h"
+
+#include <QImage>
+#include <QRgb>
+#include <QSize>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+class QCustomPlot;
+class QCPAxisRect;
+class QCPColorScale;
+class QCPTextElement;
+
+namespace pelorin {
+
+class CellImageItem;
+
+// The cells of a view as an image: one pixel per cell (or per group of cells
+// where more cells than pixels are shown), oldest year on the left, the top
+// depth first, and the window in data coordinates the image covers.
+struct CellImage {
+    QImage image;
+    ViewWindow covers;
+};
+
+// The colour bar beside a map: the colours from `low` to `high` (a ramp read
+// evenly, or log-evenly with `log`), optional class bounds as ticks, the
+// units as its label and the missing colour as an entry of its own.
+struct ColourBar {
+    double low = 0.0, high = 1.0;
+    bool log = false;
+    std::vector<QRgb> ramp;           // evenly spaced colours, low first
+    std::vector<double> classBounds;  // ticks at these values when not empty
+    QRgb missing = qRgb(160, 160, 160);
+    QString units;
+};
+
+// Axis units chosen from the span shown: ka BP from 20,000 years on, m from
+// 5,000 mm on, so the labels stay short and their ticks stay round numbers.
+struct AxisUnits {
+    double timeDivisor = 1.0;  // 1: years BP, 1000: ka BP
+    double depthDivisor = 1.0; // 1: mm, 1000: m
+};
+AxisUnits ChooseAxisUnits(const ViewWindow& view);
+QString TimeAxisLabel(const AxisUnits& units);
+QString DepthAxisLabel(const AxisUnits& units);
+
+// A number for a tick label: the shortest text that reads back to the value
+// rounded to 12 significant digits, with a point whatever the locale.
+QString TickText(double value);
+
+// One map in a QCustomPlot: its own axis rect (time along the bottom,
+// oldest left; depth down the left side), a title above, a colour bar and
+// its missing entry beside it. The plot draws whatever CellImage it is
+// given; the caller fills images for the windows it shows.
+class MapPlot {
+public:
+    // Adds the map to `plot` in layout row `row` (title in row 2*row, axes
+    // and bar in 2*row+1). The first map takes the plot's default axis rect.
+    MapPlot(QCustomPlot& plot, int row);
+
+    void setTitle(const QString& title);
+    void setColourBar(const ColourBar& bar);
+    void setImage(CellImage image);
+    void setView(const ViewWindow& view);
+    ViewWindow view() const;
+
+    QCPAxisRect* axisRect() const { return rect_; }
+    QCPColorScale* colourScale() const { return scale_; }
+    const CellImage& image() const;
+
+    // Data coordinates under a pixel of the plot widget.
+    double yearAt(double x) const;
+    double depthAt(double y) const;
+    double xOfYear(double year) const;
+    double yOfDepth(double depth) const;
+
+private:
+    QCustomPlot& plot_;
+    QCPAxisRect* rect_ = nullptr;
+    QCPTextElement* title_ = nullptr;
+    QCPColorScale* scale_ = nullptr;
+    QCPColorScale* missing_ = nullptr;
+    CellImageItem* cells_ = nullptr;
+};
+
+enum class PlotFormat { Pdf, Svg, Png };
+
+// Writes the plot as it stands at `size` logical pixels (PNG at `scale`
+// device pixels per logical one) through a temporary file renamed on
+// success; in PDF and SVG every cell image is embedded as it is, one pixel
+// per pixel of the image. Throws PelorinError naming the file.
+void ExportPlot(QCustomPlot& plot, const std::string& path, PlotFormat format, QSize size, int scale = 1);
+
+}  // namespace pelorin

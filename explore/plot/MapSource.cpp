@@ -1,0 +1,159 @@
+#include "explore/plot/MapSource.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace pelorin {
+
+ColourBar MapSource::colourBar() const {
+    ColourBar bar;
+    const ValueRange r = map_.range();
+    bar.low = r.min;
+    bar.high = r.max > r.min ? r.max : r.min + 1;
+    bar.log = map_.logScale() && map_.kind() != ColorMapKind::Diverging && map_.kind() != ColorMapKind::Classes;
+    bar.missing = map_.missingColor();
+    bar.units = units();
+    if (map_.kind() == ColorMapKind::Classes) {
+        // The classes as the values of the range fall into them, in steps
+        // fine enough to place every bound within a 256th of the range.
+        bar.ramp.reserve(256);
+        for (int i = 0; i < 256; ++i) bar.ramp.push_back(map_.color(bar.low + (bar.high - bar.low) * (i + 0.5) / 256));
+        return bar;
+    }
+    bar.ramp.reserve(256);
+    for (int i = 0; i < 256; ++i) bar.ramp.push_back(map_.colorAt((i + 0.5) / 256));
+    return bar;
+}
+
+namespace {
+
+CellImage FillOf(const ExploreDataSet& cells, const ViewWindow& view, QSize pixels,
+                 const std::function<void(const ViewWindow&, int, int, std::span<Argb>)>& paint) {
+    CellImage out;
+    ViewWindow covers = view;
+    int w = pixels.width(), h = pixels.height();
+    if (pixels.isEmpty()) {
+        const IndexRange rows = RowsIn(cells, view.older, view.younger);
+        const IndexRange cols = ColsIn(cells, view.top, view.bottom);
+        if (rows.count <= 0 || cols.count <= 0) return out;
+        covers.older = cells.yearSpanOf(rows.first).older;
+        covers.younger = cells.yearSpanOf(rows.first + rows.count - 1).younger;
+        covers.top = cells.depthOf(cols.first).top;
+        covers.bottom = cells.depthOf(cols.first + cols.count - 1).bottom;
+        w = static_cast<int>(rows.count);
+        h = static_cast<int>(cols.count);
+    }
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    // QImage rows may be padded; ARGB32 rows of width w are not.
+    paint(covers, w, h, std::span<Argb>(reinterpret_cast<Argb*>(image.bits()), static_cast<std::size_t>(w) * h));
+    out.image = std::move(image);
+    out.covers = covers;
+    return out;
+}
+
+ZoomLimits LimitsOf(const ExploreDataSet& set) {
+    ZoomLimits l;
+    const YearSpan t = set.timeExtent();
+    const DepthSpan d = set.depthExtent();
+    l.whole = ViewWindow{t.older, t.younger, d.top, d.bottom};
+    // Full zoom shows one cell across and down.
+    double step = 1.0;
+    if (set.rows() > 1) step = std::fabs(set.yearOf(0) - set.yearOf(set.rows() - 1)) / double(set.rows() - 1);
+    double colSize = set.cols() > 0 ? (d.bottom - d.top) / double(set.cols()) : 1.0;
+    l.minYears = std::min(t.older - t.younger, step);
+    l.minDepth = std::min(d.bottom - d.top, colSize);
+    if (!(l.minYears > 0)) l.minYears = 1;
+    if (!(l.minDepth > 0)) l.minDepth = 1;
+    return l;
+}
+
+CellAt CellOf(const ExploreDataSet& set, double year, double depth) {
+    CellAt c;
+    const auto row = set.rowOfYear(year);
+    const auto col = set.colOfDepth(depth);
+    if (!row || !col) return c;
+    c.inside = true;
+    c.year = set.yearOf(*row);
+    c.top = set.depthOf(*col).top;
+    c.bottom = set.depthOf(*col).bottom;
+    c.value = set.at(*row, *col);
+    c.units = set.units();
+    return c;
+}
+
+class SetSource : public MapSource {
+public:
+    SetSource(std::shared_ptr<const ExploreData> data, int set) : data_(std::move(data)), set_(set) {}
+
+    QString title() const override { return QString::fromStdString(cells().fileName()); }
+    QString units() const override { return QString::fromStdString(cells().units()); }
+    ZoomLimits limits() const override { return LimitsOf(cells()); }
+    std::optional<ValueRange> valueRange(bool log) const override {
+        const ExploreDataSet& s = cells();
+        if (!s.minValue()) return std::nullopt;
+        if (!log) return ValueRange{*s.minValue(), *s.maxValue()};
+        // The smallest positive value is looked for only when asked.
+        double lo = 0, hi = 0;
+        bool any = false;
+        for (double v : s.values()) {
+            if (v == Missing || !(v > 0)) continue;
+            if (!any || v < lo) lo = v;
+            if (!any || v > hi) hi = v;
+            any = true;
+        }
+        if (!any) return std::nullopt;
+        return ValueRange{lo, hi};
+    }
+    CellImage fill(const ViewWindow& view, QSize pixels) const override {
+        return FillOf(cells(), view, pixels, [&](const ViewWindow& w, int width, int height, std::span<Argb> out) {
+            FillImage(cells(), map_, w, width, height, out, 0);
+        });
+    }
+    CellAt cellAt(double year, double depth) const override { return CellOf(cells(), year, depth); }
+
+private:
+    const ExploreDataSet& cells() const { return set_ == 2 ? *data_->set2 : data_->set1; }
+    std::shared_ptr<const ExploreData> data_;
+    int set_;
+};
+
+class DifferenceSource : public MapSource {
+public:
+    explicit DifferenceSource(std::shared_ptr<const ExploreData> data) : data_(std::move(data)) {}
+
+    QString title() const override { return QStringLiteral("2 \u2212 1"); }
+    QString units() const override { return QString::fromStdString(data_->set1.units()); }
+    ZoomLimits limits() const override { return LimitsOf(data_->set1); }
+    std::optional<ValueRange> valueRange(bool) const override { return DifferenceExtent(*data_); }
+    CellImage fill(const ViewWindow& view, QSize pixels) const override {
+        return FillOf(data_->set1, view, pixels, [&](const ViewWindow& w, int width, int height, std::span<Argb> out) {
+            FillDifferenceImage(*data_, map_, w, width, height, out, 0);
+        });
+    }
+    CellAt cellAt(double year, double depth) const override {
+        CellAt c = CellOf(data_->set1, year, depth);
+        if (!c.inside) return c;
+        const auto row = data_->set1.rowOfYear(year);
+        const auto col = data_->set1.colOfDepth(depth);
+        const auto d = Difference(data_->set1.at(*row, *col), ValueOfSet2At(*data_, *row, *col));
+        c.value = d ? *d : Missing;
+        return c;
+    }
+
+private:
+    std::shared_ptr<const ExploreData> data_;
+};
+
+}  // namespace
+
+std::unique_ptr<MapSource> SetMapSource(std::shared_ptr<const ExploreData> data, int set) {
+    return std::make_unique<SetSource>(std::move(data), set);
+}
+
+std::unique_ptr<MapSource> DifferenceMapSource(std::shared_ptr<const ExploreData> data) {
+    return std::make_unique<DifferenceSource>(std::move(data));
+}
+
+}  // namespace pelorin

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "explore/ColorMap.h"
+#include "explore/ExploreModel.h"
+#include "explore/ExploreQueries.h"
+#include "explore/plot/MapPlot.h"
+#include "explore/plot/Readout.h"
+#include "explore/plot/ViewZoom.h"
+
+#include <QSize>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace pelorin {
+
+// What a map plot shows of a data set, or of the difference of two: its
+// extent, its cells as an image for any window and the cell under a point.
+// The model keeps the values; a plot keeps only the image of the window it
+// shows.
+class MapSource {
+public:
+    virtual ~MapSource() = default;
+    virtual QString title() const = 0;
+    virtual QString units() const = 0;
+    virtual ZoomLimits limits() const = 0;
+    // The range of the values, from the data (positive values only with
+    // `log`); nothing when there is none.
+    virtual std::optional<ValueRange> valueRange(bool log) const = 0;
+
+    void setColours(const ColorMap& map) { map_ = map; }
+    const ColorMap& colours() const { return map_; }
+    ColourBar colourBar() const;
+
+    // The cells of `view` in an image of at most `pixels`; an empty size
+    // asks for one pixel per cell of the window, over the cells' own edges.
+    virtual CellImage fill(const ViewWindow& view, QSize pixels) const = 0;
+    virtual CellAt cellAt(double year, double depth) const = 0;
+
+protected:
+    ColorMap map_;
+};
+
+// The maps of one data set and of "2 − 1" (on data set 1's cells). Both
+// refer to data the caller keeps alive.
+std::unique_ptr<MapSource> SetMapSource(std::shared_ptr<const ExploreData> data, int set);
+std::unique_ptr<MapSource> DifferenceMapSource(std::shared_ptr<const ExploreData> data);
+
+}  // namespace pelorin

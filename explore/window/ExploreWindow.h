@@ -1,0 +1,118 @@
+#pragma once
+
+#include "core/ProgramState.h"
+#include "explore/plot/MapPlot.h"
+#include "explore/plot/MapSource.h"
+#include "explore/plot/ViewZoom.h"
+
+#include <QPoint>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QCustomPlot;
+class QLabel;
+class QLineEdit;
+class QMouseEvent;
+class QPushButton;
+class QRubberBand;
+class QWheelEvent;
+
+namespace pelorin {
+
+// The Explore window: data set 1, data set 2 below it (time axes linked) and
+// with two sets their difference, each at the data's own resolution, with
+// colour controls, zoom and pan and an exact read-out of the cell under the
+// pointer. It is not modal and changes nothing in the main window unless
+// "Apply to main window" is pressed.
+class ExploreWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    // `apply` sets the main window's time window (old, young years BP) and
+    // the bottom of its depth window (mm); false when it refused them.
+    using ApplyToMain = std::function<bool(double old, double young, double bottom)>;
+
+    // `classes` colours the "classes" map (the main window's legend).
+    ExploreWindow(std::vector<std::unique_ptr<MapSource>> sets, std::unique_ptr<MapSource> difference,
+                  ColorMap classes, ApplyToMain apply, QWidget* parent = nullptr);
+    ~ExploreWindow() override;
+
+    QCustomPlot* plot() const { return plot_; }
+    int mapCount() const { return static_cast<int>(maps_.size()); }
+    const MapPlot& map(int i) const { return *maps_[i]; }
+    const Views& views() const { return views_; }
+    QString statusText() const;
+
+    void setColourKind(ColorMapKind kind);
+    void setSharedRange(bool shared);
+    void setMissingColour(QRgb colour);
+    // Shows these windows (one per map, time linked to the first's), kept
+    // inside the data; the shown one goes into the history.
+    void showViews(Views views);
+    void zoomAbout(int map, double year, double depth, double factor);
+    void home();
+    void back();
+    bool applyToMainWindow();
+    // Writes the shown maps as PDF, SVG or PNG, chosen by the name's ending,
+    // with every cell of the shown windows in the image of its map.
+    void exportTo(const QString& path, QSize size);
+
+    // The map whose axes lie under a pixel of the plot, or -1.
+    int mapAt(QPointF pixel) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void applyColours();
+    void refill();
+    void setViews(Views views, bool remember);
+    void updateReadout(QPointF pixel);
+
+    void plotWheel(QWheelEvent* event);
+    void plotPress(QMouseEvent* event);
+    void plotMove(QMouseEvent* event);
+    void plotRelease(QMouseEvent* event);
+
+    std::vector<std::unique_ptr<MapSource>> sources_;  // sets, then the difference
+    int setCount_ = 0;
+    ApplyToMain apply_;
+    std::vector<std::unique_ptr<MapPlot>> maps_;
+    std::vector<ZoomLimits> limits_;
+    Views views_;
+    ViewHistory history_;
+
+    ColorMapKind kind_ = ColorMapKind::Viridis;
+    bool shared_ = true;
+    Argb missing_ = kDefaultMissingColor;
+    ColorMap classes_;
+
+    QCustomPlot* plot_ = nullptr;
+    QComboBox* colourMap_ = nullptr;
+    QLineEdit* centre_ = nullptr;
+    QCheckBox* log_ = nullptr;
+    QCheckBox* sharedBox_ = nullptr;
+    QPushButton* missingButton_ = nullptr;
+    QLabel* status_ = nullptr;
+    QRubberBand* band_ = nullptr;
+
+    enum class Drag { None, Pan, Rect };
+    Drag drag_ = Drag::None;
+    int dragMap_ = -1;
+    QPointF dragStart_;
+    Views dragViews_;
+};
+
+// The Explore window of the data files the state names (after their scan),
+// with the main window's legend classes as the "classes" colour map.
+ExploreWindow* OpenExploreWindow(const ProgramState& state, bool twoSets, ExploreWindow::ApplyToMain apply,
+                                 QWidget* parent = nullptr);
+
+}  // namespace pelorin
