@@ -4,6 +4,7 @@
 #include "app/workflow/Pointer.h"
 #include "app/workflow/SaveImages.h"
 #include "figure/Figure.h"
+#include "explore/ColorMap.h"
 
 #include <QStringList>
 
@@ -28,6 +29,25 @@ struct ProbeRequest {
     ReadoutPicture picture = ReadoutPicture::Big;
     int x = 0;
     int y = 0;
+};
+
+// A data query: --value YEAR,DEPTH, --profile YEAR, --series DEPTH.
+struct ValuePoint {
+    double year = 0.0;
+    double depth = 0.0;
+};
+enum class DataQueryKind { Value, Profile, Series };
+// One table of the output, in the order the queries were given: the --value
+// table (all points, placed where the first --value stood), or the profile
+// or series of profileYears[index] or seriesDepths[index].
+struct DataQueryTable {
+    DataQueryKind kind = DataQueryKind::Value;
+    std::size_t index = 0;
+};
+// A pair of numbers as OLD:YOUNG, TOP:BOTTOM or MIN:MAX.
+struct NumberPair {
+    double first = 0.0;
+    double second = 0.0;
 };
 
 // An override as typed, split at its ':' but otherwise unchecked: the
@@ -58,7 +78,22 @@ struct RenderOptions {
     // every picture goes through the figure painter.
     std::optional<FigureFormat> figureFormat;
     int scale = 1;
+    bool scaled = false;      // --scale given
     bool figurePage = false;  // --figure: also one page of everything shown
+
+    // Data queries: CSV on stdout, no pictures.
+    std::vector<ValuePoint> valuePoints;
+    std::vector<double> profileYears;
+    std::vector<double> seriesDepths;
+    std::vector<DataQueryTable> queryTables;
+    std::optional<NumberPair> timeWindow;   // OLD:YOUNG, years BP
+    std::optional<NumberPair> depthWindow;  // TOP:BOTTOM, mm
+    // The Explore view's colours, for --plot.
+    std::optional<ColorMapKind> colormap;
+    std::optional<NumberPair> valueRange;  // --range MIN:MAX
+    bool sharedRange = false;
+    bool logScale = false;
+    std::optional<double> center;
 
     // The animation's shown frames (batch runs only).
     std::string animFrames;  // folder for numbered PNG frames

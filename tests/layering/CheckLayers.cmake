@@ -4,6 +4,7 @@
 # Layers, lowest first; folders of one rank must not include each other.
 set(layers
   "core=0"
+  "explore=1"
   "picture=1"
   "render=2" "legend=2" "export=2" "specs=2"
   "anim=3" "figure=3"

@@ -1,0 +1,187 @@
+#include "cli/DataQueries.h"
+
+#include "core/NumberText.h"
+
+#include <cmath>
+
+namespace pelorin {
+
+namespace {
+
+std::string Quoted(const QString& s) { return "'" + s.toStdString() + "'"; }
+
+std::optional<double> Number(const QString& text) {
+    const auto v = ParseRealToken(text.toStdString());
+    if (!v || !std::isfinite(*v)) return std::nullopt;
+    return v;
+}
+
+std::optional<NumberPair> Pair(const QString& text, QChar separator) {
+    const QStringList parts = text.split(separator);
+    if (parts.size() != 2) return std::nullopt;
+    const auto a = Number(parts[0]), b = Number(parts[1]);
+    if (!a || !b) return std::nullopt;
+    return NumberPair{*a, *b};
+}
+
+std::string Shortest(double v) {
+    std::string s;
+    AppendShortest(s, v);
+    return s;
+}
+
+std::string ColormapNames() {
+    std::string names;
+    for (std::string_view n : ContinuousColorMapNames()) {
+        if (!names.empty()) names += ", ";
+        names += n;
+    }
+    return names;
+}
+
+}  // namespace
+
+std::string TakeValuePoint(const QString& value, RenderOptions& o) {
+    const auto p = Pair(value, u',');
+    if (!p) return "--value expects YEAR,DEPTH (years BP, mm), got " + Quoted(value);
+    o.valuePoints.push_back({p->first, p->second});
+    return {};
+}
+
+std::string TakeProfileYear(const QString& value, RenderOptions& o) {
+    const auto v = Number(value);
+    if (!v) return "--profile expects a year BP, got " + Quoted(value);
+    o.profileYears.push_back(*v);
+    return {};
+}
+
+std::string TakeSeriesDepth(const QString& value, RenderOptions& o) {
+    const auto v = Number(value);
+    if (!v) return "--series expects a depth in mm, got " + Quoted(value);
+    o.seriesDepths.push_back(*v);
+    return {};
+}
+
+std::string TakeTimeWindow(const QString& value, RenderOptions& o) {
+    const auto p = Pair(value, u':');
+    if (!p || p->first < p->second)
+        return "--time-window expects OLD:YOUNG in years BP with OLD >= YOUNG, got " + Quoted(value);
+    o.timeWindow = p;
+    return {};
+}
+
+std::string TakeDepthWindow(const QString& value, RenderOptions& o) {
+    const auto p = Pair(value, u':');
+    if (!p || p->first > p->second)
+        return "--depth-window expects TOP:BOTTOM in mm with TOP <= BOTTOM, got " + Quoted(value);
+    o.depthWindow = p;
+    return {};
+}
+
+std::string TakeColormap(const QString& value, RenderOptions& o) {
+    const auto kind = ColorMapNamed(value.toStdString());
+    if (!kind || *kind == ColorMapKind::Classes)
+        return "--colormap expects one of " + ColormapNames() + ", got " + Quoted(value);
+    o.colormap = kind;
+    return {};
+}
+
+std::string TakeValueRange(const QString& value, RenderOptions& o) {
+    const auto p = Pair(value, u':');
+    if (!p || !(p->first < p->second)) return "--range expects MIN:MAX with MIN < MAX, got " + Quoted(value);
+    o.valueRange = p;
+    return {};
+}
+
+std::string TakeCenter(const QString& value, RenderOptions& o) {
+    const auto v = Number(value);
+    if (!v) return "--center expects a number, got " + Quoted(value);
+    o.center = v;
+    return {};
+}
+
+void OrderDataQueries(const QStringList& arguments, bool (*takesValue)(const QString& name), RenderOptions& o) {
+    o.queryTables.clear();
+    std::size_t profiles = 0, series = 0;
+    bool valueTable = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == u"--") break;
+        if (!a.startsWith(u'-') || a.size() < 2) continue;
+        QString name = a.mid(a.startsWith(u"--") ? 2 : 1);
+        const qsizetype eq = name.indexOf(u'=');
+        const bool inlineValue = eq >= 0;
+        if (inlineValue) name.truncate(eq);
+        if (name == u"value" && !valueTable) {
+            o.queryTables.push_back({DataQueryKind::Value, 0});
+            valueTable = true;
+        } else if (name == u"profile" && profiles < o.profileYears.size()) {
+            o.queryTables.push_back({DataQueryKind::Profile, profiles++});
+        } else if (name == u"series" && series < o.seriesDepths.size()) {
+            o.queryTables.push_back({DataQueryKind::Series, series++});
+        }
+        if (!inlineValue && takesValue(name)) ++i;
+    }
+}
+
+bool HasDataQueries(const RenderOptions& o) {
+    return !o.valuePoints.empty() || !o.profileYears.empty() || !o.seriesDepths.empty();
+}
+
+std::string CheckDataQueryCombinations(const RenderOptions& o) {
+    const bool queries = HasDataQueries(o);
+    if (queries && !o.batchFile.empty())
+        return "--value, --profile and --series read DATA1 [DATA2], not a batch file";
+    if (queries && !o.probes.empty()) return "--probe reads the drawn pictures; data queries draw none";
+    if (queries && o.figurePage) return "--figure draws the pictures; data queries draw none";
+    if (o.valueRange && o.sharedRange) return "--range and --shared-range exclude each other";
+    const ColorMapKind map = o.colormap.value_or(ColorMapKind::Viridis);
+    if (o.center && map != ColorMapKind::Diverging) return "--center needs --colormap diverging";
+    if (o.logScale && map == ColorMapKind::Diverging)
+        return "--log cannot be combined with --colormap diverging, whose colours are placed about its centre";
+    if (o.logScale && o.valueRange && !(o.valueRange->first > 0))
+        return "--log needs a range above 0, got --range " + Shortest(o.valueRange->first) + ":" +
+               Shortest(o.valueRange->second);
+    return {};
+}
+
+ViewWindow QueryWindow(const RenderOptions& o, const ExploreData& data) {
+    ViewWindow w = WholeWindow(data.set1);
+    if (o.timeWindow) {
+        w.older = o.timeWindow->first;
+        w.younger = o.timeWindow->second;
+    }
+    if (o.depthWindow) {
+        w.top = o.depthWindow->first;
+        w.bottom = o.depthWindow->second;
+    }
+    return w;
+}
+
+std::string DataQueryTables(const RenderOptions& o, const ExploreData& data) {
+    const ViewWindow window = QueryWindow(o, data);
+    const bool windowed = o.timeWindow || o.depthWindow;
+    const bool two = data.twoSets();
+    std::string out;
+    for (const DataQueryTable& t : o.queryTables) {
+        if (!out.empty()) out += '\n';
+        switch (t.kind) {
+        case DataQueryKind::Value: {
+            std::vector<PointValue> lines;
+            for (const ValuePoint& p : o.valuePoints)
+                lines.push_back(ValueAt(data, p.year, p.depth, windowed ? std::optional(window) : std::nullopt));
+            out += ValueCsv(lines, two);
+            break;
+        }
+        case DataQueryKind::Profile:
+            out += ProfileCsv(ProfileAt(data, o.profileYears[t.index], window), two);
+            break;
+        case DataQueryKind::Series:
+            out += SeriesCsv(SeriesAt(data, o.seriesDepths[t.index], window), two);
+            break;
+        }
+    }
+    return out;
+}
+
+}  // namespace pelorin

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "cli/RenderCommand.h"
+#include "explore/ExploreModel.h"
+#include "explore/ExploreQueries.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <string>
+
+namespace pelorin {
+
+// The takes of the data-query and colour options: one value into the
+// options, or the usage error.
+std::string TakeValuePoint(const QString& value, RenderOptions& o);
+std::string TakeProfileYear(const QString& value, RenderOptions& o);
+std::string TakeSeriesDepth(const QString& value, RenderOptions& o);
+std::string TakeTimeWindow(const QString& value, RenderOptions& o);
+std::string TakeDepthWindow(const QString& value, RenderOptions& o);
+std::string TakeColormap(const QString& value, RenderOptions& o);
+std::string TakeValueRange(const QString& value, RenderOptions& o);
+std::string TakeCenter(const QString& value, RenderOptions& o);
+
+// The order of the query tables as the arguments give them (the parser
+// gathers each option's values apart). `takesValue` tells an option that
+// swallows the next argument ("--prefix --value" names a prefix).
+void OrderDataQueries(const QStringList& arguments, bool (*takesValue)(const QString& name), RenderOptions& o);
+
+// Rules that tie the query and colour options to the others; a usage error or "".
+std::string CheckDataQueryCombinations(const RenderOptions& o);
+
+bool HasDataQueries(const RenderOptions& o);
+
+// The window the queries look through: the whole data, narrowed by
+// --time-window and --depth-window.
+ViewWindow QueryWindow(const RenderOptions& o, const ExploreData& data);
+
+// Every query table in order, one empty line between two tables. Throws
+// PelorinError (Refused) naming a point, year or depth outside the data or
+// the windows.
+std::string DataQueryTables(const RenderOptions& o, const ExploreData& data);
+
+}  // namespace pelorin

@@ -1,0 +1,105 @@
+#include "explore/ExploreModel.h"
+
+#include "core/PelorinError.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pelorin {
+
+ExploreDataSet::ExploreDataSet(std::string fileName, std::string units, std::vector<double> years,
+                               std::vector<DepthSpan> columns, std::vector<double> values)
+    : fileName_(std::move(fileName)),
+      units_(std::move(units)),
+      years_(std::move(years)),
+      columns_(std::move(columns)),
+      values_(std::move(values)) {
+    if (values_.size() != years_.size() * columns_.size())
+        throw PelorinError("A data set's values do not fill its rows and columns", fileName_);
+    for (std::size_t r = 0; r < years_.size(); ++r) {
+        if (!std::isfinite(years_[r]) || (r > 0 && !(years_[r] < years_[r - 1])))
+            throw PelorinError("A data set's years must fall from the oldest row on", fileName_);
+    }
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+        const DepthSpan& d = columns_[c];
+        if (!std::isfinite(d.top) || !std::isfinite(d.bottom) || !(d.top < d.bottom) ||
+            (c > 0 && d.top < columns_[c - 1].bottom))
+            throw PelorinError("A data set's depths must rise from the top column on", fileName_);
+    }
+    evenYears_ = !years_.empty();
+    for (std::size_t r = 1; r < years_.size() && evenYears_; ++r)
+        evenYears_ = years_[r] == years_[0] - static_cast<double>(r);
+    for (double v : values_) {
+        if (v == Missing || std::isnan(v)) continue;
+        if (!min_ || v < *min_) min_ = v;
+        if (!max_ || v > *max_) max_ = v;
+    }
+}
+
+std::span<const double> ExploreDataSet::row(std::int64_t r) const {
+    return std::span<const double>(values_).subspan(static_cast<std::size_t>(r * cols()), static_cast<std::size_t>(cols()));
+}
+
+YearSpan ExploreDataSet::yearSpanOf(std::int64_t r) const {
+    const std::size_t i = static_cast<std::size_t>(r);
+    const std::size_t n = years_.size();
+    const double y = years_[i];
+    // A row alone, or an end row, reaches as far beyond its year as its
+    // neighbour's edge lies on the other side.
+    double older = 0.0, younger = 0.0;
+    if (i > 0) older = (years_[i - 1] + y) / 2;
+    if (i + 1 < n) younger = (y + years_[i + 1]) / 2;
+    if (i == 0) older = n > 1 ? y + (y - younger) : y + 0.5;
+    if (i + 1 == n) younger = n > 1 ? y - (older - y) : y - 0.5;
+    return {older, younger};
+}
+
+std::optional<std::int64_t> ExploreDataSet::rowOfYear(double year) const {
+    if (years_.empty() || std::isnan(year)) return std::nullopt;
+    const std::int64_t n = rows();
+    if (evenYears_) {
+        const double k = std::floor(years_[0] + 0.5 - year);
+        if (k >= 0.0 && k < static_cast<double>(n)) return static_cast<std::int64_t>(k);
+        if (year == years_.back() - 0.5) return n - 1;
+        return std::nullopt;
+    }
+    // The first row whose younger edge lies below the year.
+    std::int64_t lo = 0, hi = n;
+    while (lo < hi) {
+        const std::int64_t mid = lo + (hi - lo) / 2;
+        if (yearSpanOf(mid).younger < year) hi = mid;
+        else lo = mid + 1;
+    }
+    if (lo < n && year <= yearSpanOf(lo).older) return lo;
+    if (year == yearSpanOf(n - 1).younger) return n - 1;
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> ExploreDataSet::colOfDepth(double depth) const {
+    if (columns_.empty() || std::isnan(depth)) return std::nullopt;
+    // The last column whose top lies at or above the depth.
+    const auto it = std::upper_bound(columns_.begin(), columns_.end(), depth,
+                                     [](double d, const DepthSpan& c) { return d < c.top; });
+    if (it == columns_.begin()) return std::nullopt;
+    const std::int64_t c = (it - columns_.begin()) - 1;
+    const DepthSpan& span = columns_[static_cast<std::size_t>(c)];
+    if (depth < span.bottom || (c == cols() - 1 && depth == span.bottom)) return c;
+    return std::nullopt;
+}
+
+YearSpan ExploreDataSet::timeExtent() const {
+    if (years_.empty()) return {};
+    return {yearSpanOf(0).older, yearSpanOf(rows() - 1).younger};
+}
+
+DepthSpan ExploreDataSet::depthExtent() const {
+    if (columns_.empty()) return {};
+    return {columns_.front().top, columns_.back().bottom};
+}
+
+std::string FileNameOf(const std::string& path) {
+    const auto slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace pelorin

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "core/ProgramState.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace pelorin {
+
+// The depth a column covers, in mm from the top of the data set: top <= d < bottom.
+struct DepthSpan {
+    double top = 0.0;
+    double bottom = 0.0;
+    bool operator==(const DepthSpan&) const = default;
+};
+
+// The time a row's cell covers, in years BP: halfway to its neighbours, so a
+// row of year 12000 between rows of 12001 and 11999 covers 12000.5 to 11999.5.
+struct YearSpan {
+    double older = 0.0;
+    double younger = 0.0;
+    bool operator==(const YearSpan&) const = default;
+};
+
+// One data set as values with their coordinates: a year BP for each stored
+// row, oldest first (strictly falling), and a depth span for each column, top
+// first (rising, not overlapping). The values are the file's doubles as read;
+// a cell the data set does not hold is Missing (-999, compared exactly).
+// Nothing here assumes one row per year: a reader of another format with
+// other time steps fills the same type.
+class ExploreDataSet {
+public:
+    ExploreDataSet() = default;
+    // `values` holds years.size() rows of columns.size() values, row-major.
+    // Throws PelorinError when the sizes disagree or the years or depths are
+    // out of order.
+    ExploreDataSet(std::string fileName, std::string units, std::vector<double> years,
+                   std::vector<DepthSpan> columns, std::vector<double> values);
+
+    std::int64_t rows() const { return static_cast<std::int64_t>(years_.size()); }
+    std::int64_t cols() const { return static_cast<std::int64_t>(columns_.size()); }
+    // Rows and columns from 0.
+    double at(std::int64_t row, std::int64_t col) const { return values_[static_cast<std::size_t>(row * cols() + col)]; }
+    std::span<const double> row(std::int64_t row) const;
+    std::span<const double> values() const { return values_; }
+
+    double yearOf(std::int64_t row) const { return years_[static_cast<std::size_t>(row)]; }
+    YearSpan yearSpanOf(std::int64_t row) const;
+    const DepthSpan& depthOf(std::int64_t col) const { return columns_[static_cast<std::size_t>(col)]; }
+    const std::vector<double>& years() const { return years_; }
+    const std::vector<DepthSpan>& columns() const { return columns_; }
+
+    // The row whose span holds `year` (older >= year > younger; the youngest
+    // row also holds its younger edge); nothing outside the data's time.
+    std::optional<std::int64_t> rowOfYear(double year) const;
+    // The column with top <= depth < bottom; the last column also holds its
+    // bottom. Nothing outside the data's depth or in a gap between columns.
+    std::optional<std::int64_t> colOfDepth(double depth) const;
+
+    // The whole extent: the oldest row's older edge to the youngest row's
+    // younger edge, the first column's top to the last column's bottom.
+    YearSpan timeExtent() const;
+    DepthSpan depthExtent() const;
+
+    // Smallest and largest value that is not Missing; nothing when every
+    // value is missing.
+    std::optional<double> minValue() const { return min_; }
+    std::optional<double> maxValue() const { return max_; }
+
+    const std::string& fileName() const { return fileName_; }  // without its folder
+    const std::string& units() const { return units_; }
+
+private:
+    std::string fileName_;
+    std::string units_;
+    std::vector<double> years_;
+    std::vector<DepthSpan> columns_;
+    std::vector<double> values_;
+    std::optional<double> min_, max_;
+    bool evenYears_ = false;  // one year apart: the row of a year is arithmetic
+};
+
+// What the Explore view and the data queries show: data set 1 and, with two
+// data files, data set 2.
+//
+// The whole data set, as the view opens it and as the queries take it, is the
+// graphs' window at its full extent, not the window Special Effects may have
+// narrowed: every row the scan counted (file row r is year TotalRows + 1 - r,
+// so both data sets start at the same oldest year and a shorter one ends
+// early) and every column of the wider file, column c covering
+// (c - 1) x ColSize to c x ColSize mm with the data set's own ColSize (50 mm
+// for the plain layout). The depth is not cut at any fixed depth.
+//
+// A file narrower than the other is placed as the single graph places data
+// set 1, for both data sets: a headed file sits at the bottom below a band of
+// missing cells, or against the top when AlignTop is set; a plain file sits
+// at the top. Without AlignTop this is also where the comparison view paints
+// data set 2, so the queries give the values the graphs paint; with AlignTop
+// the depths agree with the single view. Cells a file does not hold (that
+// band, the young end of the shorter file, the rest of a damaged headed
+// matrix) are Missing.
+struct ExploreData {
+    ExploreDataSet set1;
+    std::optional<ExploreDataSet> set2;
+
+    bool twoSets() const { return set2.has_value(); }
+};
+
+// Reads data file 1 (and data file 2 when the state names one) through the
+// cell reader, placed as above. The state must be that of a finished scan of
+// the same files.
+ExploreData LoadExploreData(const ProgramState& state);
+
+// One file as a data set of `shownCols` columns (at least its own) and
+// `totalRows` rows, placed as above.
+ExploreDataSet LoadExploreDataSet(const ProgramState& state, const std::string& path,
+                                  const std::string& units, std::int64_t shownCols);
+
+// The file name of a path: what follows its last '/' (or '\').
+std::string FileNameOf(const std::string& path);
+
+}  // namespace pelorin

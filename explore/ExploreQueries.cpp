@@ -1,0 +1,384 @@
+#include "explore/ExploreQueries.h"
+
+#include "core/PelorinError.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace pelorin {
+
+namespace {
+
+std::string NumberText(double v) {
+    std::string s;
+    AppendNumber(s, v);
+    return s;
+}
+
+// A point outside the data is the asker's mistake, not the file's.
+[[noreturn]] void Refuse(const std::string& message) {
+    throw PelorinError(message, {}, 0, PelorinError::Kind::Refused);
+}
+
+[[noreturn]] void OutsideError(double year, double depth, const std::string& what) {
+    Refuse("The point " + NumberText(year) + "," + NumberText(depth) + " lies outside " + what);
+}
+
+std::string TimeText(double older, double younger) {
+    return "(years " + NumberText(older) + " to " + NumberText(younger) + " BP)";
+}
+std::string DepthText(double top, double bottom) {
+    return "(" + NumberText(top) + " to " + NumberText(bottom) + " mm)";
+}
+
+// Data set 2's row for each row of data set 1 and its column for each column
+// of data set 1 (-1 where set 2 has none), so a cell of set 1 finds its
+// partner by two lookups.
+struct Partner {
+    std::vector<std::int64_t> rows, cols;
+};
+
+std::int64_t Set2Row(const ExploreData& data, std::int64_t row1) {
+    const auto r = data.set2->rowOfYear(data.set1.yearOf(row1));
+    return r ? *r : -1;
+}
+std::int64_t Set2Col(const ExploreData& data, std::int64_t col1) {
+    const DepthSpan& d = data.set1.depthOf(col1);
+    const auto c = data.set2->colOfDepth(d.top + (d.bottom - d.top) / 2);
+    return c ? *c : -1;
+}
+
+inline double At(const ExploreDataSet& set, std::int64_t row, std::int64_t col) {
+    return row < 0 || col < 0 ? Missing : set.at(row, col);
+}
+
+// The index of the cell nearest each pixel's centre along one axis of n
+// pixels from `from` to `to`; -1 where there is none.
+template <typename Lookup>
+std::vector<std::int64_t> PixelCells(int n, double from, double to, Lookup lookup) {
+    std::vector<std::int64_t> out(static_cast<std::size_t>(std::max(n, 0)), -1);
+    for (int i = 0; i < n; ++i) {
+        const double at = from + (i + 0.5) * (to - from) / n;
+        if (const auto k = lookup(at)) out[static_cast<std::size_t>(i)] = *k;
+    }
+    return out;
+}
+
+// Fills the image from the cells' colours: a pixel row of the same cells as
+// the one above is a copy of it, and a pixel of the same cell as its left
+// neighbour takes its colour.
+template <typename ColourAt>
+void Fill(const std::vector<std::int64_t>& xCells, const std::vector<std::int64_t>& yCells, int width,
+          std::span<Argb> out, Argb outside, ColourAt colourAt) {
+    const std::size_t w = static_cast<std::size_t>(width);
+    for (std::size_t y = 0; y < yCells.size(); ++y) {
+        Argb* line = out.data() + y * w;
+        if (y > 0 && yCells[y] == yCells[y - 1]) {
+            std::memcpy(line, line - w, w * sizeof(Argb));
+            continue;
+        }
+        const std::int64_t col = yCells[y];
+        std::int64_t lastRow = -2;
+        Argb last = outside;
+        for (std::size_t x = 0; x < w; ++x) {
+            const std::int64_t row = xCells[x];
+            if (row != lastRow) {
+                last = row < 0 || col < 0 ? outside : colourAt(row, col);
+                lastRow = row;
+            }
+            line[x] = last;
+        }
+    }
+}
+
+bool ImageFits(int width, int height, std::span<Argb> out) {
+    return width > 0 && height > 0 &&
+           out.size() >= static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+}
+
+}  // namespace
+
+ViewWindow WholeWindow(const ExploreDataSet& set) {
+    const YearSpan t = set.timeExtent();
+    const DepthSpan d = set.depthExtent();
+    return {t.older, t.younger, d.top, d.bottom};
+}
+
+IndexRange RowsIn(const ExploreDataSet& set, double older, double younger) {
+    const auto& years = set.years();
+    // Years fall along the rows.
+    const auto first = std::partition_point(years.begin(), years.end(), [older](double y) { return y > older; });
+    const auto last = std::partition_point(first, years.end(), [younger](double y) { return y >= younger; });
+    return {first - years.begin(), last - first};
+}
+
+IndexRange ColsIn(const ExploreDataSet& set, double top, double bottom) {
+    if (top == bottom) {
+        const auto c = set.colOfDepth(top);
+        return c ? IndexRange{*c, 1} : IndexRange{};
+    }
+    const auto& cols = set.columns();
+    const auto first = std::partition_point(cols.begin(), cols.end(), [top](const DepthSpan& c) { return c.bottom <= top; });
+    const auto last = std::partition_point(first, cols.end(), [bottom](const DepthSpan& c) { return c.top < bottom; });
+    return {first - cols.begin(), last - first};
+}
+
+std::optional<double> Difference(double value1, double value2) {
+    if (value1 == Missing || value2 == Missing) return std::nullopt;
+    return value2 - value1;
+}
+
+double ValueOfSet2At(const ExploreData& data, std::int64_t row, std::int64_t col) {
+    if (!data.set2) return Missing;
+    return At(*data.set2, Set2Row(data, row), Set2Col(data, col));
+}
+
+PointValue ValueAt(const ExploreData& data, double year, double depth, const std::optional<ViewWindow>& window) {
+    const ExploreDataSet& set = data.set1;
+    const auto row = set.rowOfYear(year);
+    if (!row) OutsideError(year, depth, "the data's time window " + TimeText(set.years().front(), set.years().back()));
+    const auto col = set.colOfDepth(depth);
+    if (!col) {
+        const DepthSpan e = set.depthExtent();
+        OutsideError(year, depth, "the data's depth window " + DepthText(e.top, e.bottom));
+    }
+    if (window) {
+        if (!(year <= window->older && year >= window->younger))
+            OutsideError(year, depth, "the time window " + TimeText(window->older, window->younger));
+        if (!(depth >= window->top && depth <= window->bottom))
+            OutsideError(year, depth, "the depth window " + DepthText(window->top, window->bottom));
+    }
+    PointValue p;
+    p.year = set.yearOf(*row);
+    p.depth = set.depthOf(*col);
+    p.value1 = set.at(*row, *col);
+    p.value2 = ValueOfSet2At(data, *row, *col);
+    return p;
+}
+
+std::vector<ProfileLine> ProfileAt(const ExploreData& data, double year, const ViewWindow& window) {
+    const ExploreDataSet& set = data.set1;
+    const auto row = set.rowOfYear(year);
+    if (!row)
+        Refuse("The year " + NumberText(year) + " lies outside the data's time window " +
+               TimeText(set.years().front(), set.years().back()));
+    if (!(year <= window.older && year >= window.younger))
+        Refuse("The year " + NumberText(year) + " lies outside the time window " +
+               TimeText(window.older, window.younger));
+    const IndexRange cols = ColsIn(set, window.top, window.bottom);
+    const std::int64_t row2 = data.set2 ? Set2Row(data, *row) : -1;
+    std::vector<ProfileLine> lines;
+    lines.reserve(static_cast<std::size_t>(cols.count));
+    for (std::int64_t c = cols.first; c < cols.first + cols.count; ++c) {
+        ProfileLine line;
+        line.depth = set.depthOf(c);
+        line.value1 = set.at(*row, c);
+        if (data.set2) line.value2 = At(*data.set2, row2, Set2Col(data, c));
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<SeriesLine> SeriesAt(const ExploreData& data, double depth, const ViewWindow& window) {
+    const ExploreDataSet& set = data.set1;
+    const auto col = set.colOfDepth(depth);
+    if (!col) {
+        const DepthSpan e = set.depthExtent();
+        Refuse("The depth " + NumberText(depth) + " lies outside the data's depth window " +
+               DepthText(e.top, e.bottom));
+    }
+    if (!(depth >= window.top && depth <= window.bottom))
+        Refuse("The depth " + NumberText(depth) + " lies outside the depth window " +
+               DepthText(window.top, window.bottom));
+    const IndexRange rows = RowsIn(set, window.older, window.younger);
+    const std::int64_t col2 = data.set2 ? Set2Col(data, *col) : -1;
+    std::vector<SeriesLine> lines;
+    lines.reserve(static_cast<std::size_t>(rows.count));
+    for (std::int64_t r = rows.first; r < rows.first + rows.count; ++r) {
+        SeriesLine line;
+        line.year = set.yearOf(r);
+        line.value1 = set.at(r, *col);
+        if (data.set2) line.value2 = At(*data.set2, Set2Row(data, r), col2);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<ProfileLine> ProfileOf(const ExploreDataSet& set, double year, const ViewWindow& window) {
+    const auto row = set.rowOfYear(year);
+    if (!row) return {};
+    const IndexRange cols = ColsIn(set, window.top, window.bottom);
+    std::vector<ProfileLine> lines;
+    lines.reserve(static_cast<std::size_t>(cols.count));
+    for (std::int64_t c = cols.first; c < cols.first + cols.count; ++c)
+        lines.push_back({set.depthOf(c), set.at(*row, c), Missing});
+    return lines;
+}
+
+std::vector<SeriesLine> SeriesOf(const ExploreDataSet& set, double depth, const ViewWindow& window) {
+    const auto col = set.colOfDepth(depth);
+    if (!col) return {};
+    const IndexRange rows = RowsIn(set, window.older, window.younger);
+    std::vector<SeriesLine> lines;
+    lines.reserve(static_cast<std::size_t>(rows.count));
+    for (std::int64_t r = rows.first; r < rows.first + rows.count; ++r)
+        lines.push_back({set.yearOf(r), set.at(r, *col), Missing});
+    return lines;
+}
+
+std::vector<WindowStat> WindowStatistics(const ExploreDataSet& set, const ViewWindow& window) {
+    const IndexRange rows = RowsIn(set, window.older, window.younger);
+    const IndexRange cols = ColsIn(set, window.top, window.bottom);
+    const std::size_t n = static_cast<std::size_t>(cols.count);
+    // Compensated sums: a mean over 100,000 rows keeps the digits a plain
+    // running sum would lose.
+    std::vector<double> sum(n, 0.0), carry(n, 0.0);
+    std::vector<WindowStat> stats(n);
+    for (std::size_t k = 0; k < n; ++k) stats[k].depth = set.depthOf(cols.first + static_cast<std::int64_t>(k));
+    for (std::int64_t r = rows.first; r < rows.first + rows.count; ++r) {
+        const std::span<const double> values = set.row(r).subspan(static_cast<std::size_t>(cols.first), n);
+        for (std::size_t k = 0; k < n; ++k) {
+            const double v = values[k];
+            if (v == Missing || std::isnan(v)) continue;
+            WindowStat& s = stats[k];
+            if (s.count == 0 || v < s.min) s.min = v;
+            if (s.count == 0 || v > s.max) s.max = v;
+            ++s.count;
+            const double t = sum[k] + v;
+            carry[k] += std::fabs(sum[k]) >= std::fabs(v) ? (sum[k] - t) + v : (v - t) + sum[k];
+            sum[k] = t;
+        }
+    }
+    for (std::size_t k = 0; k < n; ++k)
+        if (stats[k].count > 0) stats[k].mean = (sum[k] + carry[k]) / static_cast<double>(stats[k].count);
+    return stats;
+}
+
+std::optional<ValueRange> DifferenceExtent(const ExploreData& data) {
+    if (!data.set2) return std::nullopt;
+    const ExploreDataSet& set = data.set1;
+    std::vector<std::int64_t> cols2(static_cast<std::size_t>(set.cols()));
+    for (std::int64_t c = 0; c < set.cols(); ++c) cols2[static_cast<std::size_t>(c)] = Set2Col(data, c);
+    std::optional<ValueRange> range;
+    for (std::int64_t r = 0; r < set.rows(); ++r) {
+        const std::int64_t r2 = Set2Row(data, r);
+        if (r2 < 0) continue;
+        const std::span<const double> a = set.row(r);
+        const std::span<const double> b = data.set2->row(r2);
+        for (std::int64_t c = 0; c < set.cols(); ++c) {
+            const std::int64_t c2 = cols2[static_cast<std::size_t>(c)];
+            if (c2 < 0) continue;
+            const auto d = Difference(a[static_cast<std::size_t>(c)], b[static_cast<std::size_t>(c2)]);
+            if (!d || std::isnan(*d)) continue;
+            if (!range) range = ValueRange{*d, *d};
+            range->min = std::min(range->min, *d);
+            range->max = std::max(range->max, *d);
+        }
+    }
+    return range;
+}
+
+void FillImage(const ExploreDataSet& set, const ColorMap& map, const ViewWindow& window, int width, int height,
+               std::span<Argb> out, Argb outside) {
+    if (!ImageFits(width, height, out)) return;
+    const auto xCells = PixelCells(width, window.older, window.younger, [&](double y) { return set.rowOfYear(y); });
+    const auto yCells = PixelCells(height, window.top, window.bottom, [&](double d) { return set.colOfDepth(d); });
+    Fill(xCells, yCells, width, out, outside, [&](std::int64_t row, std::int64_t col) { return map.color(set.at(row, col)); });
+}
+
+void FillDifferenceImage(const ExploreData& data, const ColorMap& map, const ViewWindow& window, int width,
+                         int height, std::span<Argb> out, Argb outside) {
+    if (!ImageFits(width, height, out)) return;
+    if (!data.set2) {
+        std::fill_n(out.begin(), static_cast<std::size_t>(width) * static_cast<std::size_t>(height), outside);
+        return;
+    }
+    const ExploreDataSet& set = data.set1;
+    const auto xCells = PixelCells(width, window.older, window.younger, [&](double y) { return set.rowOfYear(y); });
+    const auto yCells = PixelCells(height, window.top, window.bottom, [&](double d) { return set.colOfDepth(d); });
+    std::vector<std::int64_t> rows2(xCells.size()), cols2(yCells.size());
+    for (std::size_t x = 0; x < xCells.size(); ++x) rows2[x] = xCells[x] < 0 ? -1 : Set2Row(data, xCells[x]);
+    for (std::size_t y = 0; y < yCells.size(); ++y) cols2[y] = yCells[y] < 0 ? -1 : Set2Col(data, yCells[y]);
+    // The partner of a cell is found through the pixel that shows it: keep
+    // a small map from set 1's index to set 2's.
+    std::vector<std::int64_t> rowPartner(static_cast<std::size_t>(set.rows()), -1);
+    std::vector<std::int64_t> colPartner(static_cast<std::size_t>(set.cols()), -1);
+    for (std::size_t x = 0; x < xCells.size(); ++x)
+        if (xCells[x] >= 0) rowPartner[static_cast<std::size_t>(xCells[x])] = rows2[x];
+    for (std::size_t y = 0; y < yCells.size(); ++y)
+        if (yCells[y] >= 0) colPartner[static_cast<std::size_t>(yCells[y])] = cols2[y];
+    Fill(xCells, yCells, width, out, outside, [&](std::int64_t row, std::int64_t col) {
+        const double v2 = At(*data.set2, rowPartner[static_cast<std::size_t>(row)], colPartner[static_cast<std::size_t>(col)]);
+        const auto d = Difference(set.at(row, col), v2);
+        return d ? map.colorOfNumber(*d) : map.missingColor();
+    });
+}
+
+void AppendNumber(std::string& out, double v) {
+    if (v == Missing) return;
+    AppendShortest(out, v);
+}
+
+void AppendShortest(std::string& out, double v) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, res.ptr);
+}
+
+std::string ValueCsv(std::span<const PointValue> lines, bool twoSets) {
+    std::string out = twoSets ? "year_bp,depth_top_mm,depth_bottom_mm,value1,value2,difference\n"
+                              : "year_bp,depth_top_mm,depth_bottom_mm,value1\n";
+    for (const PointValue& p : lines) {
+        AppendNumber(out, p.year);
+        out += ',';
+        AppendNumber(out, p.depth.top);
+        out += ',';
+        AppendNumber(out, p.depth.bottom);
+        out += ',';
+        AppendNumber(out, p.value1);
+        if (twoSets) {
+            out += ',';
+            AppendNumber(out, p.value2);
+            out += ',';
+            if (const auto d = Difference(p.value1, p.value2)) AppendShortest(out, *d);
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+std::string ProfileCsv(std::span<const ProfileLine> lines, bool twoSets) {
+    std::string out = twoSets ? "depth_top_mm,depth_bottom_mm,value1,value2\n" : "depth_top_mm,depth_bottom_mm,value1\n";
+    for (const ProfileLine& p : lines) {
+        AppendNumber(out, p.depth.top);
+        out += ',';
+        AppendNumber(out, p.depth.bottom);
+        out += ',';
+        AppendNumber(out, p.value1);
+        if (twoSets) {
+            out += ',';
+            AppendNumber(out, p.value2);
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+std::string SeriesCsv(std::span<const SeriesLine> lines, bool twoSets) {
+    std::string out = twoSets ? "year_bp,value1,value2\n" : "year_bp,value1\n";
+    for (const SeriesLine& s : lines) {
+        AppendNumber(out, s.year);
+        out += ',';
+        AppendNumber(out, s.value1);
+        if (twoSets) {
+            out += ',';
+            AppendNumber(out, s.value2);
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace pelorin

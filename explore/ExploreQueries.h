@@ -1,0 +1,118 @@
+#pragma once
+
+#include "explore/ColorMap.h"
+#include "explore/ExploreModel.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace pelorin {
+
+// A window of the data, as a zoom shows it and as --time-window and
+// --depth-window give it: years BP from `older` down to `younger`, depth from
+// `top` to `bottom` mm, both ends included.
+struct ViewWindow {
+    double older = 0.0;
+    double younger = 0.0;
+    double top = 0.0;
+    double bottom = 0.0;
+    bool operator==(const ViewWindow&) const = default;
+};
+
+// The whole data: set 1's time and depth extent (both data sets share the
+// rows of the scan; data set 1's columns are the graphs' depth axis).
+ViewWindow WholeWindow(const ExploreDataSet& set);
+// The rows whose year lies in older..younger (first, count), and the columns
+// whose span meets top..bottom (a column the window only touches at its
+// bottom edge is left out).
+struct IndexRange {
+    std::int64_t first = 0;
+    std::int64_t count = 0;
+    bool operator==(const IndexRange&) const = default;
+};
+IndexRange RowsIn(const ExploreDataSet& set, double older, double younger);
+IndexRange ColsIn(const ExploreDataSet& set, double top, double bottom);
+
+// difference = value2 - value1; nothing when either is missing. A difference
+// may itself be -999 (1000 against 1), so it is never told apart by value.
+std::optional<double> Difference(double value1, double value2);
+
+// The value of data set 2 at data set 1's cell (row, col): the cell of set 2
+// that holds that row's year and the column's middle depth; Missing where
+// set 2 has none.
+double ValueOfSet2At(const ExploreData& data, std::int64_t row, std::int64_t col);
+
+// --value YEAR,DEPTH: the cell of data set 1 that holds the point and the
+// values there. Throws PelorinError naming the point when it lies outside the
+// data's time or depth extent or outside `window` when one is given (kind
+// Refused: the question was wrong, not the file).
+struct PointValue {
+    double year = 0.0;  // the row's year
+    DepthSpan depth;    // the column's span
+    double value1 = Missing;
+    double value2 = Missing;  // Missing also with one data set
+};
+PointValue ValueAt(const ExploreData& data, double year, double depth,
+                   const std::optional<ViewWindow>& window = std::nullopt);
+
+// --profile YEAR: one line per column of the depth window, top first.
+struct ProfileLine {
+    DepthSpan depth;
+    double value1 = Missing;
+    double value2 = Missing;
+};
+std::vector<ProfileLine> ProfileAt(const ExploreData& data, double year, const ViewWindow& window);
+
+// --series DEPTH: one line per row whose year lies in the time window, oldest first.
+struct SeriesLine {
+    double year = 0.0;
+    double value1 = Missing;
+    double value2 = Missing;
+};
+std::vector<SeriesLine> SeriesAt(const ExploreData& data, double depth, const ViewWindow& window);
+
+// One set's profile at a year and series at a depth, for a view that plots
+// each data set on its own coordinates. Empty outside the data.
+std::vector<ProfileLine> ProfileOf(const ExploreDataSet& set, double year, const ViewWindow& window);
+std::vector<SeriesLine> SeriesOf(const ExploreDataSet& set, double depth, const ViewWindow& window);
+
+// Mean, minimum and maximum of each column of the depth window over the rows
+// of the time window, missing cells left out; count 0 (and the three Missing)
+// where the column has no value there.
+struct WindowStat {
+    DepthSpan depth;
+    std::int64_t count = 0;
+    double mean = Missing;
+    double min = Missing;
+    double max = Missing;
+};
+std::vector<WindowStat> WindowStatistics(const ExploreDataSet& set, const ViewWindow& window);
+
+// The range of the difference map "2 - 1" over the whole data: smallest and
+// largest difference (nothing when no cell has both values).
+std::optional<ValueRange> DifferenceExtent(const ExploreData& data);
+
+// An image of `width` x `height` pixels (row-major, 0xAARRGGBB) of a view
+// window: x runs from `older` (left) to `younger`, y from `top` down to
+// `bottom`; each pixel takes the colour of the cell nearest its centre, so an
+// image the size of the screen shows every cell at full zoom, and an image of
+// exactly RowsIn x ColsIn pixels over the cells' own edges holds one pixel
+// per cell. Pixels beyond the data get `outside`.
+void FillImage(const ExploreDataSet& set, const ColorMap& map, const ViewWindow& window, int width, int height,
+               std::span<Argb> out, Argb outside = 0);
+// The same of the difference "2 - 1" on data set 1's cells.
+void FillDifferenceImage(const ExploreData& data, const ColorMap& map, const ViewWindow& window, int width,
+                         int height, std::span<Argb> out, Argb outside = 0);
+
+// CSV: the shortest text that reads back to the same double (std::to_chars),
+// an empty field for Missing, "\n" line ends.
+void AppendNumber(std::string& out, double v);
+void AppendShortest(std::string& out, double v);  // also -999
+std::string ValueCsv(std::span<const PointValue> lines, bool twoSets);      // year_bp,depth_top_mm,depth_bottom_mm,value1[,value2,difference]
+std::string ProfileCsv(std::span<const ProfileLine> lines, bool twoSets);   // depth_top_mm,depth_bottom_mm,value1[,value2]
+std::string SeriesCsv(std::span<const SeriesLine> lines, bool twoSets);     // year_bp,value1[,value2]
+
+}  // namespace pelorin

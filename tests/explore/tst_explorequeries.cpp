@@ -1,0 +1,315 @@
+#include "explore/ExploreQueries.h"
+#include "core/NumberText.h"
+#include "core/PelorinError.h"
+#include "tests/support/TestSupport.h"
+
+#include <QtTest>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace pelorin;
+
+namespace {
+
+constexpr double M = Missing;
+
+// Data set 1: years 5..1, three 50 mm columns.
+//   year 5:  1    2    3
+//   year 4:  4    -    6
+//   year 3:  7    8    9
+//   year 2: 10   11    -
+//   year 1: 13   14   15
+// Data set 2: shorter (years 5..3) and only 50..150 mm deep.
+//   year 5: -997 1000        (-997 - 2 = -999: a difference, not a missing cell)
+//   year 4:    2    3
+//   year 3:    -   10
+ExploreData Fixture(bool twoSets = true) {
+    ExploreData data;
+    data.set1 = ExploreDataSet("one.asg", "degC", {5, 4, 3, 2, 1}, {{0, 50}, {50, 100}, {100, 150}},
+                               {1, 2, 3, 4, M, 6, 7, 8, 9, 10, 11, M, 13, 14, 15});
+    if (twoSets)
+        data.set2 = ExploreDataSet("two.asg", "degC", {5, 4, 3}, {{50, 100}, {100, 150}}, {-997, 1000, 2, 3, M, 10});
+    return data;
+}
+
+ViewWindow Window(double older, double younger, double top, double bottom) { return {older, younger, top, bottom}; }
+
+QString Text(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+class TestExploreQueries : public QObject {
+    Q_OBJECT
+
+private slots:
+    void valueAt_data();
+    void valueAt();
+    void valueOutsideIsAnError_data();
+    void valueOutsideIsAnError();
+    void valueCsvOneSet();
+    void profiles_data();
+    void profiles();
+    void series_data();
+    void series();
+    void queryOutsideIsAnError();
+    void perSetLines();
+    void windowStatistics_data();
+    void windowStatistics();
+    void differenceExtent();
+    void shortestNumbers_data();
+    void shortestNumbers();
+    void imagePixels_data();
+    void imagePixels();
+    void differenceImage();
+};
+
+void TestExploreQueries::valueAt_data() {
+    QTest::addColumn<double>("year");
+    QTest::addColumn<double>("depth");
+    QTest::addColumn<QString>("line");  // the CSV line
+    QTest::newRow("set 2 has no cell at the top") << 5.0 << 0.0 << "5,0,50,1,,";
+    QTest::newRow("2 - 1, warm") << 5.0 << 120.0 << "5,100,150,3,1000,997";
+    QTest::newRow("difference of -999 is written") << 5.0 << 60.0 << "5,50,100,2,-997,-999";
+    QTest::newRow("missing in set 1") << 4.0 << 60.0 << "4,50,100,,2,";
+    QTest::newRow("missing in set 2") << 3.0 << 75.0 << "3,50,100,8,,";
+    QTest::newRow("2 - 1, cold") << 4.0 << 149.9 << "4,100,150,6,3,-3";
+    QTest::newRow("past set 2's rows") << 2.0 << 50.0 << "2,50,100,11,,";
+    QTest::newRow("last column's bottom") << 1.0 << 150.0 << "1,100,150,15,,";
+    QTest::newRow("year inside the row's span") << 3.4 << 100.0 << "3,100,150,9,10,1";
+}
+
+void TestExploreQueries::valueAt() {
+    QFETCH(double, year);
+    QFETCH(double, depth);
+    QFETCH(QString, line);
+    const ExploreData data = Fixture();
+    const PointValue p = ValueAt(data, year, depth);
+    const std::vector<PointValue> lines{p};
+    QCOMPARE(Text(ValueCsv(lines, true)), "year_bp,depth_top_mm,depth_bottom_mm,value1,value2,difference\n" + line + "\n");
+}
+
+void TestExploreQueries::valueOutsideIsAnError_data() {
+    QTest::addColumn<double>("year");
+    QTest::addColumn<double>("depth");
+    QTest::addColumn<bool>("windowed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("older than the data") << 6.0 << 10.0 << false
+                                         << "The point 6,10 lies outside the data's time window (years 5 to 1 BP)";
+    QTest::newRow("year 0") << 0.0 << 10.0 << false
+                            << "The point 0,10 lies outside the data's time window (years 5 to 1 BP)";
+    QTest::newRow("below the data") << 3.0 << 150.5 << false
+                                    << "The point 3,150.5 lies outside the data's depth window (0 to 150 mm)";
+    QTest::newRow("above the data") << 3.0 << -1.0 << false
+                                    << "The point 3,-1 lies outside the data's depth window (0 to 150 mm)";
+    QTest::newRow("older than the time window") << 5.0 << 10.0 << true
+                                                << "The point 5,10 lies outside the time window (years 4 to 2 BP)";
+    QTest::newRow("below the depth window") << 3.0 << 120.0 << true
+                                            << "The point 3,120 lies outside the depth window (0 to 100 mm)";
+}
+
+void TestExploreQueries::valueOutsideIsAnError() {
+    QFETCH(double, year);
+    QFETCH(double, depth);
+    QFETCH(bool, windowed);
+    QFETCH(QString, message);
+    const ExploreData data = Fixture();
+    const std::optional<ViewWindow> window =
+        windowed ? std::optional<ViewWindow>(Window(4, 2, 0, 100)) : std::nullopt;
+    try {
+        ValueAt(data, year, depth, window);
+        QFAIL("no error");
+    } catch (const PelorinError& e) {
+        QCOMPARE(Text(e.message()), message);
+    }
+}
+
+void TestExploreQueries::valueCsvOneSet() {
+    const ExploreData data = Fixture(false);
+    const std::vector<PointValue> lines{ValueAt(data, 4, 50), ValueAt(data, 1, 0)};
+    QCOMPARE(Text(ValueCsv(lines, false)), "year_bp,depth_top_mm,depth_bottom_mm,value1\n4,50,100,\n1,0,50,13\n");
+}
+
+void TestExploreQueries::profiles_data() {
+    QTest::addColumn<double>("year");
+    QTest::addColumn<double>("top");
+    QTest::addColumn<double>("bottom");
+    QTest::addColumn<QString>("csv");
+    QTest::newRow("whole depth") << 4.0 << 0.0 << 150.0 << "0,50,4,\n50,100,,2\n100,150,6,3\n";
+    QTest::newRow("window from inside a column") << 4.0 << 60.0 << 100.0 << "50,100,,2\n";
+    QTest::newRow("window edge on a column top leaves it out") << 4.0 << 50.0 << 100.0 << "50,100,,2\n";
+    QTest::newRow("window reaching into the first column") << 4.0 << 49.0 << 100.0 << "0,50,4,\n50,100,,2\n";
+    QTest::newRow("a row set 2 does not hold") << 1.0 << 0.0 << 150.0 << "0,50,13,\n50,100,14,\n100,150,15,\n";
+}
+
+void TestExploreQueries::profiles() {
+    QFETCH(double, year);
+    QFETCH(double, top);
+    QFETCH(double, bottom);
+    QFETCH(QString, csv);
+    const ExploreData data = Fixture();
+    const auto lines = ProfileAt(data, year, Window(5.5, 0.5, top, bottom));
+    QCOMPARE(Text(ProfileCsv(lines, true)), "depth_top_mm,depth_bottom_mm,value1,value2\n" + csv);
+}
+
+void TestExploreQueries::series_data() {
+    QTest::addColumn<double>("depth");
+    QTest::addColumn<double>("older");
+    QTest::addColumn<double>("younger");
+    QTest::addColumn<QString>("csv");
+    QTest::newRow("whole time") << 120.0 << 5.5 << 0.5 << "5,3,1000\n4,6,3\n3,9,10\n2,,\n1,15,\n";
+    QTest::newRow("window 4:2") << 120.0 << 4.0 << 2.0 << "4,6,3\n3,9,10\n2,,\n";
+    QTest::newRow("window between rows") << 10.0 << 3.9 << 2.1 << "3,7,\n";
+    QTest::newRow("missing in both") << 75.0 << 3.0 << 3.0 << "3,8,\n";
+}
+
+void TestExploreQueries::series() {
+    QFETCH(double, depth);
+    QFETCH(double, older);
+    QFETCH(double, younger);
+    QFETCH(QString, csv);
+    const ExploreData data = Fixture();
+    const auto lines = SeriesAt(data, depth, Window(older, younger, 0, 150));
+    QCOMPARE(Text(SeriesCsv(lines, true)), "year_bp,value1,value2\n" + csv);
+}
+
+void TestExploreQueries::queryOutsideIsAnError() {
+    const ExploreData data = Fixture();
+    const ViewWindow whole = WholeWindow(data.set1);
+    QCOMPARE(whole, Window(5.5, 0.5, 0, 150));
+    QVERIFY_THROWS_EXCEPTION(PelorinError, ProfileAt(data, 6, whole));
+    QVERIFY_THROWS_EXCEPTION(PelorinError, ProfileAt(data, 5, Window(4, 1, 0, 150)));
+    QVERIFY_THROWS_EXCEPTION(PelorinError, SeriesAt(data, 151, whole));
+    QVERIFY_THROWS_EXCEPTION(PelorinError, SeriesAt(data, 120, Window(5, 1, 0, 100)));
+}
+
+void TestExploreQueries::perSetLines() {
+    const ExploreData data = Fixture();
+    // Set 2 on its own depths: its profile has its own two columns.
+    const auto profile = ProfileOf(*data.set2, 4, WholeWindow(*data.set2));
+    QCOMPARE(Text(ProfileCsv(profile, false)), "depth_top_mm,depth_bottom_mm,value1\n50,100,2\n100,150,3\n");
+    const auto series = SeriesOf(*data.set2, 100, WholeWindow(data.set1));
+    QCOMPARE(Text(SeriesCsv(series, false)), "year_bp,value1\n5,1000\n4,3\n3,10\n");
+    QVERIFY(ProfileOf(*data.set2, 2, WholeWindow(data.set1)).empty());
+    QVERIFY(SeriesOf(*data.set2, 10, WholeWindow(data.set1)).empty());
+}
+
+void TestExploreQueries::windowStatistics_data() {
+    QTest::addColumn<double>("older");
+    QTest::addColumn<double>("younger");
+    QTest::addColumn<QString>("stats");  // per column: count mean min max
+    QTest::newRow("whole") << 5.5 << 0.5 << "5 7 1 13; 4 8.75 2 14; 4 8.25 3 15";
+    QTest::newRow("4:3") << 4.0 << 3.0 << "2 5.5 4 7; 1 8 8 8; 2 7.5 6 9";
+    QTest::newRow("a gap where a column has no value") << 4.0 << 4.0 << "1 4 4 4; 0 - - -; 1 6 6 6";
+}
+
+void TestExploreQueries::windowStatistics() {
+    QFETCH(double, older);
+    QFETCH(double, younger);
+    QFETCH(QString, stats);
+    const ExploreData data = Fixture();
+    QStringList got;
+    for (const WindowStat& s : WindowStatistics(data.set1, Window(older, younger, 0, 150))) {
+        auto t = [](double v) { return v == Missing ? QString("-") : QString::number(v); };
+        got << QString("%1 %2 %3 %4").arg(s.count).arg(t(s.mean), t(s.min), t(s.max));
+    }
+    QCOMPARE(got.join("; "), stats);
+}
+
+void TestExploreQueries::differenceExtent() {
+    const auto extent = DifferenceExtent(Fixture());
+    QVERIFY(extent);
+    QCOMPARE(*extent, (ValueRange{-999, 997}));
+    QVERIFY(!DifferenceExtent(Fixture(false)));
+    QCOMPARE(Difference(1, 3), std::optional<double>(2));
+    QCOMPARE(Difference(1000, 1), std::optional<double>(-999));
+    QVERIFY(!Difference(Missing, 3));
+    QVERIFY(!Difference(3, Missing));
+}
+
+void TestExploreQueries::shortestNumbers_data() {
+    QTest::addColumn<double>("v");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("integer") << 5.0 << "5";
+    QTest::newRow("tenth") << 0.1 << "0.1";
+    QTest::newRow("sum of tenths") << 0.1 + 0.2 << "0.30000000000000004";
+    QTest::newRow("large") << 1e21 << "1e+21";
+    QTest::newRow("small") << 2.5e-7 << "2.5e-07";
+    QTest::newRow("negative zero") << -0.0 << "-0";
+    QTest::newRow("missing is empty") << -999.0 << "";
+    QTest::newRow("near missing") << -999.5 << "-999.5";
+    QTest::newRow("many digits") << 12345.678901234567 << "12345.678901234567";
+}
+
+void TestExploreQueries::shortestNumbers() {
+    QFETCH(double, v);
+    QFETCH(QString, text);
+    std::string s;
+    AppendNumber(s, v);
+    QCOMPARE(Text(s), text);
+    // The program's own reader gives the same double back.
+    if (!s.empty()) QCOMPARE(ParseRealToken(s), std::optional<double>(v));
+}
+
+void TestExploreQueries::imagePixels_data() {
+    QTest::addColumn<ViewWindow>("window");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("cells");  // per pixel row: the value shown, '.' outside, 'm' missing
+    const ViewWindow whole = Window(5.5, 0.5, 0, 150);
+    QTest::newRow("one pixel per cell") << whole << 5 << 3 << "1 4 7 10 13|2 m 8 11 14|3 6 9 m 15";
+    QTest::newRow("two pixels per cell") << whole << 10 << 6
+                                         << "1 1 4 4 7 7 10 10 13 13|1 1 4 4 7 7 10 10 13 13|"
+                                            "2 2 m m 8 8 11 11 14 14|2 2 m m 8 8 11 11 14 14|"
+                                            "3 3 6 6 9 9 m m 15 15|3 3 6 6 9 9 m m 15 15";
+    // Pixel centres at years 4.25 and 1.75, depth 75.
+    QTest::newRow("more cells than pixels: nearest centre") << whole << 2 << 1 << "m 11";
+    QTest::newRow("window beyond the data") << Window(7.5, 3.5, 100, 200) << 4 << 2 << ". . 3 6|. . . .";
+}
+
+void TestExploreQueries::imagePixels() {
+    QFETCH(ViewWindow, window);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QString, cells);
+    const ExploreData data = Fixture();
+    // Grey over 0..255: a value v paints level 255 - v, so the pixel names its cell.
+    const ColorMap map = ColorMap::Continuous(ColorMapKind::Grey, {0, 255}).setMissingColor(0xFFFF0000);
+    std::vector<Argb> image(static_cast<std::size_t>(width * height), 0x12345678);
+    FillImage(data.set1, map, window, width, height, image, 0);
+    QStringList lines;
+    for (int y = 0; y < height; ++y) {
+        QStringList line;
+        for (int x = 0; x < width; ++x) {
+            const Argb c = image[static_cast<std::size_t>(y * width + x)];
+            line << (c == 0 ? QString(".") : c == 0xFFFF0000 ? QString("m") : QString::number(255 - (c & 0xFF)));
+        }
+        lines << line.join(' ');
+    }
+    QCOMPARE(lines.join('|'), cells);
+}
+
+void TestExploreQueries::differenceImage() {
+    const ExploreData data = Fixture();
+    const ColorMap map = ColorMap::Continuous(ColorMapKind::Diverging, SymmetricRange(*DifferenceExtent(data)));
+    std::vector<Argb> image(15);
+    FillDifferenceImage(data, map, WholeWindow(data.set1), 5, 3, image);
+    auto at = [&](int x, int y) { return image[static_cast<std::size_t>(y * 5 + x)]; };
+    const Argb missing = map.missingColor();
+    QCOMPARE(at(0, 0), missing);               // set 2 has no top column
+    QCOMPARE(at(0, 1), map.colorOfNumber(-999));  // -997 - 2: a number, cold
+    QVERIFY(at(0, 1) != missing);
+    QCOMPARE(at(0, 2), map.colorOfNumber(997));   // warm
+    QCOMPARE(at(1, 1), missing);               // set 1 missing
+    QCOMPARE(at(1, 2), map.colorOfNumber(-3));
+    QCOMPARE(at(2, 1), missing);               // set 2 missing
+    QCOMPARE(at(2, 2), map.colorOfNumber(1));
+    QCOMPARE(at(3, 2), missing);               // beyond set 2's rows
+    auto warm = [](Argb c) { return ((c >> 16) & 0xFF) > (c & 0xFF); };
+    QVERIFY(warm(at(0, 2)) && warm(at(2, 2)));
+    QVERIFY(!warm(at(0, 1)) && !warm(at(1, 2)));
+}
+
+QTEST_GUILESS_MAIN(TestExploreQueries)
+#include "tst_explorequeries.moc"
