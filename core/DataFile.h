@@ -6,6 +6,7 @@
 #include "core/TextReader.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,9 @@ DataHeader ReadDataHeader(TextReader& reader);
 // the bound to compare the two.
 void ScanDataFiles(ProgramState& state, bool twoGraphs, bool trapMatrixErrors);
 void SetTwoThreadScanFrom(std::uint64_t bytes);
+// Called with each data file's path once its scan is done. Tests change the
+// file there, as another program may between the scan and the pictures.
+void SetAfterScanSeam(std::function<void(const std::string& path)> seam);
 
 // "Climate.txt" in the folder of the first data file; with no folder in the
 // path, in the current folder.
