@@ -11,12 +11,13 @@ namespace pelorin {
 // known, the line, so the user can find the fault.
 class PelorinError : public std::runtime_error {
 public:
-    // What went wrong: a file that cannot be read or holds bad numbers (or a
-    // picture that cannot be written), or a setting the program's checks
-    // refuse ("Modifications unacceptable").
-    enum class Kind { File, Refused };
+    // What went wrong: a file that holds what its rules do not allow
+    // (BadData), a file the system could not read or write (Io), a setting
+    // or request the program's checks refuse ("Modifications unacceptable"),
+    // or memory that ran out (OutOfMemory).
+    enum class Kind { BadData, Io, Refused, OutOfMemory };
 
-    explicit PelorinError(std::string message, std::string file = {}, long line = 0, Kind kind = Kind::File);
+    explicit PelorinError(std::string message, std::string file = {}, long line = 0, Kind kind = Kind::BadData);
 
     const std::string& message() const { return message_; }
     const std::string& file() const { return file_; }

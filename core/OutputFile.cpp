@@ -1,0 +1,118 @@
+#include "core/OutputFile.h"
+
+#include "core/PelorinError.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pelorin {
+
+namespace {
+
+constexpr std::size_t kMaxNameBytes = 255;  // NAME_MAX of the usual file systems
+constexpr const char* kUnique = "XXXXXX";
+
+}  // namespace
+
+std::string OutputFile::TempPattern(const std::string& target, int* suffixLength) {
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string extension;
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0 && name.size() - dot <= 16) {
+        extension = name.substr(dot);
+        name.resize(dot);
+    }
+    // '.' + name + '.' + XXXXXX + extension must fit one directory entry.
+    const std::size_t fixed = 2 + std::strlen(kUnique) + extension.size();
+    if (name.size() + fixed > kMaxNameBytes) name.resize(kMaxNameBytes - fixed);
+    *suffixLength = static_cast<int>(extension.size());
+    return folder + "." + name + "." + kUnique + extension;
+}
+
+OutputFile::OutputFile(const std::string& target, std::string failure)
+    : target_(target), failure_(std::move(failure)) {
+    if (target_.empty() || target_.back() == '/') {
+        done_ = true;
+        throw PelorinError(failure_ + " (" + std::strerror(EISDIR) + ")", target_, 0, PelorinError::Kind::Io);
+    }
+    int suffix = 0;
+    temp_ = TempPattern(target_, &suffix);
+    fd_ = ::mkostemps(temp_.data(), suffix, O_CLOEXEC);
+    if (fd_ < 0) {
+        const int error = errno;
+        done_ = true;
+        throw PelorinError(failure_ + " (" + std::strerror(error) + ")", target_, 0, PelorinError::Kind::Io);
+    }
+    // mkstemp makes the file private: a replaced file keeps its own bits, a
+    // new one gets the usual ones.
+    struct stat old {};
+    if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        mode_ = static_cast<int>(old.st_mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode_ = static_cast<int>(0666 & ~mask);
+    }
+    if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) fail(errno);
+}
+
+OutputFile::~OutputFile() {
+    if (!done_) abandon();
+}
+
+void OutputFile::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail(errno);
+        }
+        if (n == 0) fail(EIO);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void OutputFile::commit(bool flushToDisk) {
+    if (done_) return;
+    if (flushToDisk && ::fsync(fd_) != 0) fail(errno);
+    const int fd = fd_;
+    fd_ = -1;
+    // A failed close may be the first report of a failed write (a full disk
+    // on a network file system).
+    if (::close(fd) != 0) fail(errno);
+    if (std::rename(temp_.c_str(), target_.c_str()) != 0) fail(errno);
+    done_ = true;
+    if (flushToDisk) {
+        const std::size_t slash = target_.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target_.substr(0, slash);
+        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
+}
+
+void OutputFile::abandon() {
+    if (done_) return;
+    done_ = true;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    ::unlink(temp_.c_str());
+}
+
+void OutputFile::fail(int error) { fail(std::string(std::strerror(error))); }
+
+void OutputFile::fail(const std::string& reason) {
+    abandon();
+    throw PelorinError(failure_ + " (" + reason + ")", target_, 0, PelorinError::Kind::Io);
+}
+
+}  // namespace pelorin
