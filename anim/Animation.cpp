@@ -69,8 +69,10 @@ void LoadGrid(AnimFile& file, DataGrid& grid, const std::vector<int>& keep, int 
             if (next <= rows) walk.toFirstIncomplete();
         }
         for (int r = next; r <= rows; ++r) readRow(r);
-    } catch (const PelorinError&) {
+    } catch (const PelorinError& e) {
         // A faulty matrix ends its reading quietly; the rest stays Missing.
+        // A file that cannot be read is no faulty matrix.
+        if (e.kind() != PelorinError::Kind::BadData) throw;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "app/workflow/ShowGraphs.h"
 #include "core/DataFile.h"
 #include "core/PelorinError.h"
+#include "picture/QtText.h"
 #include "specs/SpecialEffects.h"
 #include "app/workflow/Workflow.h"
 
@@ -30,6 +31,9 @@ constexpr const char* kProgram = "pelorin-render";
 
 // Sizes of the pictures a probe may point into (the main window's imgBIG,
 // Image1 and Image2).
+// The command writes many files in a row: each replaces its old file whole,
+// by a rename, but nobody waits for it to reach the disk before the next.
+constexpr bool kFlushToDisk = false;
 constexpr int kPictureWidth = 1000;
 constexpr int kBigHeight = 550;
 constexpr int kComparisonHeight = 300;
@@ -46,8 +50,8 @@ public:
         if (next_ >= files_.size()) return std::nullopt;
         return files_[next_++];
     }
-    void showLegendEditor() override {}
-    void showSpecialEffects() override {}
+    bool showLegendEditor() override { return false; }
+    void showSpecialEffects(bool) override {}
     void showMessage(const std::string& /*text*/) override {}
     void sleepMs(int /*ms*/) override {}
     void animationFrameShown(std::int64_t year) override {
@@ -179,39 +183,11 @@ ParsedArguments UsageError(const std::string& what) {
 
 std::string Quoted(const QString& s) { return "'" + s.toStdString() + "'"; }
 
-constexpr char16_t kEscapedByteFirst = 0xDC80;
-constexpr char16_t kEscapedByteLast = 0xDCFF;
-
 }  // namespace
 
-QString ArgumentFromBytes(std::string_view bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    if (!decoder.hasError()) return text;
-    text.clear();
-    for (char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        text += b < 0x80 ? QChar(b) : QChar(static_cast<char16_t>(kEscapedByteFirst - 0x80 + b));
-    }
-    return text;
-}
+QString ArgumentFromBytes(std::string_view bytes) { return FromFileName(bytes); }
 
-std::string ArgumentBytes(const QString& argument) {
-    std::string bytes;
-    qsizetype runStart = 0;
-    auto flushRun = [&](qsizetype end) {
-        if (end > runStart) bytes += argument.mid(runStart, end - runStart).toStdString();
-    };
-    for (qsizetype i = 0; i < argument.size(); ++i) {
-        const char16_t u = argument[i].unicode();
-        if (u < kEscapedByteFirst || u > kEscapedByteLast) continue;
-        flushRun(i);
-        bytes += static_cast<char>(u - kEscapedByteFirst + 0x80);
-        runStart = i + 1;
-    }
-    flushRun(argument.size());
-    return bytes;
-}
+std::string ArgumentBytes(const QString& argument) { return ToFileName(argument); }
 
 std::string RenderUsage() {
     return "pelorin-render [options] DATA1 [DATA2]\n"
@@ -364,11 +340,11 @@ ParsedArguments ParseRenderArguments(const QStringList& arguments) {
     }
     o.figurePage = parser.isSet(figure);
     if (parser.isSet(animFrames)) {
-        o.animFrames = parser.value(animFrames).toStdString();
+        o.animFrames = ArgumentBytes(parser.value(animFrames));
         if (o.animFrames.empty()) return UsageError("--anim-frames needs a folder name");
     }
     if (parser.isSet(animVideo)) {
-        o.animVideo = parser.value(animVideo).toStdString();
+        o.animVideo = ArgumentBytes(parser.value(animVideo));
         if (VideoKind(o.animVideo).empty())
             return UsageError("--anim-video expects a file name ending in .mp4, .webm or .gif, got " +
                               Quoted(parser.value(animVideo)));
@@ -478,11 +454,11 @@ int RunRender(const RenderOptions& o, std::ostream& out, std::ostream& err) {
         } else if (animation) {
             for (const AnimationPicture& p : AnimationPictures(*view)) {
                 const std::string path = PicturePath(o.outDir, prefix, p.suffix, o.format);
-                SavePicture(p.picture->canvas, path, o.format);
+                SavePicture(p.picture->canvas, path, o.format, kFlushToDisk);
                 out << path << '\n';
             }
         } else {
-            for (const std::string& path : SavePictures(*state, *view, o.outDir, prefix, o.format).paths)
+            for (const std::string& path : SavePictures(*state, *view, o.outDir, prefix, o.format, kFlushToDisk).paths)
                 out << path << '\n';
         }
         if (o.figurePage) out << SaveFigurePage(*state, *view, o.outDir, prefix, PageFormat(o), o.scale) << '\n';
@@ -499,20 +475,18 @@ int RunRender(const RenderOptions& o, std::ostream& out, std::ostream& err) {
     } catch (const PelorinError& e) {
         err << kProgram << ": " << e.what() << '\n';
         return e.kind() == PelorinError::Kind::Refused ? kExitUsageError : kExitFileError;
+    } catch (const std::bad_alloc&) {
+        err << kProgram << ": " << kOutOfMemory << '\n';
+        return kExitFileError;
     } catch (const std::exception& e) {
         err << kProgram << ": " << e.what() << '\n';
         return kExitFileError;
     }
 }
 
-int RenderMain(const QStringList& arguments, std::ostream& out, std::ostream& err) {
-    // The pictures replace old ones whole, by a rename, but nobody waits for
-    // each to reach the disk before drawing the next.
-    struct Unsynced {
-        bool before = SavedPicturesSynced();
-        Unsynced() { SetSavedPicturesSynced(false); }
-        ~Unsynced() { SetSavedPicturesSynced(before); }
-    } unsynced;
+namespace {
+
+int ParseAndRender(const QStringList& arguments, std::ostream& out, std::ostream& err) {
     const ParsedArguments parsed = ParseRenderArguments(arguments);
     if (!parsed.options) {
         std::ostream& stream = parsed.exitCode == kExitOk ? out : err;
@@ -524,6 +498,19 @@ int RenderMain(const QStringList& arguments, std::ostream& out, std::ostream& er
         return parsed.exitCode;
     }
     return RunRender(*parsed.options, out, err);
+}
+
+}  // namespace
+
+int RenderMain(const QStringList& arguments, std::ostream& out, std::ostream& err) {
+    // The command's boundary: memory that runs out anywhere, the parsing and
+    // the state's setting-up included, is an error like any other.
+    try {
+        return ParseAndRender(arguments, out, err);
+    } catch (const std::bad_alloc&) {
+        err << kProgram << ": " << kOutOfMemory << '\n';
+        return kExitFileError;
+    }
 }
 
 }  // namespace pelorin

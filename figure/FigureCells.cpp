@@ -80,8 +80,10 @@ QImage ReadCellImage(const ProgramState& state, const std::string& path, const C
         try {
             const std::int64_t lastRow = std::min<std::int64_t>(header.noRows, rowHi);
             for (std::int64_t r = 1; r <= lastRow; ++r) readRow(r);
-        } catch (const PelorinError&) {
-            // A damaged matrix keeps the cells read so far, as on screen.
+        } catch (const PelorinError& e) {
+            // A damaged matrix keeps the cells read so far, as on screen; a
+            // file that cannot be read is no damaged matrix.
+            if (e.kind() != PelorinError::Kind::BadData) throw;
         }
     } else {
         for (std::int64_t r = 1; r <= rowHi && !reader.atEof(); ++r) readRow(r);

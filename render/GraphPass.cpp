@@ -332,8 +332,10 @@ void PaintRows(TextReader& reader, const DataHeader& header, const ProgramState&
             const std::int64_t lastRow = std::min<std::int64_t>(header.noRows, painter.rowHi());
             if (index) PaintIndexedRows(painter, reader, *index, lastRow);
             else painter.sequentialRows(1, lastRow);
-        } catch (const PelorinError&) {
-            // A damaged matrix keeps the cells painted so far.
+        } catch (const PelorinError& e) {
+            // A damaged matrix keeps the cells painted so far; a file that
+            // cannot be read is no damaged matrix.
+            if (e.kind() != PelorinError::Kind::BadData) throw;
         }
     } else if (index) {
         // The scan read the whole plain file without an error.
