@@ -1,15 +1,24 @@
 #include "cli/AnimationOutput.h"
 
+#include "cli/InterruptCleanup.h"
+#include "core/OutputFile.h"
 #include "core/PelorinError.h"
 #include "picture/Canvas.h"
 
+#include <QBuffer>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <algorithm>
 #include <charconv>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace pelorin {
 
@@ -32,6 +41,26 @@ QStringList EncoderArguments(const std::string& kind) {
         return {"-vf", even, "-c:v", "libvpx-vp9", "-pix_fmt", "yuv420p", "-b:v", "0", "-crf", "30",
                 "-deadline", "realtime", "-cpu-used", "8"};
     return {"-vf", "split[a][b];[a]palettegen=reserve_transparent=0[p];[b][p]paletteuse=dither=none"};
+}
+
+// The last line of ffmpeg's error output that says something, with the name
+// ffmpeg was given for the video put back to the video's own.
+std::string LastErrorLine(const QByteArray& stderrText, const std::string& givenName, const std::string& video) {
+    const QList<QByteArray> lines = stderrText.split('\n');
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        std::string text = line->trimmed().toStdString();
+        if (text.empty()) continue;
+        for (std::size_t at = text.find(givenName); at != std::string::npos; at = text.find(givenName, at + video.size()))
+            text.replace(at, givenName.size(), video);
+        return text;
+    }
+    return {};
+}
+
+bool AllDigits(std::string_view text) {
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
 }
 
 }  // namespace
@@ -77,36 +106,116 @@ std::string VideoKind(const std::string& path) {
 
 std::string FindFfmpeg() { return QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).toStdString(); }
 
-AnimationOutput::AnimationOutput(std::string framesFolder, std::string framePrefix, std::string videoPath, int fps)
-    : folder_(std::move(framesFolder)), prefix_(std::move(framePrefix)), video_(std::move(videoPath)), fps_(fps) {}
+int FfmpegWaitSeconds() {
+    constexpr int kDefault = 30;
+    const char* text = std::getenv("PELORIN_FFMPEG_WAIT_SECONDS");
+    if (!text || !*text) return kDefault;
+    int seconds = 0;
+    const auto [end, error] = std::from_chars(text, text + std::strlen(text), seconds);
+    return error == std::errc() && *end == '\0' && seconds > 0 && seconds <= 86400 ? seconds : kDefault;
+}
 
-AnimationOutput::~AnimationOutput() {
-    if (ffmpeg_ && ffmpeg_->state() != QProcess::NotRunning) {
+std::string FramePath(const std::string& folder, const std::string& prefix, int n) {
+    return folder + "/" + prefix + Numbered(n) + ".png";
+}
+
+std::vector<std::string> EarlierFrames(const std::string& folder, const std::string& prefix) {
+    std::vector<std::string> frames;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return frames;
+    constexpr std::string_view ending = ".png";
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() < prefix.size() + 6 + ending.size() || name.substr(0, prefix.size()) != prefix ||
+            name.substr(name.size() - ending.size()) != ending ||
+            !AllDigits(name.substr(prefix.size(), name.size() - prefix.size() - ending.size())))
+            continue;
+        const std::string path = folder + "/" + std::string(name);
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) frames.push_back(path);
+    }
+    ::closedir(dir);
+    std::sort(frames.begin(), frames.end());
+    return frames;
+}
+
+// The video's temporary file, removed on failure and on an interrupt.
+struct AnimationOutput::Video {
+    explicit Video(const std::string& path)
+        : file(path, "The video could not be made"), interrupt(file.tempPath()) {}
+    // The file goes before its registration, so no interrupt can come between.
+    ~Video() { file.abandon(); }
+    OutputFile file;
+    InterruptCleanupPath interrupt;
+};
+
+AnimationOutput::AnimationOutput(std::string framesFolder, std::string framePrefix, std::string videoPath, int fps)
+    : folder_(std::move(framesFolder)),
+      prefix_(std::move(framePrefix)),
+      video_(std::move(videoPath)),
+      fps_(fps),
+      waitMs_(FfmpegWaitSeconds() * 1000) {
+    if (folder_.empty()) return;
+    // The folder then holds this run's frames only, not the tail of a longer one.
+    for (const std::string& earlier : EarlierFrames(folder_, prefix_))
+        if (::unlink(earlier.c_str()) != 0 && errno != ENOENT)
+            throw PelorinError(std::string("An earlier frame could not be removed (") + std::strerror(errno) + ")",
+                               earlier, 0, PelorinError::Kind::Io);
+}
+
+AnimationOutput::~AnimationOutput() { stopFfmpeg(); }
+
+void AnimationOutput::stopFfmpeg() {
+    if (!ffmpeg_ || ffmpeg_->state() == QProcess::NotRunning) return;
+    ffmpeg_->terminate();
+    if (!ffmpeg_->waitForFinished(5000)) {
         ffmpeg_->kill();
         ffmpeg_->waitForFinished(5000);
     }
 }
 
+void AnimationOutput::failVideo(const std::string& what) {
+    stopFfmpeg();
+    const std::string given = "/dev/fd/" + std::to_string(file_->file.fd());
+    const std::string why = LastErrorLine(ffmpeg_->readAllStandardError(), given, video_);
+    file_.reset();
+    throw PelorinError(what + (why.empty() ? std::string() : ": " + why), video_, 0, PelorinError::Kind::Io);
+}
+
 void AnimationOutput::startVideo(QSize size) {
     size_ = size;
+    file_ = std::make_unique<Video>(video_);
+    // ffmpeg writes into the temporary file through its descriptor: the
+    // name stays byte for byte what it is, whatever its encoding, and
+    // nothing else in the folder is touched.
+    const int fd = file_->file.fd();
     ffmpeg_ = std::make_unique<QProcess>();
     ffmpeg_->setProcessChannelMode(QProcess::SeparateChannels);
+    ffmpeg_->setChildProcessModifier([fd] { ::fcntl(fd, F_SETFD, 0); });
+    const std::string kind = VideoKind(video_);
     QStringList args{"-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgra",
                      "-s", QStringLiteral("%1x%2").arg(size.width()).arg(size.height()),
                      "-r", QString::number(fps_), "-i", "-"};
-    args += EncoderArguments(VideoKind(video_));
-    args << QString::fromStdString(video_);
+    args += EncoderArguments(kind);
+    args << "-f" << QString::fromStdString(kind) << QStringLiteral("/dev/fd/%1").arg(fd);
     ffmpeg_->start(QString::fromStdString(FindFfmpeg()), args);
-    if (!ffmpeg_->waitForStarted(10000)) throw PelorinError("ffmpeg could not be started", video_);
+    if (!ffmpeg_->waitForStarted(10000)) {
+        file_.reset();
+        throw PelorinError("ffmpeg could not be started", video_, 0, PelorinError::Kind::Io);
+    }
 }
 
 void AnimationOutput::frame(const QImage& image, std::int64_t year) {
     ++count_;
     if (!folder_.empty()) {
-        const std::string path = folder_ + "/" + prefix_ + Numbered(count_) + ".png";
-        QSaveFile file(QString::fromStdString(path));
-        if (!(file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit()))
-            throw PelorinError("The frame could not be saved", path);
+        const std::string path = FramePath(folder_, prefix_, count_);
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (!(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG")))
+            throw PelorinError("The frame could not be saved", path, 0, PelorinError::Kind::Io);
+        OutputFile file(path, "The frame could not be saved");
+        file.write(std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+        file.commit(false);
     }
     if (video_.empty()) return;
     if (!ffmpeg_) startVideo(image.size());
@@ -114,8 +223,14 @@ void AnimationOutput::frame(const QImage& image, std::int64_t year) {
     const QByteArray bytes(reinterpret_cast<const char*>(shown.constBits()), shown.sizeInBytes());
     // One frame in the pipe at a time: a long animation never piles up in memory.
     ffmpeg_->write(bytes);
-    while (ffmpeg_->bytesToWrite() > 0)
-        if (!ffmpeg_->waitForBytesWritten(60000)) throw PelorinError("ffmpeg stopped taking frames", video_);
+    while (ffmpeg_->bytesToWrite() > 0) {
+        if (ffmpeg_->waitForBytesWritten(waitMs_)) continue;
+        if (ffmpeg_->state() == QProcess::Running && ffmpeg_->error() == QProcess::Timedout)
+            failVideo("ffmpeg took no frame for " + std::to_string(waitMs_ / 1000) + " s and was stopped");
+        // ffmpeg closed its input: it has ended, or is ending with its reason.
+        ffmpeg_->waitForFinished(waitMs_);
+        failVideo("ffmpeg could not make the video");
+    }
 }
 
 void AnimationOutput::finish() {
@@ -124,11 +239,13 @@ void AnimationOutput::finish() {
         return;
     }
     ffmpeg_->closeWriteChannel();
-    const bool done = ffmpeg_->waitForFinished(-1);
-    if (!done || ffmpeg_->exitStatus() != QProcess::NormalExit || ffmpeg_->exitCode() != 0) {
-        const std::string why = QString::fromUtf8(ffmpeg_->readAllStandardError()).trimmed().toStdString();
-        throw PelorinError("ffmpeg could not make the video" + (why.empty() ? std::string() : ": " + why), video_);
-    }
+    if (!ffmpeg_->waitForFinished(waitMs_) && ffmpeg_->state() != QProcess::NotRunning)
+        failVideo("ffmpeg did not finish within " + std::to_string(waitMs_ / 1000) +
+                  " s after the last frame and was stopped");
+    if (ffmpeg_->exitStatus() != QProcess::NormalExit || ffmpeg_->exitCode() != 0)
+        failVideo("ffmpeg could not make the video");
+    file_->file.commit(false);
+    file_.reset();
 }
 
 }  // namespace pelorin

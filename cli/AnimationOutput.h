@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace pelorin {
 
@@ -24,10 +26,24 @@ std::string VideoKind(const std::string& path);
 // ffmpeg on the PATH, or empty.
 std::string FindFfmpeg();
 
-// Every shown frame as a numbered PNG in a folder and/or streamed to ffmpeg.
-// Throws PelorinError when a frame cannot be written or ffmpeg fails.
+// How long ffmpeg may take a frame, or finish after the last one, before it
+// is stopped: 30 s, or the whole seconds in PELORIN_FFMPEG_WAIT_SECONDS.
+int FfmpegWaitSeconds();
+
+// The name of frame `n` (from 1): folder/prefix + six or more digits + ".png".
+std::string FramePath(const std::string& folder, const std::string& prefix, int n);
+
+// The files in `folder` named as frames of `prefix` are (prefix, at least six
+// digits, ".png"), other than folders: what an earlier run left there.
+std::vector<std::string> EarlierFrames(const std::string& folder, const std::string& prefix);
+
+// Every shown frame as a numbered PNG in a folder and/or streamed to ffmpeg,
+// which encodes to a temporary file beside the video renamed over it when
+// ffmpeg succeeds. Throws PelorinError when a frame cannot be written or
+// ffmpeg fails, with ffmpeg's own last error line.
 class AnimationOutput {
 public:
+    // Removes the earlier frames of `framePrefix` in `framesFolder` first.
     AnimationOutput(std::string framesFolder, std::string framePrefix, std::string videoPath, int fps);
     ~AnimationOutput();
 
@@ -38,12 +54,17 @@ public:
 
 private:
     void startVideo(QSize size);
+    [[noreturn]] void failVideo(const std::string& what);
+    void stopFfmpeg();
 
     std::string folder_, prefix_, video_;
     int fps_;
+    int waitMs_;
     int count_ = 0;
     QSize size_;
     std::unique_ptr<QProcess> ffmpeg_;
+    struct Video;
+    std::unique_ptr<Video> file_;
 };
 
 }  // namespace pelorin

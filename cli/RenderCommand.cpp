@@ -4,6 +4,7 @@
 #include "app/workflow/Figures.h"
 #include "app/workflow/ProgramStart.h"
 #include "cli/AnimationOutput.h"
+#include "cli/RenderOptionTable.h"
 #include "app/workflow/ShowGraphs.h"
 #include "core/DataFile.h"
 #include "core/PelorinError.h"
@@ -13,7 +14,6 @@
 
 #include <QCommandLineParser>
 #include <QString>
-#include <QStringDecoder>
 
 #include <filesystem>
 #include <functional>
@@ -29,14 +29,9 @@ namespace fs = std::filesystem;
 
 constexpr const char* kProgram = "pelorin-render";
 
-// Sizes of the pictures a probe may point into (the main window's imgBIG,
-// Image1 and Image2).
 // The command writes many files in a row: each replaces its old file whole,
 // by a rename, but nobody waits for it to reach the disk before the next.
 constexpr bool kFlushToDisk = false;
-constexpr int kPictureWidth = 1000;
-constexpr int kBigHeight = 550;
-constexpr int kComparisonHeight = 300;
 
 // Answers the workflow the way a user of the viewer would: the open dialog
 // picks the files given on the command line, the legend editor and the
@@ -136,44 +131,6 @@ void PrepareOutDir(const std::string& outDir) {
         throw PelorinError("The output folder cannot be created", outDir);
 }
 
-bool ParseCoordinate(const QString& text, int limit, int& value) {
-    if (text.isEmpty() || text.size() > 6) return false;
-    for (QChar c : text)
-        if (c < u'0' || c > u'9') return false;
-    value = text.toInt();
-    return value < limit;
-}
-
-std::optional<TextPair> SplitPair(const QString& text) {
-    const qsizetype colon = text.indexOf(u':');
-    if (colon < 0 || text.indexOf(u':', colon + 1) >= 0) return std::nullopt;
-    return TextPair{text.left(colon).toStdString(), text.mid(colon + 1).toStdString()};
-}
-
-std::optional<ProbeRequest> ParseProbe(const QString& text) {
-    const qsizetype colon = text.indexOf(u':');
-    if (colon < 0) return std::nullopt;
-    const QString view = text.left(colon);
-    const QStringList xy = text.mid(colon + 1).split(u',');
-    if (xy.size() != 2) return std::nullopt;
-
-    ProbeRequest probe;
-    int height = kComparisonHeight;
-    if (view == u"big") {
-        probe.picture = ReadoutPicture::Big;
-        height = kBigHeight;
-    } else if (view == u"1") {
-        probe.picture = ReadoutPicture::Image1;
-    } else if (view == u"2") {
-        probe.picture = ReadoutPicture::Image2;
-    } else {
-        return std::nullopt;
-    }
-    if (!ParseCoordinate(xy[0], kPictureWidth, probe.x) || !ParseCoordinate(xy[1], height, probe.y))
-        return std::nullopt;
-    return probe;
-}
-
 ParsedArguments UsageError(const std::string& what) {
     ParsedArguments r;
     r.exitCode = kExitUsageError;
@@ -181,7 +138,16 @@ ParsedArguments UsageError(const std::string& what) {
     return r;
 }
 
-std::string Quoted(const QString& s) { return "'" + s.toStdString() + "'"; }
+// Rules that tie options together, once each option has been taken.
+std::string CheckCombinations(RenderOptions& o) {
+    if (o.scaled) {
+        if (o.figureFormat) return "--scale is for bmp and png: pdf and svg have no pixel size";
+        o.figureFormat = o.format == ImageFormat::Png ? FigureFormat::Png : FigureFormat::Bmp;
+    }
+    if ((!o.animFrames.empty() || !o.animVideo.empty()) && o.batchFile.empty())
+        return "--anim-frames and --anim-video need --batch: a batch file starts the animation";
+    return {};
+}
 
 }  // namespace
 
@@ -190,28 +156,15 @@ QString ArgumentFromBytes(std::string_view bytes) { return FromFileName(bytes); 
 std::string ArgumentBytes(const QString& argument) { return ToFileName(argument); }
 
 std::string RenderUsage() {
-    return "pelorin-render [options] DATA1 [DATA2]\n"
-           "pelorin-render [options] --batch FILE\n"
-           "pelorin-render --help | --version\n"
-           "  --legend FILE      colour by the classes of this legend file (default: continuous grey scale)\n"
-           "  --range1 MIN:MAX   value range of data set 1, as the special-effects window sets it\n"
-           "  --range2 MIN:MAX   value range of data set 2\n"
-           "  --max-depth MM     deepest depth shown (as the special-effects window)\n"
-           "  --years OLD:YOUNG  time window in years BP, OLD > YOUNG (as the special-effects window)\n"
-           "  --align-top        a narrower data set is aligned at the top of the single view\n"
-           "  --prefix TEXT      name prefix of the files written (default: DATA1's file name without its "
-           "extension, then \"_\")\n"
-           "  --out DIR          folder for the files (default: the current folder)\n"
-           "  --format bmp|png|pdf|svg  default bmp; pdf and svg are figures: text as text, lines as lines, "
-           "every data cell of the window kept\n"
-           "  --scale N          bmp or png figures at N times the screen size (1 to 8)\n"
-           "  --figure           also one figure page of everything shown (PREFIXfigure.FORMAT)\n"
-           "  --anim-frames DIR  with --batch: every shown animation frame as a numbered PNG in DIR\n"
-           "  --anim-video FILE  with --batch: the animation as FILE.mp4, .webm or .gif, made by ffmpeg "
-           "(Debian package ffmpeg)\n"
-           "  --fps N            frames per second of the video (1 to 120, default 10)\n"
-           "  --probe VIEW:X,Y   print the pointer read-out caption for picture VIEW (big, 1 or 2) at picture "
-           "pixel X,Y; repeatable\n";
+    std::string text = "pelorin-render [options] DATA1 [DATA2]\n"
+                       "pelorin-render [options] --batch FILE\n"
+                       "pelorin-render --help | --version\n";
+    for (const RenderOptionSpec& spec : RenderOptionTable()) {
+        std::string synopsis = OptionSynopsis(spec);
+        if (synopsis.size() < 17) synopsis.resize(17, ' ');
+        text += "  " + synopsis + "  " + spec.help + "\n";
+    }
+    return text;
 }
 
 std::string DefaultPrefix(const std::string& dataFile1) {
@@ -225,56 +178,35 @@ bool IsSafePrefix(const std::string& prefix) {
 ParsedArguments ParseRenderArguments(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption help(QStringList{"h", "help"});
-    const QCommandLineOption version("version");
-    parser.addOption(version);
-    const QCommandLineOption legend("legend", {}, "FILE");
-    const QCommandLineOption range1("range1", {}, "MIN:MAX");
-    const QCommandLineOption range2("range2", {}, "MIN:MAX");
-    const QCommandLineOption maxDepth("max-depth", {}, "MM");
-    const QCommandLineOption years("years", {}, "OLD:YOUNG");
-    const QCommandLineOption alignTop("align-top");
-    const QCommandLineOption prefix("prefix", {}, "TEXT");
-    const QCommandLineOption out("out", {}, "DIR");
-    const QCommandLineOption format("format", {}, "bmp|png");
-    const QCommandLineOption probe("probe", {}, "VIEW:X,Y");
-    const QCommandLineOption batch("batch", {}, "FILE");
-    const QCommandLineOption scale("scale", {}, "N");
-    const QCommandLineOption figure("figure");
-    const QCommandLineOption animFrames("anim-frames", {}, "DIR");
-    const QCommandLineOption animVideo("anim-video", {}, "FILE");
-    const QCommandLineOption fps("fps", {}, "N");
-    parser.addOptions({help, legend, range1, range2, maxDepth, years, alignTop, prefix, out, format, probe, batch,
-                       scale, figure, animFrames, animVideo, fps});
-
+    for (const RenderOptionSpec& spec : RenderOptionTable()) {
+        QStringList names{QString::fromLatin1(spec.name)};
+        if (names.first() == u"help") names.prepend(QStringLiteral("h"));
+        parser.addOption(QCommandLineOption(names, {}, spec.valueName ? QString::fromLatin1(spec.valueName) : QString()));
+    }
     if (!parser.parse(QStringList{QString::fromLatin1(kProgram)} + arguments))
         return UsageError(parser.errorText().toStdString());
 
-    if (parser.isSet(help)) {
+    if (parser.isSet(QStringLiteral("help"))) {
         ParsedArguments r;
         r.text = RenderUsage();
         return r;
     }
-    if (parser.isSet(version)) {
+    if (parser.isSet(QStringLiteral("version"))) {
         ParsedArguments r;
         r.text = VersionLine(kProgram) + "\n";
         return r;
     }
+    for (const RenderOptionSpec& spec : RenderOptionTable())
+        if (!spec.repeatable && parser.values(QString::fromLatin1(spec.name)).size() > 1)
+            return UsageError(std::string("--") + spec.name + " may be given only once");
 
-    for (const QCommandLineOption* single :
-         {&legend, &range1, &range2, &maxDepth, &years, &prefix, &out, &format, &batch, &scale, &animFrames,
-          &animVideo, &fps}) {
-        if (parser.values(*single).size() > 1)
-            return UsageError("--" + single->names().first().toStdString() + " may be given only once");
-    }
-
-    RenderOptions o;
+    // The operands first: what the run reads decides which options fit.
     const QStringList positional = parser.positionalArguments();
-    if (parser.isSet(batch)) {
+    RenderOptions o;
+    if (parser.isSet(QStringLiteral("batch"))) {
         if (!positional.isEmpty()) return UsageError("--batch takes no data files on the command line");
-        if (parser.isSet(legend)) return UsageError("--legend cannot be combined with --batch: the batch file chooses the legend");
-        o.batchFile = ArgumentBytes(parser.value(batch));
-        if (o.batchFile.empty()) return UsageError("--batch needs a file name");
+        if (parser.isSet(QStringLiteral("legend")))
+            return UsageError("--legend cannot be combined with --batch: the batch file chooses the legend");
     } else {
         if (positional.isEmpty()) return UsageError("no data file given");
         if (positional.size() > 2)
@@ -285,183 +217,166 @@ ParsedArguments ParseRenderArguments(const QStringList& arguments) {
             return UsageError("a data file name is empty");
     }
 
-    if (parser.isSet(legend)) {
-        o.legendFile = ArgumentBytes(parser.value(legend));
-        if (o.legendFile.empty()) return UsageError("--legend needs a file name");
+    for (const RenderOptionSpec& spec : RenderOptionTable()) {
+        const QString name = QString::fromLatin1(spec.name);
+        if (!spec.take || !parser.isSet(name)) continue;
+        const QStringList values = spec.valueName ? parser.values(name) : QStringList{QString()};
+        for (const QString& value : values)
+            if (std::string error = spec.take(value, o); !error.empty()) return UsageError(error);
     }
-
-    struct PairOption {
-        const QCommandLineOption* option;
-        std::optional<TextPair>* target;
-        const char* form;
-    };
-    for (const PairOption& p : {PairOption{&range1, &o.range1, "MIN:MAX"}, PairOption{&range2, &o.range2, "MIN:MAX"},
-                                PairOption{&years, &o.years, "OLD:YOUNG"}}) {
-        if (!parser.isSet(*p.option)) continue;
-        const QString value = parser.value(*p.option);
-        *p.target = SplitPair(value);
-        if (!*p.target)
-            return UsageError("--" + p.option->names().first().toStdString() + " expects " + p.form + ", got " +
-                              Quoted(value));
-    }
-    if (parser.isSet(maxDepth)) o.maxDepth = parser.value(maxDepth).toStdString();
-    o.alignTop = parser.isSet(alignTop);
-
-    if (parser.isSet(prefix)) {
-        o.prefix = ArgumentBytes(parser.value(prefix));
-        if (!IsSafePrefix(*o.prefix))
-            return UsageError("--prefix must not contain '/' or '..' (files are written only inside --out), got " +
-                              Quoted(parser.value(prefix)));
-    }
-    if (parser.isSet(out)) {
-        o.outDir = ArgumentBytes(parser.value(out));
-        if (o.outDir.empty()) return UsageError("--out needs a folder name");
-    }
-    if (parser.isSet(format)) {
-        const QString f = parser.value(format);
-        if (f == u"bmp")
-            o.format = ImageFormat::Bmp;
-        else if (f == u"png")
-            o.format = ImageFormat::Png;
-        else if (f == u"pdf")
-            o.figureFormat = FigureFormat::Pdf;
-        else if (f == u"svg")
-            o.figureFormat = FigureFormat::Svg;
-        else
-            return UsageError("--format expects bmp, png, pdf or svg, got " + Quoted(f));
-    }
-    if (parser.isSet(scale)) {
-        int n = 0;
-        if (!ParseCoordinate(parser.value(scale), 9, n) || n < 1)
-            return UsageError("--scale expects a whole number from 1 to 8, got " + Quoted(parser.value(scale)));
-        if (o.figureFormat) return UsageError("--scale is for bmp and png: pdf and svg have no pixel size");
-        o.scale = n;
-        o.figureFormat = o.format == ImageFormat::Png ? FigureFormat::Png : FigureFormat::Bmp;
-    }
-    o.figurePage = parser.isSet(figure);
-    if (parser.isSet(animFrames)) {
-        o.animFrames = ArgumentBytes(parser.value(animFrames));
-        if (o.animFrames.empty()) return UsageError("--anim-frames needs a folder name");
-    }
-    if (parser.isSet(animVideo)) {
-        o.animVideo = ArgumentBytes(parser.value(animVideo));
-        if (VideoKind(o.animVideo).empty())
-            return UsageError("--anim-video expects a file name ending in .mp4, .webm or .gif, got " +
-                              Quoted(parser.value(animVideo)));
-    }
-    if (parser.isSet(fps)) {
-        if (!ParseCoordinate(parser.value(fps), 121, o.fps) || o.fps < 1)
-            return UsageError("--fps expects a whole number from 1 to 120, got " + Quoted(parser.value(fps)));
-    }
-    if ((!o.animFrames.empty() || !o.animVideo.empty()) && o.batchFile.empty())
-        return UsageError("--anim-frames and --anim-video need --batch: a batch file starts the animation");
-    for (const QString& p : parser.values(probe)) {
-        const auto request = ParseProbe(p);
-        if (!request)
-            return UsageError("--probe expects VIEW:X,Y with VIEW big, 1 or 2 and X,Y a pixel of that picture "
-                              "(big 1000x550, 1 and 2 1000x300), got " +
-                              Quoted(p));
-        o.probes.push_back(*request);
-    }
+    if (std::string error = CheckCombinations(o); !error.empty()) return UsageError(error);
 
     ParsedArguments r;
     r.options = std::move(o);
     return r;
 }
 
+namespace {
+
+// Every file a run writes after its drawing, known before the first is
+// written: the pictures (or figures) with their paths, then the figure page.
+struct OutputPlan {
+    std::string prefix;
+    bool animation = false;  // the animation's pictures instead of the graphs'
+    std::vector<std::pair<const Picture*, std::string>> pictures;  // picture, file name suffix
+    std::vector<std::string> paths;                                 // every file, in the order written
+};
+
+// The animation's outputs, planned at its first frame, when every input is
+// known: the video, and the frames' folder and name pattern.
+struct AnimationPlan {
+    std::string framesFolder;
+    std::string framePrefix;
+    std::string video;
+};
+
+std::string Prefix(const RenderOptions& o, const ProgramState& state) {
+    return o.prefix ? *o.prefix : DefaultPrefix(state.DataFileName1);
+}
+
+AnimationPlan PlanAnimation(const RenderOptions& o, const ProgramState& state) {
+    return {o.animFrames, Prefix(o, state) + "frame", o.animVideo};
+}
+
+// The video must not replace an input, nor may a frame: each frame name an
+// input holds would be written over or removed as an earlier frame.
+void RefuseAnimationOutputs(const AnimationPlan& plan, const std::vector<std::string>& inputs) {
+    if (!plan.video.empty()) RefuseOutputsOverInputs({plan.video}, inputs);
+    if (!plan.framesFolder.empty()) RefuseOutputsOverInputs(EarlierFrames(plan.framesFolder, plan.framePrefix), inputs);
+}
+
+// Runs the batch file or the viewing pass of the data files; with
+// `onFrame`, the animation's shown frames go to it. Returns whether the run
+// ended in the animation.
+bool Draw(const RenderOptions& o, ProgramState& state, MainView& view,
+          const std::function<void(std::int64_t)>& onFrame) {
+    if (!o.batchFile.empty()) {
+        HeadlessPlatform platform;
+        platform.onFrame = onFrame;
+        // The legend is read where the batch file names it: the command
+        // writes nothing but its pictures, and nothing outside --out.
+        RunBatchFile(
+            o.batchFile, state, view, platform, [&o](ProgramState& s) { ApplyOverrides(o, s); },
+            BatchLegend::InPlace);
+        // The graph view hides the animation pictures; the animation shows them.
+        return view.imgANIM.visible;
+    }
+    std::vector<std::string> files{o.data1};
+    if (!o.data2.empty()) files.push_back(o.data2);
+    HeadlessPlatform platform(files);
+    view.itemIndex = o.data2.empty() ? 0 : 1;
+    Do_rdgrpNoGraphsClick(state, view);
+    Do_bttnSelectFilesClick(state, view, platform);
+    ApplyOverrides(o, state);
+    if (o.legendFile.empty()) {
+        Do_bttnContLegClick(state, view);
+        Do_bttnShowGraphsClick(state, view, platform);
+    } else {
+        Do_bttnDefineLegendClick(state, view, platform);
+        Do_bttnShowGraphsClick(state, view, platform, o.legendFile);
+    }
+    return false;
+}
+
+OutputPlan PlanOutputs(const RenderOptions& o, const ProgramState& state, const MainView& view, bool animation) {
+    OutputPlan plan;
+    plan.prefix = Prefix(o, state);
+    plan.animation = animation;
+    if (animation) {
+        for (const AnimationPicture& p : AnimationPictures(view)) plan.pictures.push_back({p.picture, p.suffix});
+    } else {
+        plan.pictures = PicturesToSave(state, view);
+    }
+    const std::string extension = o.figureFormat ? FigureExtension(*o.figureFormat) : ImageExtension(o.format);
+    for (const auto& [picture, suffix] : plan.pictures)
+        plan.paths.push_back(OutputPath(o.outDir, plan.prefix + suffix + extension));
+    if (o.figurePage) plan.paths.push_back(OutputPath(o.outDir, plan.prefix + "figure" + FigureExtension(PageFormat(o))));
+    return plan;
+}
+
+// Writes the planned files, printing each path.
+void WriteOutputs(const OutputPlan& plan, const RenderOptions& o, const ProgramState& state, const MainView& view,
+                  std::ostream& out) {
+    PrepareOutDir(o.outDir);
+    if (o.figureFormat) {
+        for (const std::string& path :
+             SaveFigures(state, view, plan.pictures, o.outDir, plan.prefix, *o.figureFormat, o.scale))
+            out << path << '\n';
+    } else if (plan.animation) {
+        for (const auto& [picture, suffix] : plan.pictures) {
+            const std::string path = PicturePath(o.outDir, plan.prefix, suffix, o.format);
+            SavePicture(picture->canvas, path, o.format, kFlushToDisk);
+            out << path << '\n';
+        }
+    } else {
+        for (const std::string& path : SavePictures(state, view, o.outDir, plan.prefix, o.format, kFlushToDisk).paths)
+            out << path << '\n';
+    }
+    if (o.figurePage) out << SaveFigurePage(state, view, o.outDir, plan.prefix, PageFormat(o), o.scale) << '\n';
+}
+
+}  // namespace
+
 int RunRender(const RenderOptions& o, std::ostream& out, std::ostream& err) {
     auto state = std::make_unique<ProgramState>();
     auto view = std::make_unique<MainView>();
-    const bool figures = o.figureFormat || o.figurePage;
-    if (figures) RecordPictures(*view);
+    if (o.figureFormat || o.figurePage) RecordPictures(*view);
     try {
         if (!o.animVideo.empty() && FindFfmpeg().empty())
             throw PelorinError("--anim-video needs ffmpeg, which is not on the PATH: install Debian's ffmpeg package");
-        std::unique_ptr<AnimationOutput> frames;
         if (!o.animFrames.empty()) PrepareOutDir(o.animFrames);
-        bool animation = false;
-        if (!o.batchFile.empty()) {
-            HeadlessPlatform platform;
-            platform.onFrame = [&](std::int64_t year) {
-                if (o.animFrames.empty() && o.animVideo.empty()) return;
+
+        // The video and the frames are written as the animation plays; by
+        // its first frame every input is known.
+        std::unique_ptr<AnimationOutput> frames;
+        std::function<void(std::int64_t)> onFrame;
+        if (!o.animFrames.empty() || !o.animVideo.empty()) {
+            onFrame = [&](std::int64_t year) {
                 if (!frames) {
-                    // The video and the frames are written as the animation
-                    // plays; by its first frame every input is known.
-                    if (!o.animVideo.empty()) RefuseOutputsOverInputs({o.animVideo}, InputFiles(o, *state));
-                    const std::string framePrefix =
-                        (o.prefix ? *o.prefix : DefaultPrefix(state->DataFileName1)) + "frame";
-                    frames = std::make_unique<AnimationOutput>(o.animFrames, framePrefix, o.animVideo, o.fps);
+                    const AnimationPlan plan = PlanAnimation(o, *state);
+                    RefuseAnimationOutputs(plan, InputFiles(o, *state));
+                    frames = std::make_unique<AnimationOutput>(plan.framesFolder, plan.framePrefix, plan.video, o.fps);
                 }
                 frames->frame(AnimationFrame(*view), year);
             };
-            // The legend is read where the batch file names it: the command
-            // writes nothing but its pictures, and nothing outside --out.
-            RunBatchFile(
-                o.batchFile, *state, *view, platform, [&o](ProgramState& s) { ApplyOverrides(o, s); },
-                BatchLegend::InPlace);
-            // The graph view hides the animation pictures; the animation shows them.
-            animation = view->imgANIM.visible;
-        } else {
-            std::vector<std::string> files{o.data1};
-            if (!o.data2.empty()) files.push_back(o.data2);
-            HeadlessPlatform platform(files);
-            view->itemIndex = o.data2.empty() ? 0 : 1;
-            Do_rdgrpNoGraphsClick(*state, *view);
-            Do_bttnSelectFilesClick(*state, *view, platform);
-            ApplyOverrides(o, *state);
-            if (o.legendFile.empty()) {
-                Do_bttnContLegClick(*state, *view);
-                Do_bttnShowGraphsClick(*state, *view, platform);
-            } else {
-                Do_bttnDefineLegendClick(*state, *view, platform);
-                Do_bttnShowGraphsClick(*state, *view, platform, o.legendFile);
-            }
         }
+        const bool animation = Draw(o, *state, *view, onFrame);
 
         for (const ProbeRequest& p : o.probes) {
             const auto caption = PointerReadout(*state, *view, p.picture, p.x, p.y);
             out << caption.value_or(std::string()) << '\n';
         }
 
-        if (!o.animFrames.empty() || !o.animVideo.empty()) {
+        if (onFrame) {
             if (!frames) throw PelorinError("The batch file shows no animation: no frames were written", o.batchFile);
             frames->finish();
             if (!o.animVideo.empty()) out << o.animVideo << '\n';
         }
 
-        const std::string prefix = o.prefix ? *o.prefix : DefaultPrefix(state->DataFileName1);
-        // Every file the run writes is checked against the inputs before the
-        // first one is written.
-        std::vector<std::pair<const Picture*, std::string>> written;
-        if (animation) {
-            for (const AnimationPicture& p : AnimationPictures(*view)) written.push_back({p.picture, p.suffix});
-        } else {
-            written = PicturesToSave(*state, *view);
-        }
-        const std::string extension = o.figureFormat ? FigureExtension(*o.figureFormat) : ImageExtension(o.format);
-        std::vector<std::string> outputs;
-        for (const auto& [picture, suffix] : written) outputs.push_back(OutputPath(o.outDir, prefix + suffix + extension));
-        if (o.figurePage) outputs.push_back(OutputPath(o.outDir, prefix + "figure" + FigureExtension(PageFormat(o))));
-        RefuseOutputsOverInputs(outputs, InputFiles(o, *state));
+        const OutputPlan plan = PlanOutputs(o, *state, *view, animation);
+        RefuseOutputsOverInputs(plan.paths, InputFiles(o, *state));
+        WriteOutputs(plan, o, *state, *view, out);
 
-        PrepareOutDir(o.outDir);
-        if (o.figureFormat) {
-            std::vector<std::pair<const Picture*, std::string>> pictures;
-            for (const auto& [picture, suffix] : written) pictures.push_back({picture, suffix});
-            for (const std::string& path :
-                 SaveFigures(*state, *view, pictures, o.outDir, prefix, *o.figureFormat, o.scale))
-                out << path << '\n';
-        } else if (animation) {
-            for (const AnimationPicture& p : AnimationPictures(*view)) {
-                const std::string path = PicturePath(o.outDir, prefix, p.suffix, o.format);
-                SavePicture(p.picture->canvas, path, o.format, kFlushToDisk);
-                out << path << '\n';
-            }
-        } else {
-            for (const std::string& path : SavePictures(*state, *view, o.outDir, prefix, o.format, kFlushToDisk).paths)
-                out << path << '\n';
-        }
-        if (o.figurePage) out << SaveFigurePage(*state, *view, o.outDir, prefix, PageFormat(o), o.scale) << '\n';
         // The viewer forgives a headed matrix that ends at a bad number and
         // draws the rows before it; a script should still hear of it.
         for (const std::string& trapped : state->MatrixEndedEarly)

@@ -58,6 +58,7 @@ struct RenderOptions {
     // every picture goes through the figure painter.
     std::optional<FigureFormat> figureFormat;
     int scale = 1;
+    bool scaled = false;      // --scale given
     bool figurePage = false;  // --figure: also one page of everything shown
 
     // The animation's shown frames (batch runs only).

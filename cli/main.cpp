@@ -1,4 +1,5 @@
 #include "app/workflow/ProgramStart.h"
+#include "cli/InterruptCleanup.h"
 #include "cli/RenderCommand.h"
 
 #include <QGuiApplication>
@@ -18,5 +19,7 @@ int main(int argc, char* argv[]) {
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
 
+    // An interrupted video leaves no temporary file behind.
+    pelorin::InstallInterruptCleanup();
     return pelorin::RenderMain(arguments, std::cout, std::cerr);
 }

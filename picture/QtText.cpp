@@ -12,7 +12,9 @@ constexpr char16_t kEscapedByteLast = 0xDCFF;   // the byte 0xFF
 }  // namespace
 
 QString FromFileName(std::string_view path) {
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    // Stateless: a name that ends inside a UTF-8 sequence (a Latin-1 "caf\xe9")
+    // is not UTF-8, not a sequence left waiting for bytes that never come.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     QString text = decoder(QByteArrayView(path.data(), static_cast<qsizetype>(path.size())));
     if (!decoder.hasError()) return text;
     // A name that is not UTF-8 keeps every byte: ASCII as itself, the rest
