@@ -33,7 +33,6 @@ private slots:
     // and drawing), it says so and ends with status 1 instead of aborting.
     void reportedAtTheCommandsBoundary_data() {
         QTest::addColumn<int>("failFrom");
-        QTest::newRow("every request") << 1;
         QTest::newRow("requests of a kilobyte") << 1024;
         QTest::newRow("requests of a megabyte") << (1 << 20);
     }

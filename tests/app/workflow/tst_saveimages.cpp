@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -286,7 +287,14 @@ private slots:
         struct stat st {};
         QVERIFY(::lstat(legend.c_str(), &st) == 0);
         QVERIFY(S_ISREG(st.st_mode));
-        QCOMPARE(Load(QFile::decodeName(QByteArray::fromStdString(legend))), view_->Image3.canvas.image());
+        // Read by the name's bytes: Qt's own file names cannot say them.
+        const int fd = ::open(legend.c_str(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        QByteArray bytes;
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+        ::close(fd);
+        QCOMPARE(QImage::fromData(bytes).convertToFormat(QImage::Format_RGB32), view_->Image3.canvas.image());
         QFile again(QString::fromStdString(victim));
         QVERIFY(again.open(QIODevice::ReadOnly));
         QCOMPARE(again.readAll(), QByteArray("precious"));
