@@ -358,7 +358,7 @@ void ScanOneFile(ProgramState& state, const std::string& path, RangeOut out, boo
                 scan.readRow(reader, header.noCols, r + 1, *index);
             }
         } catch (const PelorinError& e) {
-            if (!trapMatrixErrors) throw;
+            if (!trapMatrixErrors || e.kind() != PelorinError::Kind::BadData) throw;
             state.MatrixEndedEarly.push_back(e.what());
         }
     }

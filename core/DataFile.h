@@ -40,8 +40,9 @@ struct DataHeader {
 DataHeader ReadDataHeader(TextReader& reader);
 
 // Reads data file 1 and, with `twoGraphs`, data file 2 into the state's
-// sizes, windows, ranges and units. With `trapMatrixErrors` a read error in
-// the matrix of a headed file ends that matrix silently.
+// sizes, windows, ranges and units. With `trapMatrixErrors` bad data in
+// the matrix of a headed file ends that matrix silently (a file that cannot
+// be read still fails).
 // A file of at least `bytes` bytes whose rows each sit on one line is scanned
 // on two threads, with the same outcome as on one; tests and benchmarks move
 // the bound to compare the two.

@@ -24,8 +24,16 @@ std::optional<std::string> PeriodName(std::string_view rest) {
 void ShowAge(Canvas& image4, const ProgramState& state, const PlotGeometry& graph) {
     std::error_code ec;
     if (!std::filesystem::exists(state.ClimFileName, ec)) return;
+    // A climate file that cannot be opened leaves the strip white, as one
+    // that is not there.
+    std::optional<TextReader> opened;
     try {
-        TextReader reader(state.ClimFileName);
+        opened.emplace(state.ClimFileName);
+    } catch (const PelorinError&) {
+        return;
+    }
+    TextReader& reader = *opened;
+    try {
         reader.skipLine();
         image4.setPenColor(clBlack);
         image4.setBrushColor(clWhite);
@@ -46,8 +54,10 @@ void ShowAge(Canvas& image4, const ProgramState& state, const PlotGeometry& grap
             }
             prevName = *name;
         }
-    } catch (const PelorinError&) {
-        // The strip is an extra: a damaged climate file keeps what was drawn.
+    } catch (const PelorinError& e) {
+        // The strip is an extra: a damaged climate file keeps what was
+        // drawn. A file that fails while it is read says so.
+        if (e.kind() != PelorinError::Kind::BadData) throw;
     }
 }
 
