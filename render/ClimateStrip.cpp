@@ -21,33 +21,46 @@ std::optional<std::string> PeriodName(std::string_view rest) {
     return name;
 }
 
-void ShowAge(Canvas& image4, const ProgramState& state, double HDist) {
+namespace {
+
+void DrawPeriods(Canvas& image4, const ProgramState& state, double HDist, TextReader& reader) {
+    reader.skipLine();
+    image4.setPenColor(clBlack);
+    image4.setBrushColor(clWhite);
+    image4.moveTo(XOffsetL, 0);
+    image4.lineTo(image4.width() - XOffsetR, 0);
+
+    std::string prevName;
+    while (!reader.atEof()) {
+        const double bpYear = reader.readReal();
+        for (int i = 0; i < 6; ++i) reader.readReal();  // P, PE, JanT, JulT, PlantC, ManureC: unused
+        const std::optional<std::string> name = PeriodName(reader.readLine());
+        if (!name) return;
+        const int x = PixelCoord(PlotGeometry::XOfYear(bpYear, state.MaxNoRows, HDist));
+        if (*name != prevName) {
+            image4.moveTo(x, 1);
+            image4.lineTo(x, 10);
+            image4.textOut(x, 10, *name);
+        }
+        prevName = *name;
+    }
+}
+
+}  // namespace
+
+void ShowAge(Canvas& image4, const ProgramState& state, double HDist, bool* heldNul) {
     std::error_code ec;
     if (!std::filesystem::exists(state.ClimFileName, ec)) return;
     try {
         TextReader reader(state.ClimFileName);
-        reader.skipLine();
-        image4.setPenColor(clBlack);
-        image4.setBrushColor(clWhite);
-        image4.moveTo(XOffsetL, 0);
-        image4.lineTo(image4.width() - XOffsetR, 0);
-
-        std::string prevName;
-        while (!reader.atEof()) {
-            const double bpYear = reader.readReal();
-            for (int i = 0; i < 6; ++i) reader.readReal();  // P, PE, JanT, JulT, PlantC, ManureC: unused
-            const std::optional<std::string> name = PeriodName(reader.readLine());
-            if (!name) return;
-            const int x = PixelCoord(PlotGeometry::XOfYear(bpYear, state.MaxNoRows, HDist));
-            if (*name != prevName) {
-                image4.moveTo(x, 1);
-                image4.lineTo(x, 10);
-                image4.textOut(x, 10, *name);
-            }
-            prevName = *name;
+        try {
+            DrawPeriods(image4, state, HDist, reader);
+        } catch (const PelorinError&) {
+            // The strip is an extra: a damaged climate file keeps what was drawn.
         }
+        if (heldNul) *heldNul = reader.heldNul();
     } catch (const PelorinError&) {
-        // The strip is an extra: a damaged climate file keeps what was drawn.
+        // Nothing to draw from a file that cannot be opened.
     }
 }
 
