@@ -10,6 +10,7 @@
 #include "core/DataFile.h"
 #include "core/PelorinError.h"
 #include "picture/QtText.h"
+#include "core/TextReader.h"
 #include "specs/SpecialEffects.h"
 #include "app/workflow/Workflow.h"
 
@@ -369,6 +370,20 @@ void WriteOutputs(const OutputPlan& plan, const RenderOptions& o, const ProgramS
     if (o.figurePage) out << SaveFigurePage(state, view, o.outDir, plan.prefix, PageFormat(o), o.scale) << '\n';
 }
 
+// The first shown data file that has no header: the animation reads its
+// rows by the header's row count, so such a file is shown without frames.
+std::string PlainDataFile(const ProgramState& state, bool twoGraphs) {
+    for (const std::string* path : {&state.DataFileName1, twoGraphs ? &state.DataFileName2 : nullptr}) {
+        if (!path || path->empty()) continue;
+        try {
+            TextReader reader(*path);
+            if (!ReadDataHeader(reader).headed) return *path;
+        } catch (const PelorinError&) {
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 int RunRender(const RenderOptions& o, std::ostream& out, std::ostream& err) {
@@ -403,7 +418,15 @@ int RunRender(const RenderOptions& o, std::ostream& out, std::ostream& err) {
         }
 
         if (onFrame) {
-            if (!frames) throw PelorinError("The batch file shows no animation: no frames were written", o.batchFile);
+            if (!frames) {
+                if (animation)
+                    if (const std::string plain = PlainDataFile(*state, view->itemIndex == 1); !plain.empty())
+                        throw PelorinError("The animation shows no frames: " + plain +
+                                               " is a plain-layout data file, and only a headed data file (with "
+                                               "its row count) can be animated",
+                                           o.batchFile);
+                throw PelorinError("The batch file shows no animation: no frames were written", o.batchFile);
+            }
             frames->finish();
             if (!o.animVideo.empty()) out << o.animVideo << '\n';
         }
@@ -416,6 +439,8 @@ int RunRender(const RenderOptions& o, std::ostream& out, std::ostream& err) {
         // draws the rows before it; a script should still hear of it.
         for (const std::string& trapped : state->MatrixEndedEarly)
             err << kProgram << ": warning: " << trapped << " (the rows before it are drawn)\n";
+        for (const std::string& warning : TakeNulByteWarnings(*state))
+            err << kProgram << ": warning: " << warning << '\n';
         out.flush();
         if (!out) {
             err << kProgram << ": cannot write to standard output\n";
@@ -423,6 +448,9 @@ int RunRender(const RenderOptions& o, std::ostream& out, std::ostream& err) {
         }
         return kExitOk;
     } catch (const PelorinError& e) {
+        // A file that looks like UTF-16 text is the likely reason.
+        for (const std::string& warning : TakeNulByteWarnings(*state))
+            err << kProgram << ": warning: " << warning << '\n';
         err << kProgram << ": " << e.what() << '\n';
         return e.kind() == PelorinError::Kind::Refused ? kExitUsageError : kExitFileError;
     } catch (const std::bad_alloc&) {

@@ -124,12 +124,14 @@ void ReadRangeRow(TextReader& reader, int noCols, std::int64_t row, RowIndex& in
 
 // The minimum and maximum live in locals while the file is read and reach the
 // state also when a read fails, so a failed scan leaves the ranges found so far.
+// They start beyond every value a file can hold; a file without a value
+// leaves the state's empty range as it is.
 class RangeScan {
 public:
-    explicit RangeScan(RangeOut out) : out_(out), min_(out.min), max_(out.max) {}
+    explicit RangeScan(RangeOut out) : out_(out), min_(kRangeStartMin), max_(kRangeStartMax) {}
     ~RangeScan() {
-        out_.min = min_;
-        out_.max = max_;
+        if (min_ != kRangeStartMin) out_.min = min_;
+        if (max_ != kRangeStartMax) out_.max = max_;
     }
     RangeScan(const RangeScan&) = delete;
     RangeScan& operator=(const RangeScan&) = delete;
@@ -183,6 +185,7 @@ public:
     }
 
     bool abandoned = false;
+    bool heldNul = false;
     double min = kRangeStartMin, max = kRangeStartMax;
     // The range of the complete rows alone, without a failing row's values.
     double rowsMin = kRangeStartMin, rowsMax = kRangeStartMax;
@@ -194,6 +197,11 @@ private:
         TextReader* reader = reader_.get();
         reader->seek(from_, 1);
         index.next = {from_, 1};
+        struct NoteNul {
+            const std::optional<TextReader>& reader;
+            bool& heldNul;
+            ~NoteNul() { heldNul = reader->heldNul(); }
+        } noteNul{reader, heldNul};
         try {
             for (std::int64_t rows = 0;; ++rows) {
                 if (stop_.load(std::memory_order_relaxed)) {
@@ -269,8 +277,9 @@ std::uint64_t SplitPoint(const TextReader& reader, std::uint64_t size, const Dat
 // read exactly what the one-thread pass would have read from that place.
 // Returns false when the first thread must read the tail itself.
 bool TakeTail(TailScan& tail, RangeScan& scan, RowIndex& index, std::int64_t rows, long line,
-              std::int64_t rowsLeft) {
+              std::int64_t rowsLeft, bool& heldNul) {
     tail.finish(rowsLeft);
+    heldNul = tail.heldNul;
     if (tail.abandoned) return false;
     const std::int64_t tailRows = tail.index.completeRows;
     bool failed = tail.error.has_value();
@@ -297,13 +306,27 @@ bool TakeTail(TailScan& tail, RangeScan& scan, RowIndex& index, std::int64_t row
     scan.take(tail.min, tail.max);
     if (failed) {
         const PelorinError& e = *tail.error;
-        throw PelorinError(e.message(), e.file(), e.line() > 0 ? e.line() + line - 1 : 0, e.kind());
+        throw PelorinError(e.message(), e.file(), e.line() > 0 ? e.line() + line - 1 : 0, e.kind(), e.excerpt());
     }
     return true;
 }
 
 void ScanOneFile(ProgramState& state, const std::string& path, RangeOut out, bool trapMatrixErrors) {
     TextReader reader(path);
+    // NUL bytes are noted also when they made the scan fail.
+    bool tailHeldNul = false;
+    struct NoteNul {
+        ProgramState& state;
+        const std::string& path;
+        const TextReader& reader;
+        const bool& tail;
+        ~NoteNul() {
+            try {
+                if (reader.heldNul() || tail) NoteNulBytes(state, path);
+            } catch (...) {
+            }
+        }
+    } noteNul{state, path, reader, tailHeldNul};
     state.rowIndexes.store(path, nullptr);
     // The index belongs to the file this descriptor reads, as it is now.
     FileIdentity identity;
@@ -330,7 +353,7 @@ void ScanOneFile(ProgramState& state, const std::string& path, RangeOut out, boo
         if (!tail) return false;
         if (reader.offset() < tail->from()) return false;
         const bool taken = reader.offset() == tail->from() &&
-                           TakeTail(*tail, scan, *index, rows, reader.line(), rowsLeft);
+                           TakeTail(*tail, scan, *index, rows, reader.line(), rowsLeft, tailHeldNul);
         tail.reset();
         return taken;
     };
@@ -386,6 +409,7 @@ void WidenEqualRange(double min, double max, double& delt) {
     if (max == min) delt = std::fabs(max) / 1000;
 }
 
+
 }  // namespace
 
 void SetTwoThreadScanFrom(std::uint64_t bytes) { gSplitFrom.store(bytes, std::memory_order_relaxed); }
@@ -399,10 +423,10 @@ void ScanDataFiles(ProgramState& state, bool twoGraphs, bool trapMatrixErrors) {
     state.MinNoCols = 0;
     state.MinNoRows = 0;
     state.TotalRows = 0;
-    state.MinValue = kRangeStartMin;
-    state.MinValue2 = kRangeStartMin;
-    state.MaxValue = kRangeStartMax;
-    state.MaxValue2 = kRangeStartMax;
+    state.MinValue = kEmptyRangeMin;
+    state.MinValue2 = kEmptyRangeMin;
+    state.MaxValue = kEmptyRangeMax;
+    state.MaxValue2 = kEmptyRangeMax;
 
     ScanOneFile(state, state.DataFileName1, {state.MinValue, state.MaxValue, state.Eenheden1},
                 trapMatrixErrors);

@@ -192,4 +192,15 @@ std::string RemoveBlanks(std::string_view text) {
 
 std::string FiveDecimals(double v) { return RemoveBlanks(FormatFixed(v, 5, 12)); }
 
+std::string DataValueText(double v) {
+    if (!(std::fabs(v) >= kFixedValueLimit) || !std::isfinite(v)) return FiveDecimals(v);
+    char text[32];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, v, std::chars_format::scientific, 5);
+    if (ec != std::errc()) throw PelorinError(kInvalidInput);
+    std::string out(text, end);
+    for (char& c : out)
+        if (c == 'e') c = 'E';
+    return out;
+}
+
 }  // namespace pelorin

@@ -37,5 +37,11 @@ std::string FormatFixed(double v, int decimals, int width);
 std::string RemoveBlanks(std::string_view text);
 // The program's usual number text: 5 decimals in 12 characters, blanks removed.
 std::string FiveDecimals(double v);
+// A data value as a caption or a range label shows it: FiveDecimals below
+// kFixedValueLimit in magnitude; at and beyond it, where the fixed text
+// shows the double's binary digits (1E27 as 1000000000000000013287555072)
+// and grows to 309 digits, a power of ten with 5 decimals: 1.79769E+308.
+inline constexpr double kFixedValueLimit = 1e27;
+std::string DataValueText(double v);
 
 }  // namespace pelorin

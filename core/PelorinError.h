@@ -17,19 +17,25 @@ public:
     // or memory that ran out (OutOfMemory).
     enum class Kind { BadData, Io, Refused, OutOfMemory };
 
-    explicit PelorinError(std::string message, std::string file = {}, long line = 0, Kind kind = Kind::BadData);
+    // `excerpt`, when given, is the offending text as the user should see it
+    // (see QuotedExcerpt); it follows the file and line.
+    explicit PelorinError(std::string message, std::string file = {}, long line = 0, Kind kind = Kind::BadData,
+                          std::string excerpt = {});
 
     const std::string& message() const { return message_; }
     const std::string& file() const { return file_; }
     long line() const { return line_; }  // 0 when unknown
     Kind kind() const { return kind_; }
+    const std::string& excerpt() const { return excerpt_; }
 
 private:
-    static std::string compose(const std::string& message, const std::string& file, long line);
+    static std::string compose(const std::string& message, const std::string& file, long line,
+                               const std::string& excerpt);
     std::string message_;
     std::string file_;
     long line_;
     Kind kind_;
+    std::string excerpt_;
 };
 
 // A message as a dialog shows it: each line of more than
@@ -37,6 +43,14 @@ private:
 // path of megabytes read from a file never has to be laid out whole.
 inline constexpr int kMaxMessageLineChars = 240;
 std::string ShortenMessage(std::string_view text);
+
+// The offending text of a bad number, in double quotes, cut to
+// kMaxExcerptChars characters ("..." after a cut). What does not show as
+// itself shows as an escape: control characters and bytes that are not
+// UTF-8 as \xNN, a byte-order mark as \uFEFF. So "1,5" or a byte-order mark
+// before the first number is there to see.
+inline constexpr int kMaxExcerptChars = 40;
+std::string QuotedExcerpt(std::string_view bytes);
 
 inline constexpr const char* kFileNotFound = "File not found";
 inline constexpr const char* kInvalidInput = "Invalid input";

@@ -55,4 +55,9 @@ double DataGrid::at(int col, int row) const {
 
 void DataGrid::Free::operator()(double* p) const { std::free(p); }
 
+void NoteNulBytes(ProgramState& state, const std::string& path) {
+    if (std::find(state.NulByteFiles.begin(), state.NulByteFiles.end(), path) == state.NulByteFiles.end())
+        state.NulByteFiles.push_back(path);
+}
+
 }  // namespace pelorin

@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,10 +50,17 @@ private:
     std::shared_ptr<Kept> kept_;
 };
 
-// The start values of the scan's range reset: +-9.999999999999999E26, one unit
-// in the last place short of the double nearest to 1E27.
-inline const double kRangeStartMin = std::bit_cast<double>(std::uint64_t{0x4589D971E4FE8401});
-inline const double kRangeStartMax = std::bit_cast<double>(std::uint64_t{0xC589D971E4FE8401});
+// The start values of a file scan's running range: beyond every value a file
+// can hold, so the first value replaces them however large it is.
+inline constexpr double kRangeStartMin = std::numeric_limits<double>::infinity();
+inline constexpr double kRangeStartMax = -std::numeric_limits<double>::infinity();
+
+// The range the scan's reset gives, which a data set without a single value
+// keeps (all missing, or the second data set of one graph):
+// +-9.999999999999999E26, one unit in the last place short of the double
+// nearest to 1E27, the values such a data set has always shown.
+inline const double kEmptyRangeMin = std::bit_cast<double>(std::uint64_t{0x4589D971E4FE8401});
+inline const double kEmptyRangeMax = std::bit_cast<double>(std::uint64_t{0xC589D971E4FE8401});
 
 // All state shared by the windows and actions. Owned by the main window (or
 // the headless renderer) and passed by reference. The one other global is
@@ -94,6 +102,14 @@ struct ProgramState {
     // Where the rows of the last scanned files start, so later passes over
     // them read only the rows they need.
     RowIndexes rowIndexes;
+
+    // The data, legend and climate files read since the last file selection
+    // that held NUL bytes, and how many of them the user was told of.
+    std::vector<std::string> NulByteFiles;
+    std::size_t NulByteFilesTold = 0;
 };
+
+// Notes that `path` held NUL bytes (once per file).
+void NoteNulBytes(ProgramState& state, const std::string& path);
 
 }  // namespace pelorin

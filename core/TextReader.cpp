@@ -153,6 +153,7 @@ bool TextReader::fill() {
         end_ += got;
     }
     if (end_ > oldEnd) lastByteIsLineEnd_ = buf_[end_ - 1] == '\n' || buf_[end_ - 1] == '\r';
+    if (!heldNul_ && std::memchr(buf_.get() + oldEnd, 0, end_ - oldEnd)) heldNul_ = true;
     return true;
 }
 
@@ -192,7 +193,10 @@ std::string_view TextReader::nextToken(bool& onlyBlanksLeft, bool sawBlank) {
     return std::string_view(buf_.get() + start, pos_ - start);
 }
 
-void TextReader::fail() const { throw PelorinError(kInvalidInput, path_, line()); }
+void TextReader::fail(std::string_view token) const {
+    throw PelorinError(kInvalidInput, path_, line(), PelorinError::Kind::File,
+                       token.empty() ? std::string() : QuotedExcerpt(token));
+}
 
 double TextReader::readRealSlow() {
     bool onlyBlanks = false;
@@ -202,7 +206,7 @@ double TextReader::readRealSlow() {
         fail();
     }
     const auto value = ParseRealToken(token);
-    if (!value) fail();
+    if (!value) fail(token);
     return *value;
 }
 
@@ -211,7 +215,7 @@ std::int32_t TextReader::readIntegerToken(bool allowPrefixes) {
     const std::string_view token = nextToken(onlyBlanks);
     if (token.empty()) return 0;
     const auto value = ParseIntegerToken(token, allowPrefixes);
-    if (!value) fail();
+    if (!value) fail(token);
     return *value;
 }
 

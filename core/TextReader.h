@@ -66,6 +66,10 @@ public:
     // True when nothing remains before the end of the file.
     bool atEof();
 
+    // True once a NUL byte was among the bytes read: the mark of UTF-16
+    // text, whose NULs read as blanks between the digits.
+    bool heldNul() const { return heldNul_; }
+
     // A real: optional sign, digits with an optional "." and digits (at least
     // one digit in all), optional exponent. Only blanks left: reads 0.
     // Nothing left: fails with "Invalid input".
@@ -97,8 +101,9 @@ public:
     // readRestOfLine() followed by skipLine(): one whole text line.
     std::string readLine();
 
-    // Throws "Invalid input" naming this file and the current line.
-    [[noreturn]] void fail() const;
+    // Throws "Invalid input" naming this file and the current line, and the
+    // offending text when there is one.
+    [[noreturn]] void fail(std::string_view token = {}) const;
 
 private:
     struct Adopt {};
@@ -119,6 +124,7 @@ private:
     bool skippedBlank_ = false; // readPlainDecimal passed blanks before falling back
     bool sourceDone_ = false;  // no more bytes will come (end of file or Ctrl-Z seen)
     bool lastByteIsLineEnd_ = false;  // of the data read so far
+    bool heldNul_ = false;
     long line_ = 1;
     std::size_t fillSize_ = 0;  // bytes the next fill asks for: small after a jump, growing
 };

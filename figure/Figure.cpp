@@ -11,9 +11,13 @@
 #include <QPdfWriter>
 #include <QSvgGenerator>
 
+#include <QPaintEngine>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 namespace pelorin {
 
@@ -69,6 +73,34 @@ void PaintOp(QPainter& p, const DrawOp& op, const QFontMetrics& metrics) {
     }
 }
 
+// The raster engine steps through a scaled image in 16.16 fixed point held
+// in 32 bits: from 65,536 source pixels on in either direction the step
+// wraps around and paints other cells (the oldest rows where the youngest
+// belong). Such an image is first sampled down, at each target pixel's
+// centre, to the pixels it covers on the raster.
+constexpr int kRasterImageLimit = 65535;
+
+QImage RasterCells(const QPainter& p, const QImage& cells, const QRect& target) {
+    if (cells.width() <= kRasterImageLimit && cells.height() <= kRasterImageLimit) return cells;
+    if (p.paintEngine() == nullptr || p.paintEngine()->type() != QPaintEngine::Raster) return cells;
+    const QSize covered = p.deviceTransform().mapRect(QRectF(target)).toAlignedRect().size();
+    const std::int64_t sw = cells.width(), sh = cells.height();
+    const std::int64_t dw = sw > kRasterImageLimit ? std::clamp<std::int64_t>(covered.width(), 1, sw) : sw;
+    const std::int64_t dh = sh > kRasterImageLimit ? std::clamp<std::int64_t>(covered.height(), 1, sh) : sh;
+    const QImage source = cells.convertToFormat(QImage::Format_RGB32);
+    QImage sampled(static_cast<int>(dw), static_cast<int>(dh), QImage::Format_RGB32);
+    std::vector<int> column(static_cast<std::size_t>(dw));
+    for (std::int64_t x = 0; x < dw; ++x)
+        column[static_cast<std::size_t>(x)] = static_cast<int>((2 * x + 1) * sw / (2 * dw));
+    for (std::int64_t y = 0; y < dh; ++y) {
+        const int sourceRow = static_cast<int>((2 * y + 1) * sh / (2 * dh));
+        const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(sourceRow));
+        auto* to = reinterpret_cast<QRgb*>(sampled.scanLine(static_cast<int>(y)));
+        for (std::int64_t x = 0; x < dw; ++x) to[x] = from[column[static_cast<std::size_t>(x)]];
+    }
+    return sampled;
+}
+
 void PaintPicture(QPainter& p, const FigurePicture& picture, const QFontMetrics& metrics) {
     const Canvas& canvas = *picture.canvas;
     p.save();
@@ -91,7 +123,7 @@ void PaintPicture(QPainter& p, const FigurePicture& picture, const QFontMetrics&
     if (!picture.cells.isNull()) {
         // Each data cell stays a sharp rectangle, however far it is zoomed.
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        p.drawImage(QRectF(picture.cellTarget), picture.cells);
+        p.drawImage(QRectF(picture.cellTarget), RasterCells(p, picture.cells, picture.cellTarget));
     }
     for (; next < ops.size(); ++next) PaintOp(p, ops[next], metrics);
     p.restore();
@@ -102,6 +134,35 @@ void PaintPicture(QPainter& p, const FigurePicture& picture, const QFontMetrics&
 QByteArray SharpImages(QByteArray svg) {
     svg.replace("<image ", "<image style=\"image-rendering:pixelated\" ");
     return svg;
+}
+
+// XML forbids the control characters other than tab, line feed and carriage
+// return, and the characters U+FFFE and U+FFFF, even escaped; Qt's SVG
+// writer passes them on from a header, a legend text or a file name. Each
+// becomes U+FFFD, the character that stands for one that cannot be shown.
+// In UTF-8 no byte below 0x20 is part of another character, so the bytes
+// can be replaced where they stand.
+QByteArray XmlCharactersOnly(QByteArray svg) {
+    static const QByteArray kReplacement("\xEF\xBF\xBD");
+    QByteArray out;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < svg.size(); ++i) {
+        const auto c = static_cast<unsigned char>(svg[i]);
+        qsizetype length = 0;
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') length = 1;
+        else if (c == 0xEF && i + 2 < svg.size() && static_cast<unsigned char>(svg[i + 1]) == 0xBF &&
+                 (static_cast<unsigned char>(svg[i + 2]) & 0xFE) == 0xBE)
+            length = 3;
+        if (length == 0) continue;
+        if (out.isEmpty()) out.reserve(svg.size() + 16);
+        out.append(svg.constData() + from, i - from);
+        out.append(kReplacement);
+        from = i + length;
+        i += length - 1;
+    }
+    if (from == 0) return svg;
+    out.append(svg.constData() + from, svg.size() - from);
+    return out;
 }
 
 void Commit(const QByteArray& bytes, const std::string& path, bool flushToDisk) {
@@ -177,7 +238,7 @@ void WriteFigure(const std::vector<FigurePicture>& pictures, QSize page, const s
         ok = painter.isActive();
         if (ok) PaintFigure(painter, pictures);
         painter.end();
-        bytes = SharpImages(bytes);
+        bytes = XmlCharactersOnly(SharpImages(bytes));
         break;
     }
     case FigureFormat::Png:

@@ -77,8 +77,9 @@ const std::string* DataFileReplacedBy(const std::string& legendPath, const Progr
     return nullptr;
 }
 
-void ReadLegend(const std::string& path, ProgramState& state) {
-    TextReader reader(path);
+namespace {
+
+void ReadLegendClasses(TextReader& reader, ProgramState& state) {
     const int n = ReadCount(reader);
     state.NoLegend = n;
     for (int k = 1; k <= n; ++k) {
@@ -92,6 +93,20 @@ void ReadLegend(const std::string& path, ProgramState& state) {
         reader.skipLine();
     }
 }
+
+}  // namespace
+
+void ReadLegend(const std::string& path, ProgramState& state) {
+    TextReader reader(path);
+    try {
+        ReadLegendClasses(reader, state);
+    } catch (...) {
+        if (reader.heldNul()) NoteNulBytes(state, path);
+        throw;
+    }
+    if (reader.heldNul()) NoteNulBytes(state, path);
+}
+
 
 void ReadLegendForImport(const std::string& path, const std::function<void(int count)>& onCount,
                          const std::function<void(const ImportedClass&)>& onLine) {

@@ -35,13 +35,15 @@ std::string ClassBoundText(double v) {
 std::string GreyBoundText(std::string_view paddedText) {
     std::string t = RemoveBlanks(paddedText);
     const std::size_t dot = t.find('.');
-    if (dot != std::string::npos && dot >= 2 && t.size() > dot + 3) t.resize(dot + 3);
+    // A power-of-ten text keeps its exponent.
+    if (dot != std::string::npos && dot >= 2 && t.size() > dot + 3 && t.find('E') == std::string::npos)
+        t.resize(dot + 3);
     return t;
 }
 
 GreyRangeTexts GreyRangeLabels(const ProgramState& state) {
-    GreyRangeTexts t{FormatFixed(state.MinValue, 5, 12), FormatFixed(state.MaxValue, 5, 12),
-                     FormatFixed(state.MinValue2, 5, 12), FormatFixed(state.MaxValue2, 5, 12)};
+    GreyRangeTexts t{DataValueText(state.MinValue), DataValueText(state.MaxValue), DataValueText(state.MinValue2),
+                     DataValueText(state.MaxValue2)};
     // Range ends that the scan widened from an all-zero or all-one data set.
     if (state.MaxValue == state.DeltValue) t.t2 = "0";
     if (1 + state.DeltValue == state.MaxValue) t.t2 = "1";

@@ -139,11 +139,11 @@ void Canvas::lineTo(int x, int y) {
 }
 
 void Canvas::textOut(int x, int y, std::string_view utf8) {
-    if (record_) record_->text(x, y, utf8, brush_);
     const QString text = ToQString(utf8);
     const QFontMetrics metrics(PictureFont());
     const int w = metrics.horizontalAdvance(text);
     const int h = metrics.height();
+    if (record_) record_->text(x, y, utf8, brush_, w, h);
     for (int row = y; row < y + h; ++row) fillSpan(x, x + w, row, brush_);
     QPainter painter(&raster());
     painter.setRenderHint(QPainter::TextAntialiasing, false);

@@ -1,6 +1,7 @@
 #include "render/CellColor.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace pelorin {
 
@@ -18,9 +19,14 @@ inline double RoundLevel(double x) {
 inline Color GreyLevelColor(double v, double min, double max) {
     double vp = v >= max ? max : v;
     if (vp < min) vp = min;
-    const double g = (1.0 - (vp - min) / (max - min)) * 255.0;
-    // A range too wide for a double (max - min overflows) can leave g NaN;
-    // such a value reads as the top of the range rather than undefined.
+    double span = max - min, offset = vp - min;
+    // A range wider than the largest double (values towards +-1.8E308 of
+    // both signs) is measured in halves, which do not overflow.
+    if (span == std::numeric_limits<double>::infinity()) {
+        span = max / 2 - min / 2;
+        offset = vp / 2 - min / 2;
+    }
+    const double g = (1.0 - offset / span) * 255.0;
     if (!(g >= 0.0)) return clBlack;
     if (g >= 255.0) return clWhite;
     return static_cast<Color>(RoundLevel(g)) * GreyUnit;

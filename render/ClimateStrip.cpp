@@ -21,7 +21,7 @@ std::optional<std::string> PeriodName(std::string_view rest) {
     return name;
 }
 
-void ShowAge(Canvas& image4, const ProgramState& state, const PlotGeometry& graph) {
+void ShowAge(Canvas& image4, const ProgramState& state, const PlotGeometry& graph, bool* heldNul) {
     std::error_code ec;
     if (!std::filesystem::exists(state.ClimFileName, ec)) return;
     // A climate file that cannot be opened leaves the strip white, as one
@@ -45,7 +45,7 @@ void ShowAge(Canvas& image4, const ProgramState& state, const PlotGeometry& grap
             const double bpYear = reader.readReal();
             for (int i = 0; i < 6; ++i) reader.readReal();  // P, PE, JanT, JulT, PlantC, ManureC: unused
             const std::optional<std::string> name = PeriodName(reader.readLine());
-            if (!name) return;
+            if (!name) break;
             const int x = PixelCoord(PlotGeometry::XOfYear(bpYear, state.MaxNoRows, graph.hDist()));
             if (*name != prevName) {
                 image4.moveTo(x, 1);
@@ -59,6 +59,7 @@ void ShowAge(Canvas& image4, const ProgramState& state, const PlotGeometry& grap
         // drawn. A file that fails while it is read says so.
         if (e.kind() != PelorinError::Kind::BadData) throw;
     }
+    if (heldNul) *heldNul = reader.heldNul();
 }
 
 }  // namespace pelorin

@@ -18,8 +18,9 @@ std::optional<std::string> PeriodName(std::string_view rest);
 
 // The climate-period strip on Image4: the age line along the top and a mark
 // with the period's name wherever the period changes, on the graphs' time
-// scale (the pixels per year of `graph`). Any failure to read state.ClimFileName ends
-// the strip silently, keeping what was drawn.
-void ShowAge(Canvas& image4, const ProgramState& state, const PlotGeometry& graph);
+// scale (the pixels per year of `graph`). A damaged climate file ends the
+// strip silently, keeping what was drawn. `heldNul`, when given, learns
+// whether the file held NUL bytes.
+void ShowAge(Canvas& image4, const ProgramState& state, const PlotGeometry& graph, bool* heldNul = nullptr);
 
 }  // namespace pelorin

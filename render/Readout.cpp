@@ -35,8 +35,12 @@ std::string ReadoutCaption(const ProgramState& state, const Canvas& canvas, doub
             if (state.Legend[i].Kleur == c) leg = i;
         value = FiveDecimals(state.Legend[leg].Low) + "-" + FiveDecimals(state.Legend[leg].High);
     } else {
-        const double waarde = (max - min) * ((-static_cast<double>(c) / GreyUnit + 255) / 255) + min;
-        value = FiveDecimals(waarde);
+        const double share = (-static_cast<double>(c) / GreyUnit + 255) / 255;
+        double waarde = (max - min) * share + min;
+        // A range wider than the largest double is taken in halves.
+        if (std::isinf(max - min))
+            waarde = std::clamp(((max / 2 - min / 2) * share + min / 2) * 2, std::min(min, max), std::max(min, max));
+        value = DataValueText(waarde);
     }
 
     if (!std::isfinite(yrBP) || !std::isfinite(dpt) || yrBP > state.MaxNoRows || yrBP < state.MinNoRows ||

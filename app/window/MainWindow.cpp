@@ -303,6 +303,7 @@ bool TfrmPelorin::runAction(const std::function<void()>& work, bool activation) 
             if (activation) activationPending_ = pending;
         });
     }
+    for (const std::string& warning : TakeNulByteWarnings(*state_)) showMessage(warning);
     syncFromModel();
     afterOutermostAction();
     return true;

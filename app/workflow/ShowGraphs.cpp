@@ -57,7 +57,9 @@ void Do_bttnShowGraphsClick(ProgramState& state, MainView& view, Platform& platf
         lastGraph = second.geometry;
     }
 
-    ShowAge(view.Image4.canvas, state, lastGraph);
+    bool climateHeldNul = false;
+    ShowAge(view.Image4.canvas, state, lastGraph, &climateHeldNul);
+    if (climateHeldNul) NoteNulBytes(state, state.ClimFileName);
     view.Image4.visible = true;
     view.enabled.btbttnSavePics = true;
     view.enabled.edtImageID = true;

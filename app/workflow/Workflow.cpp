@@ -62,6 +62,8 @@ void FinishFileSelection(ProgramState& state, MainView& view, bool complete, boo
     view.Label2 = FileLabelText(state.DataFileName2);
 
     SetLegendChoice(view, complete);
+    state.NulByteFiles.clear();
+    state.NulByteFilesTold = 0;
     // A failing scan ends the action here: the show and save controls keep
     // their state and the labels already name the new files.
     if (complete) {
@@ -92,5 +94,15 @@ void Do_bttnContLegClick(ProgramState& state, MainView& view) {
 }
 
 void Do_bttnSpecsClick(const MainView& view, Platform& platform) { platform.showSpecialEffects(view.itemIndex == 1); }
+
+std::vector<std::string> TakeNulByteWarnings(ProgramState& state) {
+    std::vector<std::string> warnings;
+    for (std::size_t i = state.NulByteFilesTold; i < state.NulByteFiles.size(); ++i)
+        warnings.push_back(state.NulByteFiles[i] +
+                           " looks like UTF-16 text: it holds NUL bytes, which are read as blanks between the "
+                           "characters. Save it as 8-bit text (UTF-8 or ASCII) to read its numbers as written.");
+    state.NulByteFilesTold = state.NulByteFiles.size();
+    return warnings;
+}
 
 }  // namespace pelorin

@@ -5,6 +5,8 @@
 #include "core/ProgramState.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace pelorin {
 
@@ -23,5 +25,10 @@ void Do_bttnSpecsClick(const MainView& view, Platform& platform);
 // off. A failing scan ends it before that last step.
 void FinishFileSelection(ProgramState& state, MainView& view, bool complete, bool trapMatrixErrors,
                          const std::function<void(ProgramState&)>& afterScan = {});
+
+// The warnings not yet given, one for each data, legend or climate file read
+// since the last file selection that held NUL bytes; each file is told of
+// once per selection. Reading stays as it is: NULs read as blanks.
+std::vector<std::string> TakeNulByteWarnings(ProgramState& state);
 
 }  // namespace pelorin

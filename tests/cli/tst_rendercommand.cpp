@@ -16,6 +16,7 @@
 
 #include <QtTest>
 
+#include <map>
 #include <memory>
 
 using namespace pelorin;
@@ -95,6 +96,10 @@ private slots:
     void picturesMatchTheViewer();
     void probesPrintTheReadoutCaptions_data();
     void probesPrintTheReadoutCaptions();
+    void nulBytesAreWarnedOf_data();
+    void nulBytesAreWarnedOf();
+    void hugeValuesKeepTheirGreysAndCaptions_data();
+    void hugeValuesKeepTheirGreysAndCaptions();
     void prefixAndOutputFolder_data();
     void prefixAndOutputFolder();
     void batchGraphsMatchTheViewerBatch();
@@ -346,6 +351,85 @@ void TestRenderCommand::probesPrintTheReadoutCaptions() {
     QVERIFY(r.lines[n].endsWith("legend.bmp"));  // the paths follow the captions
 }
 
+// A file saved as UTF-16 without a byte-order mark is read as before (its
+// NULs are blanks), but the command says on stderr what it looks like.
+void TestRenderCommand::nulBytesAreWarnedOf_data() {
+    QTest::addColumn<QString>("utf16");  // the file written as UTF-16, or none
+    QTest::addColumn<int>("status");
+    QTest::newRow("no such file") << "" << 0;
+    QTest::newRow("data file") << "a.kvr" << 0;
+    QTest::newRow("legend file") << "a.leg" << 0;
+    QTest::newRow("climate file") << "Climate.txt" << 0;
+}
+
+void TestRenderCommand::nulBytesAreWarnedOf() {
+    QFETCH(QString, utf16);
+    QFETCH(int, status);
+    QTemporaryDir tmp;
+    const std::map<QString, QByteArray> files{
+        {"a.kvr", "1 2 3\n4 5 6"},
+        {"a.leg", " 2\n 1 0 3 16769200\n 2 3 9 255\n"},
+        {"Climate.txt", "BPYear P PE JanT JulT PlantC ManureC Period\n1 0 0 0 0 0 0 1 Boreal\n"}};
+    for (const auto& [name, text] : files) {
+        QByteArray bytes = text;
+        if (name == utf16) {
+            bytes.clear();
+            for (char c : text) bytes += QByteArray(1, c) + '\0';
+        }
+        WriteAll(tmp.filePath(name), bytes);
+    }
+    const RenderRun r = RunRenderInProcess(
+        {"--legend", tmp.filePath("a.leg"), "--out", tmp.filePath("out"), tmp.filePath("a.kvr")});
+    QVERIFY2(r.exitCode == status, qPrintable(r.err));
+    const QString warning = "warning: " + tmp.filePath(utf16) + " looks like UTF-16 text";
+    if (utf16.isEmpty())
+        QVERIFY2(!r.err.contains("UTF-16"), qPrintable(r.err));
+    else
+        QVERIFY2(r.err.count(warning) == 1, qPrintable(r.err));
+}
+
+// One row of three columns: the cells are three bands of the big picture,
+// each probed at its middle. The captions are finite numbers, and the
+// middle value has the grey of the middle of the range.
+void TestRenderCommand::hugeValuesKeepTheirGreysAndCaptions_data() {
+    QTest::addColumn<QByteArray>("row");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QRgb>("middle");  // grey level 127.5 rounds to even, or lies a hair below it
+    QTest::newRow("the largest doubles and zero") << QByteArray("-1.7976931348623157e308 0 1.7976931348623157e308\n")
+                                                  << QStringList{"-1.79769E+308", "-7.04978E+305", "1.79769E+308"}
+                                                  << QRgb(0x808080);
+    QTest::newRow("all beyond 1E27") << QByteArray("1e27 2e27 3e27\n")
+                                     << QStringList{"1.00000E+27", "2.00392E+27", "3.00000E+27"} << QRgb(0x7F7F7F);
+    QTest::newRow("all below -1E27") << QByteArray("-3e27 -2e27 -1e27\n")
+                                     << QStringList{"-3.00000E+27", "-2.00392E+27", "-1.00000E+27"}
+                                     << QRgb(0x808080);
+}
+
+void TestRenderCommand::hugeValuesKeepTheirGreysAndCaptions() {
+    QFETCH(QByteArray, row);
+    QFETCH(QStringList, values);
+    QFETCH(QRgb, middle);
+    QTemporaryDir tmp;
+    QFile f(tmp.filePath("huge.kvr"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(row);
+    f.close();
+    const int ys[] = {105, 275, 445};
+    QStringList args;
+    for (int y : ys) args << "--probe" << QString("big:500,%1").arg(y);
+    args << "--out" << tmp.filePath("out") << tmp.filePath("huge.kvr");
+    const RenderRun r = RunRenderInProcess(args);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY(r.lines.size() >= 3);
+    const QImage big(tmp.filePath("out/huge_.bmp"));
+    QVERIFY(!big.isNull());
+    const QRgb greys[] = {0xFFFFFF, middle, 0x000000};
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY2(r.lines[i].endsWith("; Value=" + values[i]), qPrintable(r.lines[i]));
+        QCOMPARE(big.pixel(500, ys[i]) & 0xFFFFFF, greys[i]);
+    }
+}
+
 void TestRenderCommand::prefixAndOutputFolder_data() {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("outSub");  // relative to the temporary folder; "" for the current folder
@@ -484,10 +568,10 @@ void TestRenderCommand::errorsExitWithTheirStatus_data() {
     row("missing data file", {"%T/none.asg"}, 1, {"File not found", "none.asg"});
     row("missing second data file", {w, "%T/none.asg"}, 1, {"File not found", "none.asg"});
     row("bad row count", {"%B/bad-rowcount.asg"}, 1, {"Invalid input", "bad-rowcount.asg, line 2"});
-    row("bad value in a plain file", {"%B/bad-value.kvr"}, 1, {"Invalid input", "bad-value.kvr, line 2"});
+    row("bad value in a plain file", {"%B/bad-value.kvr"}, 1, {"Invalid input", "bad-value.kvr, line 2: \"x\""});
     row("missing legend file", {"--legend", "%T/none.leg", w}, 1, {"File not found", "none.leg"});
     row("comma in a legend bound", {"--legend", "%B/comma-bound.leg", w}, 1,
-        {"Invalid input", "comma-bound.leg, line 2"});
+        {"Invalid input", "comma-bound.leg, line 2: \"1,50000\""});
     row("missing batch file", {"--batch", "%T/none.txt"}, 1, {"File not found", "none.txt"});
     row("output folder is a file", {"--out", "%S/wide.asg", w}, 1, {"wide.asg"});
 

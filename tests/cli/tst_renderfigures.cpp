@@ -5,11 +5,17 @@
 
 #include "tests/cli/RenderProcess.h"
 
+#include "core/PelorinError.h"
+#include "figure/Figure.h"
+
 #include <QPainter>
 #include <QStandardPaths>
 #include <QSvgRenderer>
+#include <QXmlStreamReader>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -73,9 +79,16 @@ private slots:
     void vectorFiguresShowTheCellsAndTheirTexts_data();
     void vectorFiguresShowTheCellsAndTheirTexts();
     void scaledPngShowsTheCells();
+    void longDataSetsKeepTheirRowsInRasterFigures_data();
+    void longDataSetsKeepTheirRowsInRasterFigures();
     void recordingLeavesTheScreenPicturesAlone();
     void animationFramesAreTheShownFrames();
+    void plainFileInAnAnimationSaysWhy();
     void animationVideoHoldsEveryFrame();
+    void svgFiguresAreXml_data();
+    void svgFiguresAreXml();
+    void figuresThatCannotBeSavedSayWhy_data();
+    void figuresThatCannotBeSavedSayWhy();
     void badFigureOptionsAreUsageErrors_data();
     void badFigureOptionsAreUsageErrors();
 
@@ -175,6 +188,71 @@ void TestRenderFigures::scaledPngShowsTheCells() {
     QVERIFY(CompareCells(figure, expected, 3.0) > 100);
 }
 
+// A data set longer than the raster engine's image steps reach: the oldest
+// rows hold class 1, the youngest 4,500 years class 4, so a figure that
+// wraps around paints the young end with the old rows' class.
+void TestRenderFigures::longDataSetsKeepTheirRowsInRasterFigures_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("figureName");
+    QTest::addColumn<double>("scale");
+    QTest::newRow("65,535 rows, png at twice the size") << 65535 << 2 << QStringList{"--format", "png", "--scale", "2"}
+                                                        << "long_.png" << 2.0;
+    QTest::newRow("70,000 rows, png at twice the size") << 70000 << 2 << QStringList{"--format", "png", "--scale", "2"}
+                                                        << "long_.png" << 2.0;
+    QTest::newRow("100,000 rows, bmp at three times") << 100000 << 1 << QStringList{"--scale", "3"} << "long_.bmp"
+                                                      << 3.0;
+    QTest::newRow("70,000 rows, png figure page") << 70000 << 2 << QStringList{"--format", "png", "--figure"}
+                                                  << "long_figure.png" << 1.0;
+    QTest::newRow("100,000 rows, png figure page at twice")
+        << 100000 << 2 << QStringList{"--format", "png", "--figure", "--scale", "2"} << "long_figure.png" << 2.0;
+    QTest::newRow("70,000 columns, png at twice the size")
+        << 3 << 70000 << QStringList{"--format", "png", "--scale", "2"} << "long_.png" << 2.0;
+}
+
+void TestRenderFigures::longDataSetsKeepTheirRowsInRasterFigures() {
+    QFETCH(int, rows);
+    QFETCH(int, columns);
+    QFETCH(QStringList, args);
+    QFETCH(QString, figureName);
+    QFETCH(double, scale);
+    QByteArray data = QByteArray::number(columns) + " Long record UNITS (mg/l)\n" + QByteArray::number(rows) + "\n50\n";
+    // Rows run from the oldest to the youngest; with many columns the
+    // shallow half holds the low class, the deep half the high one.
+    for (int r = 1; r <= rows; ++r) {
+        for (int c = 1; c <= columns; ++c) {
+            const bool high = columns > rows ? c > columns / 2 : r > rows - 4500;
+            data += high ? "6.5 " : "1 ";
+        }
+        data += '\n';
+    }
+    WriteAll(data_ + "/long.asg", data);
+    const QStringList common{"--legend", "classes.leg", "long.asg"};
+    const QString screen = tmp_().filePath("screen"), figure = tmp_().filePath("figure");
+    RenderRun r = RunRenderCommand(common + QStringList{"--out", screen}, data_);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    r = RunRenderCommand(common + args + QStringList{"--out", figure}, data_);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const QImage expected(screen + "/long_.bmp");
+    QImage drawn(figure + "/" + figureName);
+    QVERIFY(!expected.isNull() && !drawn.isNull());
+    // The page puts the legend above the graph.
+    if (figureName.endsWith("figure.png")) {
+        const QImage legend(screen + "/long_legend.bmp");
+        const int top = static_cast<int>(std::lround(legend.height() * scale));
+        drawn = drawn.copy(0, top, static_cast<int>(expected.width() * scale),
+                           static_cast<int>(expected.height() * scale));
+    }
+    QCOMPARE(drawn.size(), expected.size() * scale);
+    // Both classes must be there on screen, or the comparison proves nothing.
+    const QImage s = expected.convertToFormat(QImage::Format_RGB32);
+    const QPoint high = columns > rows ? QPoint(500, 400) : QPoint(975, 300);
+    QCOMPARE(s.pixel(high) & 0xFFFFFF, QRgb(0xFF0000));
+    QCOMPARE(s.pixel(100, 100) & 0xFFFFFF, QRgb(0xB0E0FF));
+    QVERIFY(CompareCells(drawn, expected, scale) > 100);
+}
+
 // Recording the drawing for the figure page must leave every screen
 // picture byte for byte as it was.
 void TestRenderFigures::recordingLeavesTheScreenPicturesAlone() {
@@ -202,6 +280,17 @@ void TestRenderFigures::animationFramesAreTheShownFrames() {
     QVERIFY(!ImageDifference(QImage(frames + "/" + names.first()), QImage(out + "/wide_anim.bmp")).isEmpty());
 }
 
+// A plain-layout file has no row count to play by: the run says so, rather
+// than that the batch file shows no animation.
+void TestRenderFigures::plainFileInAnAnimationSaysWhy() {
+    WriteAll(data_ + "/anim.txt", "1\nplain.kvr\ngrey\nShow animation\n");
+    const RenderRun r = RunRenderInProcess(
+        {"--batch", "anim.txt", "--anim-frames", tmp_().filePath("frames"), "--out", tmp_().filePath("out")}, data_);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains("plain.kvr is a plain-layout data file") && r.err.contains("headed"), qPrintable(r.err));
+    QVERIFY(QDir(tmp_().filePath("frames")).entryList(QDir::Files).isEmpty());
+}
+
 void TestRenderFigures::animationVideoHoldsEveryFrame() {
     WriteAll(data_ + "/anim.txt", "2\nwide.asg\nnarrow.asg\nDefine legend\nclasses.leg\nanimation\n");
     const QString video = tmp_().filePath("anim.mp4");
@@ -221,6 +310,82 @@ void TestRenderFigures::animationVideoHoldsEveryFrame() {
                                                     "-of", "csv=p=0", video});
     // Two 200-pixel pictures 10 pixels apart, four frames at 5 per second.
     QCOMPARE(count.trimmed(), QStringLiteral("410,5/1,4"));
+}
+
+// Whatever a header, a legend text or a file name holds, every SVG written
+// parses as XML.
+void TestRenderFigures::svgFiguresAreXml_data() {
+    QTest::addColumn<QByteArray>("dataName");
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QByteArray>("legendText");
+    const QByteArray header = "2 Nitrate (model) UNITS (mg/l)";
+    QTest::newRow("control characters in the header")
+        << QByteArray("a.asg") << QByteArray("2 Nitrate\x01\x02 (model) UNITS (mg\x0B/l\x1F)") << QByteArray("high");
+    QTest::newRow("control characters in a file name")
+        << QByteArray("site\x01\x1B[31m.asg") << header << QByteArray("high");
+    QTest::newRow("control characters in a legend text")
+        << QByteArray("a.asg") << header << QByteArray("hi\x07gh\x0C");
+    QTest::newRow("markup and non-characters")
+        << QByteArray("a<b>&c.asg") << QByteArray("2 N <x> & \"y\" (m) UNITS (\xEF\xBF\xBE\xEF\xBF\xBF)")
+        << QByteArray("]]> &amp;");
+}
+
+void TestRenderFigures::svgFiguresAreXml() {
+    QFETCH(QByteArray, dataName);
+    QFETCH(QByteArray, header);
+    QFETCH(QByteArray, legendText);
+    const QString name = QString::fromUtf8(dataName);
+    WriteAll(data_ + "/" + name, header + "\n3\n50\n1 2\n3 4\n5 6\n");
+    WriteAll(data_ + "/t.leg", " 2\n 1 0 3 16769200\n 2 3 9 255 " + legendText + "\n");
+    const QString out = tmp_().filePath("svg");
+    const RenderRun r = RunRenderInProcess(
+        {"--legend", "t.leg", "--format", "svg", "--figure", "--out", out, name, name}, data_);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const QStringList svgs = QDir(out).entryList({"*.svg"}, QDir::Files);
+    QCOMPARE(svgs.size(), 6);
+    for (const QString& svg : svgs) {
+        QFile f(out + "/" + svg);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&f);
+        int texts = 0;
+        while (!xml.atEnd())
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"text") ++texts;
+        QVERIFY2(!xml.hasError(), qPrintable(svg + ": " + xml.errorString() + " at line " +
+                                              QString::number(xml.lineNumber())));
+        QVERIFY2(texts > 0 || svg.contains("climate"), qPrintable(svg));
+    }
+}
+
+void TestRenderFigures::figuresThatCannotBeSavedSayWhy_data() {
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    const QString missing = QString::fromLocal8Bit(std::strerror(ENOENT));
+    const QString folder = QStringLiteral("directory");
+    QTest::newRow("svg in a missing folder") << int(pelorin::FigureFormat::Svg) << "none/f.svg" << missing;
+    QTest::newRow("pdf in a missing folder") << int(pelorin::FigureFormat::Pdf) << "none/f.pdf" << missing;
+    QTest::newRow("png over a folder") << int(pelorin::FigureFormat::Png) << "folder" << folder;
+    QTest::newRow("bmp over a folder") << int(pelorin::FigureFormat::Bmp) << "folder" << folder;
+}
+
+void TestRenderFigures::figuresThatCannotBeSavedSayWhy() {
+    QFETCH(int, format);
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    QVERIFY(QDir(tmp_().path()).mkdir("folder"));
+    pelorin::Canvas canvas(20, 10);
+    pelorin::FigurePicture picture;
+    picture.canvas = &canvas;
+    const std::string path = tmp_().filePath(name).toStdString();
+    try {
+        pelorin::WriteFigure({picture}, QSize(20, 10), path, static_cast<pelorin::FigureFormat>(format), 2);
+        QFAIL("the figure was reported saved");
+    } catch (const pelorin::PelorinError& e) {
+        QCOMPARE(e.file(), path);
+        QVERIFY2(QString::fromStdString(e.message()).startsWith("The figure could not be saved (") &&
+                     QString::fromStdString(e.message()).contains(reason, Qt::CaseInsensitive),
+                 e.what());
+    }
 }
 
 void TestRenderFigures::badFigureOptionsAreUsageErrors_data() {

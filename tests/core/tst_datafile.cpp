@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -60,6 +61,8 @@ private slots:
 
     void equalValuesWidenTheRange_data();
     void equalValuesWidenTheRange();
+    void hugeValuesMakeTheRange_data();
+    void hugeValuesMakeTheRange();
     void allMissingKeepsStartValues();
     void oneGraphRangeOfSecondDataSet();
     void deltValueKeptFromEarlierScan();
@@ -410,6 +413,34 @@ void TestDataFile::equalValuesWidenTheRange() {
     QVERIFY(s->MinValue <= s->MaxValue);
 }
 
+// Values at and beyond the old start values of +-1E27 are the range, as any
+// other value is; the scan's second thread starts from the same values.
+void TestDataFile::hugeValuesMakeTheRange_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<double>("min");
+    QTest::addColumn<double>("max");
+    QTest::newRow("all at and above 1E27") << QByteArray("1e27 2e27\n-999 3E30\n") << 1e27 << 3e30;
+    QTest::newRow("all at and below -1E27") << QByteArray("-1e27 -2e27\n-4E300 -999\n") << -4e300 << -1e27;
+    QTest::newRow("the largest doubles")
+        << QByteArray("-1.7976931348623157e308 0\n1.7976931348623157e308 5\n")
+        << -std::numeric_limits<double>::max() << std::numeric_limits<double>::max();
+    QByteArray large;
+    for (int r = 0; r < 40000; ++r) large += r < 20000 ? "2e27 3e27 4e27\n" : "5e27 6e27 7e27\n";
+    QTest::newRow("two threads, all above 1E27") << large << 2e27 << 7e27;
+}
+
+void TestDataFile::hugeValuesMakeTheRange() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(double, min);
+    QFETCH(double, max);
+    SetTwoThreadScanFrom(64 * 1024);
+    auto s = NewState();
+    Scan(*s, write("huge.kvr", bytes));
+    SetTwoThreadScanFrom(4u << 20);
+    QCOMPARE(Bits(s->MinValue), Bits(min));
+    QCOMPARE(Bits(s->MaxValue), Bits(max));
+}
+
 void TestDataFile::allMissingKeepsStartValues() {
     auto s = NewState();
     Scan(*s, write("missing.kvr", "-999 -999\n-999 -999\n"));
@@ -436,9 +467,9 @@ void TestDataFile::oneGraphRangeOfSecondDataSet() {
     // A DeltValue2 of an earlier comparison still shifts the start values.
     s->DeltValue2 = 1e12;
     ScanDataFiles(*s, false, true);
-    QCOMPARE(Bits(s->MinValue2), Bits(kRangeStartMin - 5e11));
-    QCOMPARE(Bits(s->MaxValue2), Bits(kRangeStartMax + 5e11));
-    QVERIFY(s->MinValue2 != kRangeStartMin);
+    QCOMPARE(Bits(s->MinValue2), Bits(kEmptyRangeMin - 5e11));
+    QCOMPARE(Bits(s->MaxValue2), Bits(kEmptyRangeMax + 5e11));
+    QVERIFY(s->MinValue2 != kEmptyRangeMin);
 }
 
 void TestDataFile::deltValueKeptFromEarlierScan() {

@@ -52,6 +52,10 @@ private slots:
     void onlyRegularFilesOpen_data();
     void onlyRegularFilesOpen();
     void lineLengthIsCapped();
+    void nulBytesAreNoticed_data();
+    void nulBytesAreNoticed();
+    void badNumberShowsItsText_data();
+    void badNumberShowsItsText();
 
 private:
     ByteFiles files_;
@@ -404,6 +408,61 @@ void TestTextReader::lineLengthIsCapped() {
     skipped.skipLine();
     skipped.skipLine();
     QCOMPARE(skipped.readInteger(), 2);
+}
+
+// UTF-16 text without a byte-order mark reads as numbers between NULs; the
+// reader notices a NUL wherever the bytes it read hold one.
+void TestTextReader::nulBytesAreNoticed_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("held");
+    QTest::newRow("8-bit text") << QByteArray("1 2\n3 4\n") << false;
+    QTest::newRow("UTF-16 text") << QByteArray("1\0 \0" "2\0\n\0", 8) << true;
+    QTest::newRow("a NUL past the first buffer") << QByteArray(300000, ' ') + QByteArray("\0" "5\n", 3) << true;
+    QTest::newRow("a NUL after Ctrl-Z, where the data ends") << QByteArray("1 2\n\x1A\0\0", 7) << false;
+}
+
+void TestTextReader::nulBytesAreNoticed() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, held);
+    TextReader reader(files_.write(bytes));
+    while (!reader.atEof()) reader.readReal();
+    QCOMPARE(reader.heldNul(), held);
+}
+
+// The message of a bad number quotes what was read, so the user sees the
+// comma, the byte-order mark or the stray character that made it fail.
+void TestTextReader::badNumberShowsItsText_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("integer");
+    QTest::addColumn<QString>("shown");  // after "Invalid input: FILE, "
+    QTest::newRow("decimal comma") << QByteArray("2.5\n 1,5 3\n") << false << "line 2: \"1,5\"";
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF" "1.5 2\n") << false << "line 1: \"\\uFEFF1.5\"";
+    QTest::newRow("byte-order mark before a count") << QByteArray("\xEF\xBB\xBF" "3 x\n") << true
+                                                    << "line 1: \"\\uFEFF3\"";
+    QTest::newRow("letters in an integer") << QByteArray("\n\n12a\n") << true << "line 3: \"12a\"";
+    QTest::newRow("a control character") << QByteArray("1\x7F" "5\n") << false << "line 1: \"1\\x7F5\"";
+    QTest::newRow("bytes that are not UTF-8") << QByteArray("4\xB5m\n") << false << "line 1: \"4\\xB5m\"";
+    QTest::newRow("UTF-8 shown as it is") << QByteArray("5\xC2\xB5m\n") << false << "line 1: \"5\xC2\xB5m\"";
+    QTest::newRow("cut to 40 characters") << QByteArray(50, 'x') << false
+                                          << "line 1: \"" + QString(40, u'x') + "...\"";
+    QTest::newRow("40 characters are not cut") << QByteArray(40, 'y') << false
+                                               << "line 1: \"" + QString(40, u'y') + "\"";
+}
+
+void TestTextReader::badNumberShowsItsText() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, integer);
+    QFETCH(QString, shown);
+    const std::string path = files_.write(bytes);
+    TextReader reader(path);
+    try {
+        for (int i = 0; i < 3; ++i) integer ? reader.readInteger() : reader.readReal();
+        QFAIL("the reads succeeded");
+    } catch (const PelorinError& e) {
+        QCOMPARE(e.message(), std::string(kInvalidInput));
+        QCOMPARE(QString::fromStdString(e.what()),
+                 QString::fromStdString(std::string(kInvalidInput) + ": " + path + ", ") + shown);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTextReader)

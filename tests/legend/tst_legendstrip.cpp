@@ -105,6 +105,16 @@ private slots:
         QTest::newRow("two integer digits") << -3.25 << 12.5 << 0.0 << "-3.25" << "12.50";
         QTest::newRow("one integer digit") << 0.0 << 4.75 << 0.0 << "0" << "4.75000";
         QTest::newRow("widened around 5") << 4.9975 << 5.0025 << 0.005 << "4.99750" << "5.00250";
+        // The range of a data set without values keeps its old labels.
+        QTest::newRow("no values") << 9.999999999999999e26 << -9.999999999999999e26 << 0.0
+                                   << "999999999999999875848601600.00" << "-999999999999999875848601600.00";
+        // From 1E27 on a label is a power of ten, never the double's binary
+        // digits (1000000000000000013287555072.00) nor 309 digits.
+        QTest::newRow("1E27 to 3E30") << 1e27 << 3e30 << 0.0 << "1.00000E+27" << "3.00000E+30";
+        QTest::newRow("the largest doubles") << -1.7976931348623157e308 << 1.7976931348623157e308 << 0.0
+                                             << "-1.79769E+308" << "1.79769E+308";
+        QTest::newRow("just below 1E27") << -9.5e26 << 9.5e26 << 0.0 << "-950000000000000053854863360.00"
+                                         << "950000000000000053854863360.00";
     }
     void greyRangeLabels() {
         QFETCH(double, min);

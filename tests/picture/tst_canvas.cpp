@@ -1,9 +1,12 @@
 #include "picture/Canvas.h"
+#include "picture/CanvasRecord.h"
 #include "tests/support/TestSupport.h"
 
 #include <QtTest>
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 using namespace pelorin;
 using namespace pelorin::test;
@@ -20,6 +23,38 @@ QString FirstDifference(const Canvas& c, const std::function<Color(int, int)>& e
                     .arg(c.pixel(x, y), 6, 16, QLatin1Char('0'))
                     .arg(expected(x, y), 6, 16, QLatin1Char('0'));
     return {};
+}
+
+// The recorded calls painted again onto a fresh canvas of the same size.
+Canvas Replay(const Canvas& recorded) {
+    Canvas c(recorded.width(), recorded.height());
+    for (const DrawOp& op : recorded.record()->ops()) {
+        c.setPenColor(op.pen);
+        c.setBrushColor(op.brush);
+        switch (op.kind) {
+        case DrawOp::Fill:
+        case DrawOp::Box: c.rectangle(op.x1, op.y1, op.x2, op.y2); break;
+        case DrawOp::Line:
+            c.moveTo(op.x1, op.y1);
+            c.lineTo(op.x2, op.y2);
+            break;
+        case DrawOp::Point: c.setPixel(op.x1, op.y1, op.pen); break;
+        case DrawOp::Text: c.textOut(op.x1, op.y1, op.text); break;
+        }
+    }
+    return c;
+}
+
+// A climate strip's marks: a tick and the period's name for each of
+// `records` records, spread over `span` pixels from `from`.
+void ClimateMarks(Canvas& c, int records, int from, int span,
+                  const std::vector<const char*>& names = {"Period 1", "Period 2"}) {
+    for (int i = 0; i < records; ++i) {
+        const int x = from + static_cast<int>(static_cast<std::int64_t>(i) * span / records);
+        c.moveTo(x, 1);
+        c.lineTo(x, 10);
+        c.textOut(x, 10, names[static_cast<std::size_t>(i) % names.size()]);
+    }
 }
 
 }  // namespace
@@ -40,6 +75,8 @@ private slots:
     void readBackIsExact_data();
     void readBackIsExact();
     void textOutPaintsBoxAndBlackGlyphs();
+    void recordKeepsOnlyWhatShows_data();
+    void recordKeepsOnlyWhatShows();
 };
 
 void TestCanvas::startsWhite() {
@@ -251,6 +288,70 @@ void TestCanvas::textOutPaintsBoxAndBlackGlyphs() {
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
     QVERIFY(black > 10);
     QCOMPARE(c.brushColor(), yellow);
+}
+
+// A figure is painted from the record: it must give the picture the canvas
+// shows, while marks that cannot show (outside the canvas, or under a later
+// mark at the same place) are not kept, so a climate file of 300,000
+// records costs a few thousand calls.
+void TestCanvas::recordKeepsOnlyWhatShows_data() {
+    QTest::addColumn<std::function<void(Canvas&)>>("draw");
+    QTest::addColumn<int>("kept");  // negative: at most that many
+    QTest::newRow("300,000 records on 955 pixels") << std::function<void(Canvas&)>([](Canvas& c) {
+        ClimateMarks(c, 300000, 30, 955);
+    }) << 2 * 955;
+    // Names of three widths in turn: at each place the last one and the
+    // wider ones before it still show, never more than three.
+    QTest::newRow("300,000 records, names of three widths") << std::function<void(Canvas&)>([](Canvas& c) {
+        ClimateMarks(c, 300000, 30, 955, {"PreBoreal", "Boreal", "LateAtlantic"});
+    }) << -4 * 955;
+    QTest::newRow("records beyond both ends") << std::function<void(Canvas&)>([](Canvas& c) {
+        ClimateMarks(c, 1000, -5000, 4000);
+        ClimateMarks(c, 1000, 1200, 4000);
+        ClimateMarks(c, 10, 100, 100);
+    }) << 2 * 10;
+    QTest::newRow("a narrower name keeps the wider one before it")
+        << std::function<void(Canvas&)>([](Canvas& c) {
+               c.textOut(100, 10, "LateAtlantic");
+               c.textOut(100, 10, "Boreal");
+               c.textOut(300, 10, "Boreal");
+               c.textOut(300, 10, "LateAtlantic");
+           })
+        << 3;
+    QTest::newRow("a line again in another colour") << std::function<void(Canvas&)>([](Canvas& c) {
+        c.moveTo(5, 5);
+        c.lineTo(90, 30);
+        c.setPenColor(0x0000FF);
+        c.moveTo(5, 5);
+        c.lineTo(90, 30);
+        c.moveTo(5, 6);
+        c.lineTo(90, 31);
+    }) << 2;
+    QTest::newRow("boxes and points partly outside") << std::function<void(Canvas&)>([](Canvas& c) {
+        c.setBrushColor(0x00FF00);
+        c.rectangle(-10, -10, 5, 5);
+        c.rectangle(-10, -10, 0, 5);
+        c.rectangle(1195, 35, 1300, 60);
+        c.setPixel(-1, 3, clBlack);
+        c.setPixel(1199, 39, clBlack);
+        c.setPixel(1200, 39, clBlack);
+    }) << 3;
+}
+
+void TestCanvas::recordKeepsOnlyWhatShows() {
+    QFETCH(std::function<void(Canvas&)>, draw);
+    QFETCH(int, kept);
+    Canvas c(1200, 40);
+    c.startRecording();
+    draw(c);
+    const Canvas replayed = Replay(c);
+    const QString diff = FirstDifference(replayed, [&](int x, int y) { return c.pixel(x, y); });
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    const int ops = static_cast<int>(c.record()->ops().size());
+    if (kept >= 0)
+        QCOMPARE(ops, kept);
+    else
+        QVERIFY2(ops <= -kept, qPrintable(QString::number(ops)));
 }
 
 QTEST_MAIN(TestCanvas)

@@ -123,6 +123,12 @@ private slots:
         QTest::newRow("empty range, above") << 5.0 << 5.0 << 7.0 << Color(0xFFFFFF);
         QTest::newRow("min above max (no data)") << 1e27 << -1e27 << 3.0 << Color(0xFFFFFF);
         QTest::newRow("range wider than a double") << -1.7e308 << 1.7e308 << 1.7e308 << Color(0x000000);
+        // Such a range still grades the values between its ends.
+        QTest::newRow("range wider than a double: zero halfway")
+            << -1.7976931348623157e308 << 1.7976931348623157e308 << 0.0 << Color(0x808080);
+        QTest::newRow("range wider than a double: a quarter")
+            << -1.6e308 << 1.6e308 << -0.8e308 << Color(191 * 65793);
+        QTest::newRow("range wider than a double: at min") << -1.6e308 << 1.6e308 << -1.6e308 << Color(0xFFFFFF);
     }
     void greyLevels() {
         QFETCH(double, min);

@@ -336,6 +336,37 @@ private slots:
         QCOMPARE(w->state().MaxNoCols, 2);
     }
 
+    // A file saved as UTF-16 reads as numbers between NUL bytes: the window
+    // reads it as before, but says once per file selection what it looks
+    // like, for the data file at the selection and for the climate file
+    // when the graphs first read it.
+    void nulBytesAreToldOncePerSelection() {
+        createWindow();
+        const QByteArray text = "1 2 3\n4 5 6";
+        QByteArray utf16;
+        for (char c : text) utf16 += QByteArray(1, c) + '\0';
+        const std::string data = WriteFile(dir, "u.kvr", utf16);
+        WriteFile(dir, "Climate.txt",
+                  QByteArray("BPYear P\n1 0 0 0 0 0 0 1 Boreal\n").replace("\n", QByteArray("\n\0", 2)));
+        pick(0, {data});
+        QCOMPARE(w->fake.messages.size(), 1);
+        QVERIFY2(w->fake.messages[0].startsWith(QString::fromStdString(data) + " looks like UTF-16 text"),
+                 qPrintable(w->fake.messages[0]));
+        click("bttnContLeg");
+        click("bttnShowGraphs");
+        QCOMPARE(w->fake.messages.size(), 2);
+        QVERIFY2(w->fake.messages[1].contains("Climate.txt looks like UTF-16 text"), qPrintable(w->fake.messages[1]));
+        click("bttnShowGraphs");
+        QCOMPARE(w->fake.messages.size(), 2);
+        pick(0, {data});
+        QCOMPARE(w->fake.messages.size(), 3);
+        pick(0, {WriteFile(dir, "plain.kvr", text)});
+        click("bttnContLeg");
+        click("bttnShowGraphs");
+        QCOMPARE(w->fake.messages.size(), 4);  // the climate file once more
+        QVERIFY(w->fake.messages[3].contains("Climate.txt"));
+    }
+
     void longPathLabel() {
         createWindow();
         QDir(dir.path()).mkpath(QStringLiteral("a-rather-long-folder-name-for-the-data/of-the-2024-field-campaign"));
