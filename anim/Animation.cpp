@@ -87,8 +87,8 @@ AnimationPlan PlanAnimation(const ProgramState& state, const Canvas& picture) {
     // The profile spans the whole plot width. An empty depth window has no
     // column height; drawing then shows only the axis origin and a flat frame.
     plan.vDist = geometry.columns() > 0 ? geometry.vDist() : 0.0;
-    plan.x1 = XOffsetL;
-    plan.x2 = XOffsetL + static_cast<int>(geometry.plotWidth());
+    plan.x1 = geometry.left();
+    plan.x2 = geometry.right();
     plan.frameRight = plan.x2;
     plan.frameBottom = PlotGeometry::YPixelOfColumns(static_cast<double>(geometry.columns()), plan.vDist);
     return plan;
@@ -98,10 +98,10 @@ void PlanCells(AnimationPlan& plan, int cols) {
     plan.cells.clear();
     // Cell edges are the same in every row: a running sum of VDist from the
     // top of the frame over the shown columns, each end rounded.
-    double y2 = YOffsetT;
+    double y2 = PlotGeometry::kTop;
     for (int col = 1; col <= cols; ++col) {
         if (col < plan.minNoCols || col > plan.maxNoCols) continue;
-        const double y1 = col == plan.minNoCols + 1 ? double{YOffsetT} : y2;
+        const double y1 = col == plan.minNoCols + 1 ? double{PlotGeometry::kTop} : y2;
         y2 = y1 + plan.vDist;
         plan.cells.push_back({col, RoundToInt(y1), RoundToInt(y2)});
     }

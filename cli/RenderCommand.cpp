@@ -10,12 +10,12 @@
 #include "app/workflow/ShowGraphs.h"
 #include "core/DataFile.h"
 #include "core/PelorinError.h"
+#include "picture/QtText.h"
 #include "specs/SpecialEffects.h"
 #include "app/workflow/Workflow.h"
 
 #include <QCommandLineParser>
 #include <QString>
-#include <QStringDecoder>
 
 #include <filesystem>
 #include <functional>
@@ -31,6 +31,10 @@ namespace fs = std::filesystem;
 
 constexpr const char* kProgram = "pelorin-render";
 
+// The command writes many files in a row: each replaces its old file whole,
+// by a rename, but nobody waits for it to reach the disk before the next.
+constexpr bool kFlushToDisk = false;
+
 // Answers the workflow the way a user of the viewer would: the open dialog
 // picks the files given on the command line, the legend editor and the
 // special-effects window close at once (their work is done by --legend and
@@ -43,8 +47,8 @@ public:
         if (next_ >= files_.size()) return std::nullopt;
         return files_[next_++];
     }
-    void showLegendEditor() override {}
-    void showSpecialEffects() override {}
+    bool showLegendEditor() override { return false; }
+    void showSpecialEffects(bool) override {}
     void showMessage(const std::string& /*text*/) override {}
     void sleepMs(int /*ms*/) override {}
     void animationFrameShown(std::int64_t year) override {
@@ -155,41 +159,11 @@ bool TakesValue(const QString& name) {
     return false;
 }
 
-constexpr char16_t kEscapedByteFirst = 0xDC80;
-constexpr char16_t kEscapedByteLast = 0xDCFF;
-
 }  // namespace
 
-QString ArgumentFromBytes(std::string_view bytes) {
-    // Stateless: a name that ends inside a UTF-8 sequence (a Latin-1 "caf\xe9")
-    // is an error, not a sequence left waiting for bytes that never come.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    QString text = decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    if (!decoder.hasError()) return text;
-    text.clear();
-    for (char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        text += b < 0x80 ? QChar(b) : QChar(static_cast<char16_t>(kEscapedByteFirst - 0x80 + b));
-    }
-    return text;
-}
+QString ArgumentFromBytes(std::string_view bytes) { return FromFileName(bytes); }
 
-std::string ArgumentBytes(const QString& argument) {
-    std::string bytes;
-    qsizetype runStart = 0;
-    auto flushRun = [&](qsizetype end) {
-        if (end > runStart) bytes += argument.mid(runStart, end - runStart).toStdString();
-    };
-    for (qsizetype i = 0; i < argument.size(); ++i) {
-        const char16_t u = argument[i].unicode();
-        if (u < kEscapedByteFirst || u > kEscapedByteLast) continue;
-        flushRun(i);
-        bytes += static_cast<char>(u - kEscapedByteFirst + 0x80);
-        runStart = i + 1;
-    }
-    flushRun(argument.size());
-    return bytes;
-}
+std::string ArgumentBytes(const QString& argument) { return ToFileName(argument); }
 
 std::string RenderUsage() {
     std::string text = "pelorin-render [options] DATA1 [DATA2]\n"
@@ -403,11 +377,11 @@ void WriteOutputs(const OutputPlan& plan, const RenderOptions& o, const ProgramS
     } else if (plan.animation) {
         for (const auto& [picture, suffix] : plan.pictures) {
             const std::string path = PicturePath(o.outDir, plan.prefix, suffix, o.format);
-            SavePicture(picture->canvas, path, o.format);
+            SavePicture(picture->canvas, path, o.format, kFlushToDisk);
             out << path << '\n';
         }
     } else {
-        for (const std::string& path : SavePictures(state, view, o.outDir, plan.prefix, o.format).paths)
+        for (const std::string& path : SavePictures(state, view, o.outDir, plan.prefix, o.format, kFlushToDisk).paths)
             out << path << '\n';
     }
     if (o.figurePage) out << SaveFigurePage(state, view, o.outDir, plan.prefix, PageFormat(o), o.scale) << '\n';
@@ -469,20 +443,18 @@ int RunRender(const RenderOptions& o, std::ostream& out, std::ostream& err) {
     } catch (const PelorinError& e) {
         err << kProgram << ": " << e.what() << '\n';
         return e.kind() == PelorinError::Kind::Refused ? kExitUsageError : kExitFileError;
+    } catch (const std::bad_alloc&) {
+        err << kProgram << ": " << kOutOfMemory << '\n';
+        return kExitFileError;
     } catch (const std::exception& e) {
         err << kProgram << ": " << e.what() << '\n';
         return kExitFileError;
     }
 }
 
-int RenderMain(const QStringList& arguments, std::ostream& out, std::ostream& err) {
-    // The pictures replace old ones whole, by a rename, but nobody waits for
-    // each to reach the disk before drawing the next.
-    struct Unsynced {
-        bool before = SavedPicturesSynced();
-        Unsynced() { SetSavedPicturesSynced(false); }
-        ~Unsynced() { SetSavedPicturesSynced(before); }
-    } unsynced;
+namespace {
+
+int ParseAndRender(const QStringList& arguments, std::ostream& out, std::ostream& err) {
     const ParsedArguments parsed = ParseRenderArguments(arguments);
     if (!parsed.options) {
         std::ostream& stream = parsed.exitCode == kExitOk ? out : err;
@@ -494,6 +466,19 @@ int RenderMain(const QStringList& arguments, std::ostream& out, std::ostream& er
         return parsed.exitCode;
     }
     return RunRender(*parsed.options, out, err);
+}
+
+}  // namespace
+
+int RenderMain(const QStringList& arguments, std::ostream& out, std::ostream& err) {
+    // The command's boundary: memory that runs out anywhere, the parsing and
+    // the state's setting-up included, is an error like any other.
+    try {
+        return ParseAndRender(arguments, out, err);
+    } catch (const std::bad_alloc&) {
+        err << kProgram << ": " << kOutOfMemory << '\n';
+        return kExitFileError;
+    }
 }
 
 }  // namespace pelorin

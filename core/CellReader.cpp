@@ -125,10 +125,12 @@ bool CellReader::toRow(std::int64_t row, std::int64_t perRow) {
             return false;
         }
         return true;
-    } catch (const PelorinError&) {
+    } catch (const PelorinError& e) {
         const std::int64_t failed = at_;
         at_ = 0;
-        if (!header_.headed) throw;
+        // Only bad data ends a matrix quietly; a file that cannot be read
+        // is no damaged matrix.
+        if (!header_.headed || e.kind() != PelorinError::Kind::BadData) throw;
         // A damaged matrix ends at the row that holds the damage.
         ended_ = failed;
         return false;
@@ -146,9 +148,9 @@ std::int64_t CellReader::readRow(std::int64_t row, std::int64_t perRow) {
         }
         reader_->skipLine();
         at_ = row + 1;
-    } catch (const PelorinError&) {
+    } catch (const PelorinError& e) {
         at_ = 0;
-        if (!header_.headed) pending_ = std::current_exception();
+        if (!header_.headed || e.kind() != PelorinError::Kind::BadData) pending_ = std::current_exception();
         else ended_ = row;
     }
     return k;

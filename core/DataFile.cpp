@@ -149,6 +149,8 @@ private:
     double min_, max_;
 };
 
+std::function<void(const std::string&)> gAfterScan;
+
 // Below this size a second thread costs more than it saves.
 std::atomic<std::uint64_t> gSplitFrom{4u << 20};
 
@@ -356,7 +358,7 @@ void ScanOneFile(ProgramState& state, const std::string& path, RangeOut out, boo
                 scan.readRow(reader, header.noCols, r + 1, *index);
             }
         } catch (const PelorinError& e) {
-            if (!trapMatrixErrors) throw;
+            if (!trapMatrixErrors || e.kind() != PelorinError::Kind::BadData) throw;
             state.MatrixEndedEarly.push_back(e.what());
         }
     }
@@ -370,6 +372,7 @@ void ScanOneFile(ProgramState& state, const std::string& path, RangeOut out, boo
     if (rows > state.TotalRows) state.TotalRows = rows;
     state.MaxNoRows = state.TotalRows;
     if (header.noCols > state.MaxNoCols) state.MaxNoCols = header.noCols;
+    if (gAfterScan) gAfterScan(path);
 }
 
 }  // namespace
@@ -386,6 +389,8 @@ void WidenEqualRange(double min, double max, double& delt) {
 }  // namespace
 
 void SetTwoThreadScanFrom(std::uint64_t bytes) { gSplitFrom.store(bytes, std::memory_order_relaxed); }
+
+void SetAfterScanSeam(std::function<void(const std::string& path)> seam) { gAfterScan = std::move(seam); }
 
 void ScanDataFiles(ProgramState& state, bool twoGraphs, bool trapMatrixErrors) {
     state.MatrixEndedEarly.clear();

@@ -6,6 +6,7 @@
 #include "core/TextReader.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -39,13 +40,17 @@ struct DataHeader {
 DataHeader ReadDataHeader(TextReader& reader);
 
 // Reads data file 1 and, with `twoGraphs`, data file 2 into the state's
-// sizes, windows, ranges and units. With `trapMatrixErrors` a read error in
-// the matrix of a headed file ends that matrix silently.
+// sizes, windows, ranges and units. With `trapMatrixErrors` bad data in
+// the matrix of a headed file ends that matrix silently (a file that cannot
+// be read still fails).
 // A file of at least `bytes` bytes whose rows each sit on one line is scanned
 // on two threads, with the same outcome as on one; tests and benchmarks move
 // the bound to compare the two.
 void ScanDataFiles(ProgramState& state, bool twoGraphs, bool trapMatrixErrors);
 void SetTwoThreadScanFrom(std::uint64_t bytes);
+// Called with each data file's path once its scan is done. Tests change the
+// file there, as another program may between the scan and the pictures.
+void SetAfterScanSeam(std::function<void(const std::string& path)> seam);
 
 // "Climate.txt" in the folder of the first data file; with no folder in the
 // path, in the current folder.

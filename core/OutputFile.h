@@ -39,6 +39,11 @@ public:
     // Removes the temporary file now; the target is left as it was.
     void abandon();
 
+    // The text of later failures, where they say something else than a
+    // failure to create the file ("Cannot write file" after "Cannot create
+    // file").
+    void setFailure(std::string failure) { failure_ = std::move(failure); }
+
     // Throws this file's error with the system's reason for `error` (an
     // errno value), or with `reason` as given; the temporary file is removed.
     [[noreturn]] void fail(int error);

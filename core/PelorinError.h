@@ -40,5 +40,7 @@ std::string ShortenMessage(std::string_view text);
 
 inline constexpr const char* kFileNotFound = "File not found";
 inline constexpr const char* kInvalidInput = "Invalid input";
+// What the command and the window report when memory runs out.
+inline constexpr const char* kOutOfMemory = "Out of memory";
 
 }  // namespace pelorin

@@ -55,7 +55,9 @@ inline const double kRangeStartMin = std::bit_cast<double>(std::uint64_t{0x4589D
 inline const double kRangeStartMax = std::bit_cast<double>(std::uint64_t{0xC589D971E4FE8401});
 
 // All state shared by the windows and actions. Owned by the main window (or
-// the headless renderer) and passed by reference; there is no other global.
+// the headless renderer) and passed by reference. The one other global is
+// no state of a run: the file size from which the scan reads on two threads,
+// which tests and benchmarks move (SetTwoThreadScanFrom).
 struct ProgramState {
     int NGraphs = 0;
     int MaxNoCols = 0;   // last column of the depth window

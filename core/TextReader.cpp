@@ -33,7 +33,7 @@ const char* NotRegularKind(mode_t mode) {
 }
 
 [[noreturn]] void RefuseRead(const std::string& path, const std::string& reason) {
-    throw PelorinError("Cannot read file (" + reason + ")", path);
+    throw PelorinError("Cannot read file (" + reason + ")", path, 0, PelorinError::Kind::Io);
 }
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
@@ -43,8 +43,9 @@ TextReader::TextReader(std::string path)
     : path_(std::move(path)), buf_(new char[kBufferSize]), fillSize_(kBufferSize) {
     struct stat st {};
     if (::stat(path_.c_str(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR || path_.empty()) throw PelorinError(kFileNotFound, path_);
-        throw PelorinError(std::string("Cannot read file (") + std::strerror(errno) + ")", path_);
+        if (errno == ENOENT || errno == ENOTDIR || path_.empty()) throw PelorinError(kFileNotFound, path_, 0, PelorinError::Kind::Io);
+        throw PelorinError(std::string("Cannot read file (") + std::strerror(errno) + ")", path_, 0,
+                           PelorinError::Kind::Io);
     }
     if (const char* kind = NotRegularKind(st.st_mode)) RefuseRead(path_, kind);
     // Non-blocking, so that a FIFO put in the file's place after the check
@@ -135,7 +136,9 @@ bool TextReader::fill() {
     do {
         read = ::pread(::fileno(file_), buf_.get() + end_, want, static_cast<off_t>(base_ + end_));
     } while (read < 0 && errno == EINTR);
-    if (read < 0) throw PelorinError(std::string("Cannot read file (") + std::strerror(errno) + ")", path_, line_);
+    if (read < 0)
+        throw PelorinError(std::string("Cannot read file (") + std::strerror(errno) + ")", path_, line_,
+                           PelorinError::Kind::Io);
     const std::size_t got = static_cast<std::size_t>(read);
     if (got == 0) {
         sourceDone_ = true;

@@ -37,3 +37,8 @@ printf '%s\n' \
 # a batch file named PelorinBatch.txt in its current folder; pelorin-render
 # takes any name with --batch.
 printf '%s\n' 2 site1.asg site2.asg 'Define legend' classes.leg 'Show graphs' > comparison-batch.txt
+
+# Plays the depth-profile animation of the first site with the same classes
+# (pelorin-render writes its frames and a video with --anim-frames and
+# --anim-video).
+printf '%s\n' 1 site1.asg 'Define legend' classes.leg 'Show animation' > anim-batch.txt

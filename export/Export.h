@@ -12,15 +12,13 @@ enum class ImageFormat { Bmp, Png };
 // The file name ending of a format, with its dot.
 const char* ImageExtension(ImageFormat format);
 
-// Writes one picture to `path` in `format`: complete or not at all. Throws
-// PelorinError naming the file when it cannot be written.
-void SavePicture(const Canvas& canvas, const std::string& path, ImageFormat format);
-
-// Whether a saved picture is flushed to the disk before it replaces the old
-// file (the default). Without, it still replaces it whole, by a rename: the
-// command line, which writes many pictures in a row, saves so.
-void SetSavedPicturesSynced(bool synced);
-bool SavedPicturesSynced();
+// Writes one picture to `path` in `format`: complete or not at all, through
+// OutputFile. Throws PelorinError naming the file and saying why when it
+// cannot be written. With `flushToDisk` (the window's saves) the picture
+// reaches the disk before it replaces the old file; without, it still
+// replaces it whole, by a rename: the command line, which writes many
+// pictures in a row, saves so.
+void SavePicture(const Canvas& canvas, const std::string& path, ImageFormat format, bool flushToDisk = true);
 
 // One picture to write and the suffix its file name gets after the prefix.
 struct NamedPicture {
@@ -36,6 +34,6 @@ std::string PicturePath(const std::string& folder, const std::string& prefix, co
 // returns the paths written. Throws PelorinError naming the file that could
 // not be written; files written before it stay.
 std::vector<std::string> SavePictureSet(const std::vector<NamedPicture>& pictures, const std::string& folder,
-                                        const std::string& prefix, ImageFormat format);
+                                        const std::string& prefix, ImageFormat format, bool flushToDisk = true);
 
 }  // namespace pelorin

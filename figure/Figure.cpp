@@ -1,5 +1,6 @@
 #include "figure/Figure.h"
 
+#include "core/OutputFile.h"
 #include "core/PelorinError.h"
 #include "picture/CanvasRecord.h"
 
@@ -8,11 +9,11 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 namespace pelorin {
 
@@ -103,10 +104,10 @@ QByteArray SharpImages(QByteArray svg) {
     return svg;
 }
 
-void Commit(const QByteArray& bytes, const std::string& path) {
-    QSaveFile file(QString::fromStdString(path));
-    const bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    if (!ok) throw PelorinError("The figure could not be saved", path);
+void Commit(const QByteArray& bytes, const std::string& path, bool flushToDisk) {
+    OutputFile out(path, "The figure could not be saved");
+    out.write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    out.commit(flushToDisk);
 }
 
 }  // namespace
@@ -146,7 +147,7 @@ QImage RenderFigure(const std::vector<FigurePicture>& pictures, QSize page, int 
 }
 
 void WriteFigure(const std::vector<FigurePicture>& pictures, QSize page, const std::string& path,
-                 FigureFormat format, int scale) {
+                 FigureFormat format, int scale, bool flushToDisk) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -186,7 +187,7 @@ void WriteFigure(const std::vector<FigurePicture>& pictures, QSize page, const s
         break;
     }
     if (!ok) throw PelorinError("The figure could not be drawn", path);
-    Commit(bytes, path);
+    Commit(bytes, path, flushToDisk);
 }
 
 }  // namespace pelorin

@@ -38,9 +38,10 @@ void PaintFigure(QPainter& painter, const std::vector<FigurePicture>& pictures);
 QImage RenderFigure(const std::vector<FigurePicture>& pictures, QSize page, int scale);
 
 // Writes the figure of page size `page` (picture pixels) to `path`:
-// complete or not at all. Raster formats are `scale` times the page size.
-// Throws PelorinError naming the file when it cannot be written.
+// complete or not at all, through OutputFile. Raster formats are `scale`
+// times the page size. Throws PelorinError naming the file and saying why
+// when it cannot be written. `flushToDisk` as OutputFile::commit's.
 void WriteFigure(const std::vector<FigurePicture>& pictures, QSize page, const std::string& path,
-                 FigureFormat format, int scale = 1);
+                 FigureFormat format, int scale = 1, bool flushToDisk = true);
 
 }  // namespace pelorin

@@ -21,7 +21,7 @@ constexpr std::int64_t kMaxFigureCells = std::int64_t{1} << 26;
 
 QRect PlotRect(int width, int height) {
     const PlotGeometry g = PlotGeometry::Of(width, height, 0, 1, 0, 1);
-    return QRect(XOffsetL, YOffsetT, static_cast<int>(g.plotWidth()), static_cast<int>(g.plotHeight()));
+    return QRect(g.left(), g.top(), static_cast<int>(g.plotWidth()), static_cast<int>(g.plotHeight()));
 }
 
 QImage ReadCellImage(const ProgramState& state, const std::string& path, const CellColorRule& colour,

@@ -23,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const int rows : {0, 1, 500, 100000}) {
         state->MaxNoRows = rows;
         Canvas strip(160, 30);
-        ShowAge(strip, *state, rows > 0 ? 115.0 / rows : 0.0);
+        // 115 pixels across the time window; none without rows.
+        ShowAge(strip, *state,
+                rows > 0 ? PlotGeometry::Of(160, 30, 0, rows, 0, 1) : PlotGeometry::Of(45, 30, 0, 1, 0, 1));
     }
     (void)PeriodName(fuzz::Bytes(data, size));
     return 0;

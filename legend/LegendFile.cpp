@@ -3,6 +3,7 @@
 #include "core/Text.h"
 #include "core/DataFile.h"
 #include "core/NumberText.h"
+#include "core/OutputFile.h"
 #include "core/PelorinError.h"
 #include "core/TextReader.h"
 
@@ -60,17 +61,12 @@ void WriteLegend(const std::string& path, int n, const std::vector<LegendRow>& r
         text += row.label;
     }
 
-    struct Closer {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "wb"));
-    if (!file) throw PelorinError(std::string("Cannot create file (") + std::strerror(errno) + ")", path);
-    const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-    const int savedErrno = errno;
-    const bool closed = std::fclose(file.release()) == 0;
-    if (!written || !closed)
-        throw PelorinError(std::string("Cannot write file (") + std::strerror(written ? errno : savedErrno) + ")",
-                           path);
+    // A legend written while the program reads it is either the old one or
+    // the whole new one, never half.
+    OutputFile out(path, "Cannot create file");
+    out.setFailure("Cannot write file");
+    out.write(text);
+    out.commit(true);
 }
 
 const std::string* DataFileReplacedBy(const std::string& legendPath, const ProgramState& state, bool withSecond) {

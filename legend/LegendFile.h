@@ -27,8 +27,10 @@ struct LegendRow {
     std::string label;  // written after two blanks
 };
 
-// Creates or overwrites `path` with the header and rows[0..n-1] as classes 1..n.
-// Refuses (PelorinError) a count outside 1..MaxLegend or fewer rows than n.
+// Creates or replaces `path` (through OutputFile: whole or not at all, a link
+// there replaced rather than written through) with the header and
+// rows[0..n-1] as classes 1..n. Refuses (PelorinError) a count outside
+// 1..MaxLegend or fewer rows than n.
 void WriteLegend(const std::string& path, int n, const std::vector<LegendRow>& rows);
 
 // Reads the class count into state.NoLegend and the class lines into

@@ -17,9 +17,10 @@ std::string TimeLabel(double v) { return FormatFixed(v, 0, 5); }
 
 }  // namespace
 
-TimeAxis PlanTimeAxis(int minNoRows, int maxNoRows, double HDist) {
+TimeAxis PlanTimeAxis(const PlotGeometry& geometry) {
     TimeAxis axis;
-    const std::int64_t minR = minNoRows, maxR = maxNoRows;
+    const std::int64_t minR = geometry.minYear, maxR = geometry.maxYear;
+    const double HDist = geometry.hDist();
     const std::int64_t span = maxR - minR;
     const std::int64_t n = std::max<std::int64_t>(maxR / 1000, 15);
     axis.ticInt = static_cast<int>(std::max<std::int64_t>(n / 15, 1));
@@ -55,11 +56,12 @@ std::string GraphTitle(const std::string& path, const std::string& units) {
 void ShowFrame(Canvas& canvas, int right, int bottom) {
     canvas.setPenColor(clBlack);
     canvas.setBrushColor(clWhite);
-    canvas.moveTo(XOffsetL, YOffsetT);
-    canvas.lineTo(right, YOffsetT);
+    constexpr int left = PlotGeometry::kLeft, top = PlotGeometry::kTop;
+    canvas.moveTo(left, top);
+    canvas.lineTo(right, top);
     canvas.lineTo(right, bottom);
-    canvas.lineTo(XOffsetL, bottom);
-    canvas.lineTo(XOffsetL, YOffsetT);
+    canvas.lineTo(left, bottom);
+    canvas.lineTo(left, top);
 }
 
 void ShowDepthAxis(Canvas& canvas, const std::string& title, double colSize, int maxNoCols, double VDist) {
@@ -73,38 +75,36 @@ void ShowDepthAxis(Canvas& canvas, const std::string& title, double colSize, int
         const double d = i * 500 / colSize;
         if (d <= maxNoCols) {
             const int y = PlotGeometry::YPixelOfColumns(d, VDist);
-            canvas.moveTo(XOffsetL - YTic, y);
-            canvas.lineTo(XOffsetL, y);
-            canvas.moveTo(W - XOffsetR, y);
-            canvas.lineTo(W - XOffsetR + YTic, y);
+            canvas.moveTo(PlotGeometry::kLeft - YTic, y);
+            canvas.lineTo(PlotGeometry::kLeft, y);
+            canvas.moveTo(PlotGeometry::PlotRight(W), y);
+            canvas.lineTo(PlotGeometry::PlotRight(W) + YTic, y);
             canvas.textOut(0, y - 6, std::to_string(i * 500));
         }
     }
 }
 
-void ShowAxes(Canvas& canvas, ProgramState& state, double HDist, double VDist, double ColSize,
+void ShowAxes(Canvas& canvas, ProgramState& state, const PlotGeometry& geometry, double ColSize,
               const std::string& path, const std::string& units) {
-    const int W = canvas.width();
-    const int xr = PlotGeometry::XPixelOfYears(std::int64_t{state.MaxNoRows} - state.MinNoRows, HDist);
-    const int yb = PlotGeometry::YPixelOfColumns(static_cast<double>(std::int64_t{state.MaxNoCols} - state.MinNoCols), VDist);
-    ShowFrame(canvas, xr, yb);
-    ShowDepthAxis(canvas, "DEPTH (mm)", ColSize, state.MaxNoCols, VDist);
+    const int yb = geometry.frameBottom();
+    ShowFrame(canvas, geometry.frameRight(), yb);
+    ShowDepthAxis(canvas, "DEPTH (mm)", ColSize, state.MaxNoCols, geometry.vDist());
 
-    const TimeAxis axis = PlanTimeAxis(state.MinNoRows, state.MaxNoRows, HDist);
+    const TimeAxis axis = PlanTimeAxis(geometry);
     state.TicInt = axis.ticInt;
     for (const TimeMark& m : axis.marks) {
         if (m.ticks) {
             canvas.moveTo(m.x, yb);
             canvas.lineTo(m.x, yb + XTic);
-            canvas.moveTo(m.x, YOffsetT - XTic);
-            canvas.lineTo(m.x, YOffsetT);
+            canvas.moveTo(m.x, geometry.top() - XTic);
+            canvas.lineTo(m.x, geometry.top());
         }
         if (!m.label.empty())
             canvas.textOut(m.x - canvas.textWidth(m.label) / 2 + m.labelShift, yb + XTic, m.label);
     }
 
     const std::string title = GraphTitle(path, units);
-    canvas.textOut((W - XOffsetL - XOffsetR) / 2 + XOffsetL - canvas.textWidth(title) / 2, 0, title);
+    canvas.textOut(static_cast<int>(geometry.plotWidth()) / 2 + geometry.left() - canvas.textWidth(title) / 2, 0, title);
 }
 
 }  // namespace pelorin

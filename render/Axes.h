@@ -1,6 +1,7 @@
 #pragma once
 
 #include "picture/Canvas.h"
+#include "picture/PlotGeometry.h"
 #include "core/ProgramState.h"
 
 #include <string>
@@ -24,7 +25,7 @@ struct TimeAxis {
 // Ticks and labels of the time axis for the window minNoRows..maxNoRows:
 // a year scale (ten steps) for spans of 11 to 3000 years, otherwise a scale
 // in thousands of years. Paints nothing.
-TimeAxis PlanTimeAxis(int minNoRows, int maxNoRows, double HDist);
+TimeAxis PlanTimeAxis(const PlotGeometry& geometry);
 
 // Title above a graph: the data file's path and its units, shortened to 80
 // characters.
@@ -40,9 +41,8 @@ void ShowFrame(Canvas& canvas, int right, int bottom);
 void ShowDepthAxis(Canvas& canvas, const std::string& title, double colSize, int maxNoCols, double VDist);
 
 // Frame, depth axis, time axis and title of a graph picture whose cells have
-// been painted with HDist pixels per year, VDist pixels per column and
-// ColSize mm per column. Sets state.TicInt.
-void ShowAxes(Canvas& canvas, ProgramState& state, double HDist, double VDist, double ColSize,
+// been painted on `geometry` with ColSize mm per column. Sets state.TicInt.
+void ShowAxes(Canvas& canvas, ProgramState& state, const PlotGeometry& geometry, double ColSize,
               const std::string& path, const std::string& units);
 
 }  // namespace pelorin

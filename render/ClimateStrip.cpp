@@ -21,16 +21,24 @@ std::optional<std::string> PeriodName(std::string_view rest) {
     return name;
 }
 
-void ShowAge(Canvas& image4, const ProgramState& state, double HDist) {
+void ShowAge(Canvas& image4, const ProgramState& state, const PlotGeometry& graph) {
     std::error_code ec;
     if (!std::filesystem::exists(state.ClimFileName, ec)) return;
+    // A climate file that cannot be opened leaves the strip white, as one
+    // that is not there.
+    std::optional<TextReader> opened;
     try {
-        TextReader reader(state.ClimFileName);
+        opened.emplace(state.ClimFileName);
+    } catch (const PelorinError&) {
+        return;
+    }
+    TextReader& reader = *opened;
+    try {
         reader.skipLine();
         image4.setPenColor(clBlack);
         image4.setBrushColor(clWhite);
-        image4.moveTo(XOffsetL, 0);
-        image4.lineTo(image4.width() - XOffsetR, 0);
+        image4.moveTo(PlotGeometry::kLeft, 0);
+        image4.lineTo(PlotGeometry::PlotRight(image4.width()), 0);
 
         std::string prevName;
         while (!reader.atEof()) {
@@ -38,7 +46,7 @@ void ShowAge(Canvas& image4, const ProgramState& state, double HDist) {
             for (int i = 0; i < 6; ++i) reader.readReal();  // P, PE, JanT, JulT, PlantC, ManureC: unused
             const std::optional<std::string> name = PeriodName(reader.readLine());
             if (!name) return;
-            const int x = PixelCoord(PlotGeometry::XOfYear(bpYear, state.MaxNoRows, HDist));
+            const int x = PixelCoord(PlotGeometry::XOfYear(bpYear, state.MaxNoRows, graph.hDist()));
             if (*name != prevName) {
                 image4.moveTo(x, 1);
                 image4.lineTo(x, 10);
@@ -46,8 +54,10 @@ void ShowAge(Canvas& image4, const ProgramState& state, double HDist) {
             }
             prevName = *name;
         }
-    } catch (const PelorinError&) {
-        // The strip is an extra: a damaged climate file keeps what was drawn.
+    } catch (const PelorinError& e) {
+        // The strip is an extra: a damaged climate file keeps what was
+        // drawn. A file that fails while it is read says so.
+        if (e.kind() != PelorinError::Kind::BadData) throw;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "picture/Canvas.h"
+#include "picture/PlotGeometry.h"
 #include "core/ProgramState.h"
 
 #include <optional>
@@ -17,8 +18,8 @@ std::optional<std::string> PeriodName(std::string_view rest);
 
 // The climate-period strip on Image4: the age line along the top and a mark
 // with the period's name wherever the period changes, on the graphs' time
-// scale (HDist pixels per year). Any failure to read state.ClimFileName ends
+// scale (the pixels per year of `graph`). Any failure to read state.ClimFileName ends
 // the strip silently, keeping what was drawn.
-void ShowAge(Canvas& image4, const ProgramState& state, double HDist);
+void ShowAge(Canvas& image4, const ProgramState& state, const PlotGeometry& graph);
 
 }  // namespace pelorin

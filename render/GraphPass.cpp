@@ -24,10 +24,11 @@ struct Target {
     GraphKind kind = GraphKind::Single;
     GraphPass pass;
     PlotGeometry geometry;
+    double hDist = 0.0, vDist = 0.0;  // the geometry's, kept for the cell loop
     int skip = 0;                // missing cells above the file's first value (comparison view)
     std::int64_t lastValue = 0;  // values after this one on a row lie below the depth window
     std::int64_t valuesPerRow = 0;
-    double firstY = YOffsetT;    // Y1 of the first column
+    double firstY = PlotGeometry::kTop;  // Y1 of the first column
     // The current row's corners.
     int ix1 = 0, ix2 = 0;
     double y = 0.0;
@@ -52,8 +53,9 @@ Target MakeTarget(Canvas& canvas, GraphKind kind, const ProgramState& state, con
     t.kind = kind;
     t.geometry = GeometryOf(canvas.width(), canvas.height(), state);
     const std::int64_t cols = t.geometry.columns();
-    t.pass.HDist = t.geometry.hDist();
-    t.pass.VDist = t.geometry.vDist();
+    t.pass.geometry = t.geometry;
+    t.hDist = t.geometry.hDist();
+    t.vDist = t.geometry.vDist();
     t.pass.ColSize = header.headed ? header.colSize : kPlainColSize;
 
     const CellPlacement placement = PlaceCells(state, header, kind);
@@ -63,7 +65,7 @@ Target MakeTarget(Canvas& canvas, GraphKind kind, const ProgramState& state, con
     // The single view starts a lower file's cells part of the way down the
     // plot, not after whole missing cells, so its edges round as they always have.
     if (placement.fillMissing && placement.colShift > 0)
-        t.firstY = YOffsetT + t.geometry.plotHeight() *
+        t.firstY = t.geometry.top() + t.geometry.plotHeight() *
                                   (static_cast<double>(placement.colShift) / static_cast<double>(cols));
     return t;
 }
@@ -73,7 +75,7 @@ inline int Round(double v) { return static_cast<int>(RoundHalfEven(v)); }
 // Moves the target one cell down; paints it with `colour` unless it is empty.
 template <typename ColourOf>
 inline void Cell(Target& t, ColourOf&& colour) {
-    const double y2 = t.y + t.pass.VDist;
+    const double y2 = t.y + t.vDist;
     const int iy2 = Round(y2);
     if (iy2 != t.iy) {
         const Color c = colour();
@@ -138,7 +140,7 @@ void CellRun(Target& t, Color colour, std::int64_t n) {
         for (std::int64_t k = 0; k < n; ++k) Cell(t, [colour] { return colour; });
         return;
     }
-    const double y2 = RepeatedSum(t.y, t.pass.VDist, n);
+    const double y2 = RepeatedSum(t.y, t.vDist, n);
     const int iy2 = Round(y2);
     if (iy2 != t.iy) {
         t.canvas->setPenColor(colour);
@@ -169,7 +171,7 @@ public:
             // Row r stands for year TotalRows + 1 - r.
             const double x1 = t.geometry.xOfYear(std::int64_t{state_.TotalRows} + 1 - r);
             t.ix1 = Round(x1);
-            t.ix2 = Round(x1 + t.pass.HDist);
+            t.ix2 = Round(x1 + t.hDist);
             paints = paints || t.ix1 != t.ix2;
         }
         return paints;
@@ -223,15 +225,14 @@ public:
             const PlotGeometry& g = t.geometry;
             const std::int64_t width = g.plotWidth();
             if (width == 0) continue;
-            // x1(r) = XOffsetL + width * (shift + r) / years
-            const std::int64_t shift = g.maxYear - std::int64_t{state_.TotalRows} - 1;
-            const double years = static_cast<double>(g.years());
+            // Row r stands for year TotalRows + 1 - r.
+            const double rowOfYear0 = static_cast<double>(std::int64_t{state_.TotalRows} + 1);
             const double xa = g.xOfYear(std::int64_t{state_.TotalRows} + 1 - from);
             const double xb = g.xOfYear(std::int64_t{state_.TotalRows} + 1 - to);
-            const double lo = std::floor(std::min(xa, xb) - std::abs(t.pass.HDist)) - 2;
-            const double hi = std::max(xa, xb) + std::abs(t.pass.HDist) + 2;
+            const double lo = std::floor(std::min(xa, xb) - std::abs(t.hDist)) - 2;
+            const double hi = std::max(xa, xb) + std::abs(t.hDist) + 2;
             for (double h = lo + 0.5; h <= hi; h += 1.0) {
-                const double estimate = (h - XOffsetL) * years / static_cast<double>(width) - static_cast<double>(shift);
+                const double estimate = rowOfYear0 - g.yearAt(h);
                 const double clamped = std::clamp(std::floor(estimate), static_cast<double>(from) - 4,
                                                   static_cast<double>(to) + 4);
                 const std::int64_t centre = static_cast<std::int64_t>(clamped);
@@ -270,7 +271,7 @@ void PaintRows(CellReader& cells, const ProgramState& state, const CellColorRule
             Canvas& c = *t.canvas;
             c.setPenColor(clMissing);
             c.setBrushColor(clMissing);
-            c.rectangle(XOffsetL, YOffsetT, c.width() - XOffsetR, c.height() - YOffsetB);
+            c.rectangle(t.geometry.left(), t.geometry.top(), t.geometry.right(), t.geometry.bottom());
         }
         lastRow = std::min<std::int64_t>(header.noRows, lastRow);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "picture/Canvas.h"
+#include "picture/PlotGeometry.h"
 #include "render/CellColor.h"
 #include "core/CellReader.h"
 #include "core/ProgramState.h"
@@ -14,9 +15,8 @@ namespace pelorin {
 
 // What a pass leaves for the axes and the pointer read-out.
 struct GraphPass {
-    double HDist = 0.0;    // pixels per year
-    double VDist = 0.0;    // pixels per depth column
-    double ColSize = kPlainColSize; // mm per column: line 3 of a headed file, else 50
+    PlotGeometry geometry;           // the plot and its scales (pixels per year and per column)
+    double ColSize = kPlainColSize;  // mm per column: line 3 of a headed file, else 50
 };
 
 // Streams the data file at `path` once and paints every value of the time

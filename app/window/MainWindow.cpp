@@ -117,8 +117,8 @@ void TfrmPelorin::FormCreate() {
     view_.initialFolder = ToFileName(QDir::currentPath());
     state_->YearStep = 10;
     state_->DelayStep = 5;
-    frmLegend = new TfrmLegend(*state_, view_, this);
-    frmSpecs = new TfrmSpecs(*state_, view_, this);
+    frmLegend = new TfrmLegend(*state_, this);
+    frmSpecs = new TfrmSpecs(*state_, this);
     // Any picture can be saved as a figure later from its context menu.
     RecordPictures(view_);
 }
@@ -130,9 +130,13 @@ void TfrmPelorin::createControls() {
         box->move(model.left, model.top);
         box->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(box, &QWidget::customContextMenuRequested, this, [this, box, &model](QPoint at) {
-            std::function<void()> explore;
-            if (canExplore()) explore = [this] { exploreData(); };
-            ShowPictureMenu(this, *state_, view_, model, box->mapToGlobal(at), explore);
+            // Inside the running-action guard: a save during the animation
+            // must not start a second action on the state it is using.
+            // Exploring opens its own window once the menu is closed.
+            const bool exploring = canExplore();
+            bool explore = false;
+            runAction([&] { explore = ShowPictureMenu(this, *state_, view_, model, box->mapToGlobal(at), exploring); });
+            if (explore) exploreData();
         });
         return box;
     };
@@ -420,7 +424,7 @@ void TfrmPelorin::btbttnSavePicsClick() {
 }
 
 void TfrmPelorin::bttnSpecsClick() {
-    runAction([this] { showSpecialEffects(); });
+    runAction([this] { Do_bttnSpecsClick(view_, *this); });
 }
 
 void TfrmPelorin::pictureMouseMove(PointerSource source, PictureBox* cursorOn, QPoint local) {
@@ -469,9 +473,9 @@ std::optional<std::string> TfrmPelorin::askDataFile(const std::string& title) {
     return ToFileName(path);
 }
 
-void TfrmPelorin::showLegendEditor() { frmLegend->exec(); }
+bool TfrmPelorin::showLegendEditor() { return frmLegend->exec() == QDialog::Accepted; }
 
-void TfrmPelorin::showSpecialEffects() { frmSpecs->exec(); }
+void TfrmPelorin::showSpecialEffects(bool twoGraphs) { frmSpecs->run(twoGraphs); }
 
 void TfrmPelorin::showMessage(const std::string& text) { ShowMessageBox(this, text); }
 

@@ -57,8 +57,8 @@ public:
 
     // Platform
     std::optional<std::string> askDataFile(const std::string& title) override;
-    void showLegendEditor() override;
-    void showSpecialEffects() override;
+    bool showLegendEditor() override;
+    void showSpecialEffects(bool twoGraphs) override;
     void showMessage(const std::string& text) override;
     void repaintNow() override;
     void processEvents() override;

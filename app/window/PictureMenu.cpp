@@ -1,8 +1,8 @@
 #include "app/window/PictureMenu.h"
 
-#include "app/window/WindowKit.h"
 #include "app/workflow/Figures.h"
 #include "export/Export.h"
+#include "picture/QtText.h"
 
 #include <QClipboard>
 #include <QFileDialog>
@@ -14,16 +14,15 @@ namespace pelorin {
 
 namespace {
 
-void SavePictureAs(QWidget* parent, const ProgramState& state, const MainView& view, const Picture& picture) {
-    static QString folder;
-    if (folder.isEmpty()) folder = QString::fromStdString(view.initialFolder);
+void SavePictureAs(QWidget* parent, const ProgramState& state, MainView& view, const Picture& picture) {
+    const QString folder = FromFileName(view.pictureMenuFolder.empty() ? view.initialFolder : view.pictureMenuFolder);
     const QString png = QStringLiteral("PNG picture (*.png)"), pdf = QStringLiteral("PDF figure (*.pdf)"),
                   svg = QStringLiteral("SVG figure (*.svg)"), bmp = QStringLiteral("BMP picture (*.bmp)");
     QString filter = png;
     QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Save picture as"), folder,
                                                 QStringList{png, pdf, svg, bmp}.join(QStringLiteral(";;")), &filter);
     if (path.isEmpty()) return;
-    folder = QFileInfo(path).absolutePath();
+    view.pictureMenuFolder = ToFileName(QFileInfo(path).absolutePath());
 
     // The name's ending decides; a name without one takes the chosen filter's.
     QString suffix = QFileInfo(path).suffix().toLower();
@@ -32,7 +31,7 @@ void SavePictureAs(QWidget* parent, const ProgramState& state, const MainView& v
                  : filter == bmp ? QStringLiteral("bmp") : QStringLiteral("png");
         path += u'.' + suffix;
     }
-    const std::string file = path.toStdString();
+    const std::string file = ToFileName(path);
     if (suffix == u"png" || suffix == u"bmp") {
         SavePicture(picture.canvas, file, suffix == u"png" ? ImageFormat::Png : ImageFormat::Bmp);
     } else {
@@ -44,8 +43,8 @@ void SavePictureAs(QWidget* parent, const ProgramState& state, const MainView& v
 
 }  // namespace
 
-void ShowPictureMenu(QWidget* parent, const ProgramState& state, const MainView& view, const Picture& picture,
-                     QPoint globalPos, const std::function<void()>& explore) {
+bool ShowPictureMenu(QWidget* parent, const ProgramState& state, MainView& view, const Picture& picture,
+                     QPoint globalPos, bool canExplore) {
     QMenu menu(parent);
     menu.setObjectName(QStringLiteral("pictureMenu"));
     QAction* save = menu.addAction(QStringLiteral("Save picture as…"));
@@ -53,14 +52,14 @@ void ShowPictureMenu(QWidget* parent, const ProgramState& state, const MainView&
     menu.addSeparator();
     QAction* exploreAction = menu.addAction(QStringLiteral("Explore…"));
     exploreAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    exploreAction->setEnabled(static_cast<bool>(explore));
+    exploreAction->setEnabled(canExplore);
     QAction* chosen = menu.exec(globalPos);
-    if (chosen == exploreAction && explore)
-        explore();
-    else if (chosen == save)
-        RunHandler(parent, [&] { SavePictureAs(parent, state, view, picture); });
+    if (chosen == exploreAction) return true;
+    if (chosen == save)
+        SavePictureAs(parent, state, view, picture);
     else if (chosen == copy)
         QGuiApplication::clipboard()->setImage(picture.canvas.image());
+    return false;
 }
 
 }  // namespace pelorin

@@ -5,6 +5,7 @@
 
 #include <QMessageBox>
 
+#include <new>
 #include <vector>
 
 namespace pelorin {
@@ -19,14 +20,22 @@ void ShowMessageBox(QWidget* parent, const std::string& text) {
 
 bool RunHandler(QWidget* parent, const std::function<void()>& work,
                 const std::function<void(const std::string&)>& show) {
+    auto report = [&](const std::string& text) {
+        if (show)
+            show(text);
+        else
+            ShowMessageBox(parent, text);
+    };
     try {
         work();
         return true;
+    } catch (const std::bad_alloc&) {
+        // The work's memory is free again once it has unwound; the window
+        // lives on.
+        report(kOutOfMemory);
+        return false;
     } catch (const std::exception& error) {
-        if (show)
-            show(error.what());
-        else
-            ShowMessageBox(parent, error.what());
+        report(error.what());
         return false;
     }
 }

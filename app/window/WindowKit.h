@@ -16,8 +16,8 @@ namespace pelorin {
 void ShowMessageBox(QWidget* parent, const std::string& text);
 
 // Runs `work` as an event handler: an error ends it and is shown in a message
-// box with its full text (file, line and the system's reason included).
-// Returns false when it failed.
+// box with its full text (file, line and the system's reason included);
+// memory that ran out shows as "Out of memory". Returns false when it failed.
 bool RunHandler(QWidget* parent, const std::function<void()>& work,
                 const std::function<void(const std::string&)>& show = {});
 

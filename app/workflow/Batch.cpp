@@ -4,10 +4,12 @@
 #include "core/DataFile.h"
 #include "app/workflow/ShowGraphs.h"
 #include "legend/LegendFile.h"
+#include "core/OutputFile.h"
 #include "core/PelorinError.h"
 #include "core/TextReader.h"
 #include "app/workflow/Workflow.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,21 +55,36 @@ bool EndsWith(const std::string& text, std::string_view end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// Copies through a temporary file beside the target, so the target is either
-// the old file or the whole new one.
+// Copies through OutputFile, so the target is either the old file or the
+// whole new one.
 void CopyAtomically(const std::string& from, const std::string& to) {
-    std::string temp = to + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    std::error_code ec;
-    if (fd < 0) {
-        ec = std::error_code(errno, std::generic_category());
-    } else {
-        ::close(fd);
-        fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
-        if (!ec) fs::rename(temp, to, ec);
-        if (ec) fs::remove(temp);
+    try {
+        OutputFile out(to, "Cannot copy the legend file to " + to);
+        const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+        if (in < 0) out.fail(errno);
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t n = ::read(in, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                const int error = errno;
+                ::close(in);
+                out.fail(error);
+            }
+            if (n == 0) break;
+            try {
+                out.write(std::string_view(buffer, static_cast<std::size_t>(n)));
+            } catch (...) {
+                ::close(in);
+                throw;
+            }
+        }
+        ::close(in);
+        out.commit(true);
+    } catch (const PelorinError& e) {
+        // The legend that was being copied is the file the message names.
+        throw PelorinError(e.message(), from, 0, e.kind());
     }
-    if (ec) throw PelorinError("Cannot copy the legend file to " + to + " (" + ec.message() + ")", from);
 }
 
 // Puts the batch file's legend where the graph view and the animation read it.

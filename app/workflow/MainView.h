@@ -59,6 +59,9 @@ struct MainView {
     // The folder current at start: the open dialog starts here and the
     // pictures are saved here.
     std::string initialFolder;
+    // The folder the picture menu last saved to; its save dialog starts
+    // there (in initialFolder before the first save).
+    std::string pictureMenuFolder;
 
     // Actions running: more than one only while the animation lets other
     // events run. An animation is running; a stop request asks it to end

@@ -23,8 +23,8 @@ public:
         answers_.pop_front();
         return answer;
     }
-    void showLegendEditor() override { real_.showLegendEditor(); }
-    void showSpecialEffects() override { real_.showSpecialEffects(); }
+    bool showLegendEditor() override { return real_.showLegendEditor(); }
+    void showSpecialEffects(bool twoGraphs) override { real_.showSpecialEffects(twoGraphs); }
     void showMessage(const std::string& text) override { real_.showMessage(text); }
     void repaintNow() override { real_.repaintNow(); }
     void processEvents() override { real_.processEvents(); }

@@ -14,10 +14,12 @@ public:
 
     // The data-file open dialog with this title; nothing when cancelled.
     virtual std::optional<std::string> askDataFile(const std::string& title) = 0;
-    // The legend editor, modal; returns when it is closed.
-    virtual void showLegendEditor() = 0;
-    // The special-effects window, modal.
-    virtual void showSpecialEffects() = 0;
+    // The legend editor, modal; returns when it is closed: true when its
+    // "Ready" accepted a legend, false when it was closed any other way.
+    virtual bool showLegendEditor() = 0;
+    // The special-effects window, modal, for one graph or (`twoGraphs`) a
+    // comparison.
+    virtual void showSpecialEffects(bool twoGraphs) = 0;
     // A modal message box with an OK button.
     virtual void showMessage(const std::string& text) = 0;
 
@@ -37,8 +39,8 @@ public:
 class SilentPlatform : public Platform {
 public:
     std::optional<std::string> askDataFile(const std::string&) override { return std::nullopt; }
-    void showLegendEditor() override {}
-    void showSpecialEffects() override {}
+    bool showLegendEditor() override { return false; }
+    void showSpecialEffects(bool) override {}
     void showMessage(const std::string&) override {}
 };
 

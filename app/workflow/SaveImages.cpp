@@ -26,14 +26,14 @@ std::vector<std::pair<const Picture*, std::string>> PicturesToSave(const Program
 }
 
 SaveResult SavePictures(const ProgramState& state, const MainView& view, const std::string& folder,
-                        const std::string& prefix, ImageFormat format) {
+                        const std::string& prefix, ImageFormat format, bool flushToDisk) {
     const bool two = !state.DataFileName2.empty();
     std::vector<NamedPicture> pictures;
     for (const auto& [picture, suffix] : PicturesToSave(state, view)) pictures.push_back({&picture->canvas, suffix});
     const bool climate = pictures.back().suffix == "climateperiods";
 
     SaveResult result;
-    result.paths = SavePictureSet(pictures, folder, prefix, format);
+    result.paths = SavePictureSet(pictures, folder, prefix, format, flushToDisk);
 
     // The message names the folder the files really went to; with no folder
     // given they land in the current one.

@@ -23,8 +23,8 @@ struct SaveResult {
 // "Save Images": writes the legend strip, imgBIG, with a second data file
 // Image1 and Image2, and the climate strip when the climate file exists, as
 // folder/prefix+suffix. Throws PelorinError naming the file that could not be
-// written; files written before it stay.
+// written; files written before it stay. `flushToDisk` as SavePicture's.
 SaveResult SavePictures(const ProgramState& state, const MainView& view, const std::string& folder,
-                        const std::string& prefix, ImageFormat format = ImageFormat::Bmp);
+                        const std::string& prefix, ImageFormat format = ImageFormat::Bmp, bool flushToDisk = true);
 
 }  // namespace pelorin

@@ -35,15 +35,16 @@ void Do_bttnShowGraphsClick(ProgramState& state, MainView& view, Platform& platf
         view.imgBIG.canvas, view.Image1.canvas, state, state.DataFileName1, CellColorRule::For(state, 1));
 
     view.imgBIG.colSize = first.single.ColSize;
-    ShowAxes(view.imgBIG.canvas, state, first.single.HDist, first.single.VDist, first.single.ColSize,
-             state.DataFileName1, state.Eenheden1);
+    ShowAxes(view.imgBIG.canvas, state, first.single.geometry, first.single.ColSize, state.DataFileName1,
+             state.Eenheden1);
     view.imgBIG.visible = view.itemIndex == 0;
 
     view.Image1.colSize = first.comparison.ColSize;
-    ShowAxes(view.Image1.canvas, state, first.comparison.HDist, first.comparison.VDist, first.comparison.ColSize,
-             state.DataFileName1, state.Eenheden1);
+    ShowAxes(view.Image1.canvas, state, first.comparison.geometry, first.comparison.ColSize, state.DataFileName1,
+             state.Eenheden1);
     view.Image1.visible = view.itemIndex != 0;
-    double lastHDist = first.comparison.HDist;
+    // The climate strip follows the time scale of the last graph drawn.
+    PlotGeometry lastGraph = first.comparison.geometry;
 
     if (!state.DataFileName2.empty()) {
         view.Image2.visible = false;
@@ -51,13 +52,12 @@ void Do_bttnShowGraphsClick(ProgramState& state, MainView& view, Platform& platf
         const GraphPass second = ShowGraph(view.Image2.canvas, state, state.DataFileName2,
                                            CellColorRule::For(state, 2), GraphKind::Comparison);
         view.Image2.colSize = second.ColSize;
-        ShowAxes(view.Image2.canvas, state, second.HDist, second.VDist, second.ColSize, state.DataFileName2,
-                 state.Eenheden2);
+        ShowAxes(view.Image2.canvas, state, second.geometry, second.ColSize, state.DataFileName2, state.Eenheden2);
         view.Image2.visible = true;
-        lastHDist = second.HDist;
+        lastGraph = second.geometry;
     }
 
-    ShowAge(view.Image4.canvas, state, lastHDist);
+    ShowAge(view.Image4.canvas, state, lastGraph);
     view.Image4.visible = true;
     view.enabled.btbttnSavePics = true;
     view.enabled.edtImageID = true;

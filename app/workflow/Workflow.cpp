@@ -74,9 +74,9 @@ void FinishFileSelection(ProgramState& state, MainView& view, bool complete, boo
 }
 
 void Do_bttnDefineLegendClick(ProgramState& state, MainView& view, Platform& platform) {
-    // The editor's "Ready" enables "Show Kiv graphs" itself; closing it any
-    // other way leaves that button as it was.
-    platform.showLegendEditor();
+    // The editor's "Ready" enables "Show Kiv graphs"; closing it any other
+    // way leaves that button as it was.
+    if (platform.showLegendEditor()) view.enabled.bttnShowGraphs = true;
     ClearImages(view);
     DisableSaving(view);
     state.ContLeg = false;
@@ -90,5 +90,7 @@ void Do_bttnContLegClick(ProgramState& state, MainView& view) {
     view.enabled.bttnShowGraphs = true;
     view.enabled.bttnShowAnim = true;
 }
+
+void Do_bttnSpecsClick(const MainView& view, Platform& platform) { platform.showSpecialEffects(view.itemIndex == 1); }
 
 }  // namespace pelorin

@@ -14,6 +14,8 @@ void Do_rdgrpNoGraphsClick(ProgramState& state, MainView& view);
 void Do_bttnSelectFilesClick(ProgramState& state, MainView& view, Platform& platform);
 void Do_bttnDefineLegendClick(ProgramState& state, MainView& view, Platform& platform);
 void Do_bttnContLegClick(ProgramState& state, MainView& view);
+// "Special effects": the window for the graphs shown, one or a comparison.
+void Do_bttnSpecsClick(const MainView& view, Platform& platform);
 
 // The end of a file selection, from the dialogs or from a batch file: the
 // file labels, the legend and special-effects buttons, the scan when the

@@ -116,8 +116,8 @@ void Place(QWidget* w, int x, int y, int width, int height) {
 
 }  // namespace
 
-TfrmLegend::TfrmLegend(ProgramState& state, MainView& view, QWidget* parent)
-    : QDialog(parent), state_(state), view_(view) {
+TfrmLegend::TfrmLegend(ProgramState& state, QWidget* parent)
+    : QDialog(parent), state_(state) {
     setWindowTitle(QStringLiteral("Legend Kiv graphs"));
     // The controls stand at fixed pixel places laid out for a small font.
     setFont(WindowFont());
@@ -230,7 +230,7 @@ void TfrmLegend::createControls() {
 void TfrmLegend::refresh() {
     syncing_ = true;
     if (spndtLegendClasses->value() != model_.count()) spndtLegendClasses->setValue(model_.count());
-    grpbxLegend->setTitle(FromFileName(model_.groupCaption()));
+    grpbxLegend->setTitle(DisplayFileName(model_.groupCaption()));
     for (int k = 1; k <= MaxLegend; ++k) {
         const auto i = static_cast<std::size_t>(k);
         const QString editText = FromUtf8(model_.editText(k));
@@ -307,26 +307,17 @@ void TfrmLegend::bttnPredefinedClick() {
 }
 
 void TfrmLegend::btbttnLegendReadyClick() {
-    try {
-        model_.ready(state_);
-        view_.enabled.bttnShowGraphs = true;
-    } catch (const std::exception& e) {
-        showError(FromUtf8(e.what()));
-        return;
-    }
-    accept();
+    // The window's result tells the caller the legend was accepted.
+    if (RunHandler(this, [this] { model_.ready(state_); }, [this](const std::string& m) { showError(FromUtf8(m)); }))
+        accept();
 }
 
 void TfrmLegend::btbttnImportLegendClick() {
     model_.clearLabelTexts();
     const std::optional<QString> file = askImportFile();
-    if (file) {
-        try {
-            model_.importLegend(ToFileName(*file), state_);
-        } catch (const std::exception& e) {
-            showError(FromUtf8(e.what()));
-        }
-    }
+    if (file)
+        RunHandler(this, [&] { model_.importLegend(ToFileName(*file), state_); },
+                   [this](const std::string& m) { showError(FromUtf8(m)); });
     refresh();
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "legend/LegendEditor.h"
-#include "app/workflow/MainView.h"
 #include "core/ProgramState.h"
 
 #include <QDialog>
@@ -30,7 +29,7 @@ class ColorSquare;
 class TfrmLegend : public QDialog {
     Q_OBJECT
 public:
-    TfrmLegend(ProgramState& state, MainView& view, QWidget* parent = nullptr);
+    explicit TfrmLegend(ProgramState& state, QWidget* parent = nullptr);
     ~TfrmLegend() override;
 
     const LegendEditorModel& model() const { return model_; }
@@ -59,7 +58,6 @@ private:
     void bttnPredefinedClick();
 
     ProgramState& state_;
-    MainView& view_;
     LegendEditorModel model_;
     bool syncing_ = false;
     QColor dialogColor_ = Qt::black;  // the colour dialog's last colour

@@ -54,8 +54,8 @@ std::string S(const QLineEdit* e) { return ToUtf8(e->text()); }
 
 }  // namespace
 
-TfrmSpecs::TfrmSpecs(ProgramState& state, MainView& view, QWidget* parent)
-    : QDialog(parent), state_(state), view_(view) {
+TfrmSpecs::TfrmSpecs(ProgramState& state, QWidget* parent)
+    : QDialog(parent), state_(state) {
     setObjectName(QStringLiteral("frmSpecs"));
     setWindowTitle(QStringLiteral("Special effects"));
     setFont(WindowFont());
@@ -112,8 +112,13 @@ TfrmSpecs::TfrmSpecs(ProgramState& state, MainView& view, QWidget* parent)
     connect(bttnReturn, &QPushButton::clicked, this, &TfrmSpecs::bttnReturnClick);
 }
 
+int TfrmSpecs::run(bool twoGraphs) {
+    setTwoGraphs(twoGraphs);
+    return exec();
+}
+
 void TfrmSpecs::FormActivate() {
-    const SpecsFields f = FillSpecs(state_, view_.itemIndex == 1);
+    const SpecsFields f = FillSpecs(state_, twoGraphs_);
     edtMin->setText(Q(f.edtMin));
     edtMax->setText(Q(f.edtMax));
     edtMin1->setText(Q(f.edtMin1));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/workflow/MainView.h"
 #include "core/ProgramState.h"
 
 #include <QDialog>
@@ -22,7 +21,12 @@ class TfrmSpecs : public QDialog {
     Q_OBJECT
 
 public:
-    TfrmSpecs(ProgramState& state, MainView& view, QWidget* parent = nullptr);
+    explicit TfrmSpecs(ProgramState& state, QWidget* parent = nullptr);
+
+    // Opens the window modally for one graph or (`twoGraphs`) a comparison.
+    int run(bool twoGraphs);
+    // For one graph or a comparison: the fields the window fills differ.
+    void setTwoGraphs(bool twoGraphs) { twoGraphs_ = twoGraphs; }
 
     // Fills the fields from the program state; runs each time the window opens.
     void FormActivate();
@@ -81,7 +85,7 @@ private:
     void refuseUnless(bool accepted);
 
     ProgramState& state_;
-    MainView& view_;
+    bool twoGraphs_ = false;
 };
 
 }  // namespace pelorin

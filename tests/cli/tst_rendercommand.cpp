@@ -8,7 +8,9 @@
 #include "app/workflow/ShowGraphs.h"
 #include "app/workflow/Pointer.h"
 #include "specs/SpecialEffects.h"
+#include "tests/support/ChangingFiles.h"
 #include "tests/support/CommaLocale.h"
+#include "core/DataFile.h"
 #include "tests/support/WorkflowSupport.h"
 #include "app/workflow/Workflow.h"
 
@@ -101,7 +103,46 @@ private slots:
     void matrixErrorsAreTrappedOnlyOutsideBatch();
     void errorsExitWithTheirStatus_data();
     void errorsExitWithTheirStatus();
+    void fileChangedAfterItsScan_data();
+    void fileChangedAfterItsScan();
 };
+
+void TestRenderCommand::fileChangedAfterItsScan_data() {
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<int>("how");
+    const QByteArray headed = "4 Test run (model) UNITS (mg/l)\n2500\n20\n";
+    QTest::newRow("headed, same-size rewrite, mtime put back") << headed << int(Change::Rewrite);
+    QTest::newRow("headed, replaced by rename") << headed << int(Change::Rename);
+    QTest::newRow("plain, replaced by rename") << QByteArray() << int(Change::Rename);
+}
+
+// The data file turns into another layout of the same values between the
+// command's scan and its pictures: the pictures are those of the unchanged
+// file, with success, never drawn through the old file's row index.
+void TestRenderCommand::fileChangedAfterItsScan() {
+    QFETCH(QByteArray, header);
+    QFETCH(int, how);
+    const auto [before, after] = TwoLayouts(header, 2500, 4);
+    QTemporaryDir tmp;
+    const std::string path = WriteFile(tmp, "d.asg", before);
+    const RenderRun want = RunRenderInProcess({"--format", "png", "--out", tmp.filePath("want"), tmp.filePath("d.asg")});
+    QVERIFY2(want.exitCode == 0, qPrintable(want.err));
+    bool changed = false;
+    SetAfterScanSeam([&](const std::string& scanned) {
+        if (scanned != path || changed) return;
+        changed = true;
+        ChangeFile(Change(how), path, after);
+    });
+    const RenderRun got = RunRenderInProcess({"--format", "png", "--out", tmp.filePath("got"), tmp.filePath("d.asg")});
+    SetAfterScanSeam(nullptr);
+    QVERIFY(changed);
+    QVERIFY2(got.exitCode == 0, qPrintable(got.err));
+    const QStringList names = QDir(tmp.filePath("want")).entryList(QDir::Files, QDir::Name);
+    QVERIFY(!names.isEmpty());
+    QCOMPARE(QDir(tmp.filePath("got")).entryList(QDir::Files, QDir::Name), names);
+    for (const QString& name : names)
+        QVERIFY2(ReadAll(tmp.filePath("got/" + name)) == ReadAll(tmp.filePath("want/" + name)), qPrintable(name));
+}
 
 void TestRenderCommand::helpPrintsTheInterface() {
     const RenderRun r = RunRenderCommand({"--help"});

@@ -6,14 +6,10 @@
 #include "core/DataFile.h"
 #include "core/PelorinError.h"
 #include "core/TextReader.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/ChangingFiles.h"
 
 #include <QtTest>
 
-#include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace pelorin;
 using namespace pelorin::test;
@@ -52,34 +48,6 @@ Grid ReadAllCells(CellReader& reader, int rows, int cols, bool backwards) {
         for (int c = 1; c <= cols; ++c) g[r - 1][c - 1] = reader.cell(r, c);
     }
     return g;
-}
-
-// Keeps the file's modification time while its content changes, and makes
-// sure the change time moves (it moves with the clock's coarse tick).
-void RewriteKeepingTime(const std::string& path, const QByteArray& text) {
-    struct stat before {};
-    QVERIFY(::stat(path.c_str(), &before) == 0);
-    QCOMPARE(text.size(), qsizetype(before.st_size));
-    {
-        const int fd = ::open(path.c_str(), O_WRONLY);
-        QVERIFY(fd >= 0);
-        QCOMPARE(::pwrite(fd, text.constData(), static_cast<size_t>(text.size()), 0), ssize_t(text.size()));
-        ::close(fd);
-    }
-    const struct timespec times[2] = {before.st_atim, before.st_mtim};
-    struct stat after {};
-    do {
-        QVERIFY(::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0);
-        QVERIFY(::stat(path.c_str(), &after) == 0);
-    } while (after.st_ctim.tv_sec == before.st_ctim.tv_sec && after.st_ctim.tv_nsec == before.st_ctim.tv_nsec);
-    QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-    QCOMPARE(after.st_size, before.st_size);
-}
-
-// The safe save of a model run: a new file renamed over the old name.
-void ReplaceByRename(const QTemporaryDir& dir, const std::string& path, const QByteArray& text) {
-    const std::string fresh = WriteFile(dir, "fresh.tmp", text);
-    QVERIFY(std::rename(fresh.c_str(), path.c_str()) == 0);
 }
 
 }  // namespace
@@ -234,8 +202,7 @@ void TestCellReader::changedFileIsReadInOrder() {
     const std::string path = WriteFile(dir, "d.asg", before);
     const auto s = Scanned(path);
     QVERIFY(s->rowIndexes.find(path));
-    if (how == 0) RewriteKeepingTime(path, after);
-    else ReplaceByRename(dir, path, after);
+    ChangeFile(how == 0 ? Change::Rewrite : Change::Rename, path, after);
     CellReader reader(*s, path);
     QVERIFY(!reader.indexed());
     for (const int r : {1999, 2000, 1001, 2, 1})
@@ -251,7 +218,7 @@ void TestCellReader::secondReaderKeepsTheScannedFile() {
     TextReader first(path);
     FileIdentity id;
     QVERIFY(first.identity(id));
-    ReplaceByRename(dir, path, "new\n");
+    ReplaceByRename(path, "new\n");
     const auto second = first.sameFile();
     FileIdentity secondId;
     QVERIFY(second->identity(secondId));

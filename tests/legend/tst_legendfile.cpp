@@ -3,6 +3,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -92,7 +93,22 @@ private slots:
             QFAIL("writing into a missing folder succeeded");
         } catch (const PelorinError& e) {
             QCOMPARE(QString::fromStdString(e.file()), QString::fromStdString(path));
+            QCOMPARE(e.message(), std::string("Cannot create file (No such file or directory)"));
+            QCOMPARE(e.kind(), PelorinError::Kind::Io);
         }
+    }
+
+    // A legend name that is a link gets a legend of its own; the file the
+    // link pointed at (here a data file) keeps every byte.
+    void replacesALinkNotItsTarget() {
+        const std::string data = file("linked.asg");
+        WriteAll(data, QByteArray("1 2 3\n"));
+        const std::string path = file("linked.leg");
+        QVERIFY(QFile::link(QString::fromStdString(data), QString::fromStdString(path)));
+        WriteLegend(path, 2, {{"0", "1", 1, ""}, {"1", "2", 2, ""}});
+        QVERIFY(!QFileInfo(QString::fromStdString(path)).isSymLink());
+        QCOMPARE(ReadAll(path), QByteArray(" 2\n 1 0 1 1  \n 2 1 2 2  "));
+        QCOMPARE(ReadAll(data), QByteArray("1 2 3\n"));
     }
 
     void roundTrip() {

@@ -38,7 +38,10 @@ struct Axes {
         state->MaxNoCols = maxCols;
         HDist = 955.0 / (maxRows - minRows);
         VDist = 260.0 / maxCols;
-        ShowAxes(canvas, *state, HDist, VDist, colSize, path, units);
+        const PlotGeometry geometry = PlotGeometry::Of(canvas.width(), canvas.height(), minRows, maxRows, 0, maxCols);
+        QCOMPARE(geometry.hDist(), HDist);
+        QCOMPARE(geometry.vDist(), VDist);
+        ShowAxes(canvas, *state, geometry, colSize, path, units);
     }
 };
 
@@ -150,7 +153,7 @@ void TestAxes::timeScale() {
     QFETCH(int, maxRows);
     QFETCH(int, ticInt);
     QFETCH(QStringList, labels);
-    const TimeAxis axis = PlanTimeAxis(minRows, maxRows, 955.0 / (maxRows - minRows));
+    const TimeAxis axis = PlanTimeAxis(PlotGeometry::Of(1000, 300, minRows, maxRows, 0, 1));
     QCOMPARE(axis.ticInt, ticInt);
     QCOMPARE(Labels(axis), labels);
     // The window's ends sit on the frame.

@@ -13,6 +13,7 @@ namespace {
 
 // MaxNoRows 15000 on the graphs' 955-pixel time axis.
 constexpr double kHDist = 955.0 / 15000;
+const PlotGeometry kGraph = PlotGeometry::Of(1000, 550, 0, 15000, 0, 1);
 
 QByteArray Record(int year, const QByteArray& rest) {
     return QByteArray::number(year) + " 1.5 2 3 -4 5e1 6" + rest + "\r\n";
@@ -92,7 +93,7 @@ void TestClimateStrip::marks() {
     s->MaxNoRows = 15000;
     s->ClimFileName = WriteFile(dir, "Climate.txt", "BPYear P PE JanT JulT PlantC ManureC Period\r\n" + records);
     Canvas c(1000, 50);
-    ShowAge(c, *s, kHDist);
+    ShowAge(c, *s, kGraph);
 
     QList<int> want;
     for (int y : years) want << XOf(y);
@@ -110,7 +111,7 @@ void TestClimateStrip::markAndNameAt221() {
     s->MaxNoRows = 15000;
     s->ClimFileName = WriteFile(dir, "Climate.txt", "header\n" + Record(12000, " 3 Late Atlantic"));
     Canvas c(1000, 50);
-    ShowAge(c, *s, kHDist);
+    ShowAge(c, *s, kGraph);
     // Round(3000 * 955 / 15000 + 30) = Round(221) = 221.
     for (int y = 1; y <= 9; ++y) QCOMPARE(c.pixel(221, y), clBlack);
     QCOMPARE(c.pixel(220, 5), clWhite);
@@ -124,7 +125,7 @@ void TestClimateStrip::noFileLeavesStripWhite() {
     s->MaxNoRows = 15000;
     s->ClimFileName = dir.filePath("Climate.txt").toStdString();
     Canvas c(1000, 50);
-    ShowAge(c, *s, kHDist);
+    ShowAge(c, *s, kGraph);
     QVERIFY(AllWhite(c));
 }
 

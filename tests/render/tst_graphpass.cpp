@@ -438,8 +438,8 @@ void TestGraphPass::passReportsItsScales() {
     auto s = GreyState(3, 3, 0, 5);
     Canvas c(1000, 300);
     const GraphPass h = ShowGraph(c, *s, headed, CellColorRule::For(*s, 1), GraphKind::Comparison);
-    QCOMPARE(h.HDist, 955.0 / 3);
-    QCOMPARE(h.VDist, 260.0 / 5);
+    QCOMPARE(h.geometry.hDist(), 955.0 / 3);
+    QCOMPARE(h.geometry.vDist(), 260.0 / 5);
     QCOMPARE(h.ColSize, 12.5);
     QCOMPARE(ShowGraph(c, *s, plain, CellColorRule::For(*s, 1), GraphKind::Single).ColSize, 50.0);
 }

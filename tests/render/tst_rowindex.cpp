@@ -101,12 +101,12 @@ void TestRowIndex::longMissingBandMatchesCellByCell() {
     Canvas want(49, 90);
     const CellColorRule colour = CellColorRule::For(*s, 1);
     for (int r = 1; r <= 3; ++r) {
-        const double x1 = XOffsetL + static_cast<double>(pass.HDist) * (r - 1);
-        const int ix1 = static_cast<int>(RoundHalfEven(x1)), ix2 = static_cast<int>(RoundHalfEven(x1 + pass.HDist));
+        const double x1 = XOffsetL + pass.geometry.hDist() * (r - 1);
+        const int ix1 = static_cast<int>(RoundHalfEven(x1)), ix2 = static_cast<int>(RoundHalfEven(x1 + pass.geometry.hDist()));
         double y = YOffsetT;
         int iy = static_cast<int>(RoundHalfEven(y));
         for (std::int64_t k = 0; k < s->MaxNoCols; ++k) {
-            const double y2 = y + pass.VDist;
+            const double y2 = y + pass.geometry.vDist();
             const int iy2 = static_cast<int>(RoundHalfEven(y2));
             const Color c = k < s->MaxNoCols - 2 ? clMissing : colour(2.0 * r - 1 + (k - (s->MaxNoCols - 2)));
             if (iy2 != iy) {

@@ -53,8 +53,14 @@ public:
         answers.pop_front();
         return answer;
     }
-    void showLegendEditor() override { Count(legendEditorRuns, onLegendEditor); }
-    void showSpecialEffects() override { Count(specialEffectsRuns, onSpecialEffects); }
+    bool showLegendEditor() override {
+        Count(legendEditorRuns, onLegendEditor);
+        return legendReady;
+    }
+    void showSpecialEffects(bool twoGraphs) override {
+        specialEffectsTwoGraphs = twoGraphs;
+        Count(specialEffectsRuns, onSpecialEffects);
+    }
     void showMessage(const std::string& text) override { messages << QString::fromStdString(text); }
     void repaintNow() override { Count(repaints, onRepaint); }
     // The hook runs after the count, so it can read which round this is.
@@ -74,6 +80,8 @@ public:
     QStringList titles;    // of the open dialogs asked
     QStringList messages;  // of the message boxes
     int legendEditorRuns = 0;
+    bool legendReady = false;              // the legend editor's answer: closed by "Ready"
+    bool specialEffectsTwoGraphs = false;  // what the last special-effects window was opened for
     int specialEffectsRuns = 0;
     int repaints = 0;
     int eventRounds = 0;

@@ -28,8 +28,8 @@ public:
     FakePlatform fake;
 
     std::optional<std::string> askDataFile(const std::string& title) override { return fake.askDataFile(title); }
-    void showLegendEditor() override { fake.showLegendEditor(); }
-    void showSpecialEffects() override { fake.showSpecialEffects(); }
+    bool showLegendEditor() override { return fake.showLegendEditor(); }
+    void showSpecialEffects(bool twoGraphs) override { fake.showSpecialEffects(twoGraphs); }
     void showMessage(const std::string& text) override { fake.showMessage(text); }
     void processEvents() override {
         fake.processEvents();
@@ -294,10 +294,10 @@ private slots:
         QVERIFY(!enabled("bttnShowGraphs"));
 
         // After "Ready" once, a later plain close leaves the button on.
-        w->fake.onLegendEditor = [this] { w->view().enabled.bttnShowGraphs = true; };
+        w->fake.legendReady = true;
         click("bttnDefineLegend");
         QVERIFY(enabled("bttnShowGraphs"));
-        w->fake.onLegendEditor = nullptr;
+        w->fake.legendReady = false;
         click("bttnDefineLegend");
         QVERIFY(enabled("bttnShowGraphs"));
     }

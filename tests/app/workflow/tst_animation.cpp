@@ -9,6 +9,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include "tests/support/ChangingFiles.h"
+
 #include <QtTest>
 
 #include <functional>
@@ -576,6 +578,36 @@ private slots:
         QVERIFY(ExpectError([&] { Do_bttnShowAnimClick(*state_, *view_, platform); }, kFileNotFound, 0));
         QVERIFY(platform.sleeps.empty());
         QVERIFY(!view_->animating);
+    }
+
+    // A data file changed between its scan and the animation is read as it
+    // is now, never through the row index of the file scanned.
+    void changedFileAnimatesAsItIsNow_data() {
+        QTest::addColumn<int>("how");
+        QTest::newRow("same-size rewrite, mtime put back") << int(Change::Rewrite);
+        QTest::newRow("replaced by rename") << int(Change::Rename);
+    }
+    void changedFileAnimatesAsItIsNow() {
+        QFETCH(int, how);
+        const auto [before, after] = TwoLayouts("4 Test (run) UNITS (m)\n300\n50\n", 300, 4);
+        const auto run = [&](bool change) {
+            init();
+            WriteAll(path("a.asg"), before);
+            select(path("a.asg"));
+            state_->YearStep = 7;
+            if (change) ChangeFile(Change(how), path("a.asg"), after);
+            RecordingPlatform platform(*view_);
+            platform.keepPictures = true;
+            Do_bttnShowAnimClick(*state_, *view_, platform);
+            if (!platform.messages.isEmpty()) qWarning() << platform.messages;
+            return std::make_pair(platform.pictures1, platform.messages);
+        };
+        const auto want = run(false);
+        const auto got = run(true);
+        QVERIFY(got.second.isEmpty());
+        QCOMPARE(got.first.size(), want.first.size());
+        QVERIFY(!want.first.empty());
+        for (std::size_t i = 0; i < want.first.size(); ++i) QVERIFY2(got.first[i] == want.first[i], qPrintable(QString::number(i)));
     }
 
     void faultyMatrixKeepsCellsRead() {

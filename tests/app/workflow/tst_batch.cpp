@@ -500,7 +500,7 @@ void TestBatch::rerunAfterSpecialEffects() {
     writeBatch("1\n" + dataA() + "\ngrey\ngraphs\n");
     FormActivate(*state_, *view_, platform_, guard_);
 
-    QuietSpecs specs(*state_, *view_);
+    QuietSpecs specs(*state_);
     specs.show();
     specs.edtMin->setText("2");
     specs.edtMax->setText("3");

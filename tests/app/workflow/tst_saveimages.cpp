@@ -13,6 +13,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pelorin;
 
@@ -60,6 +63,7 @@ private:
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<ProgramState> state_;
     std::unique_ptr<MainView> view_;
+    bool synced_ = true;
 
     std::string folder() const { return dir_->path().toStdString(); }
     QString file(const QString& name) const { return dir_->filePath(name); }
@@ -84,11 +88,9 @@ private slots:
         QTest::newRow("renamed without a sync") << false;
     }
 
-    void cleanupTestCase() { SetSavedPicturesSynced(true); }
-
     void init() {
         QFETCH_GLOBAL(bool, synced);
-        SetSavedPicturesSynced(synced);
+        synced_ = synced;
         dir_ = std::make_unique<QTemporaryDir>();
         QVERIFY(dir_->isValid());
         state_ = std::make_unique<ProgramState>();
@@ -133,7 +135,7 @@ private slots:
         QFETCH(QStringList, listed);
         setUp(twoFiles, climate);
 
-        const SaveResult result = SavePictures(*state_, *view_, folder(), prefix.toStdString());
+        const SaveResult result = SavePictures(*state_, *view_, folder(), prefix.toStdString(), ImageFormat::Bmp, synced_);
 
         QStringList paths;
         for (const std::string& p : result.paths) paths << QString::fromStdString(p);
@@ -158,7 +160,7 @@ private slots:
         setUp(true, true);
         PaintDistinct(*view_);
 
-        const SaveResult result = SavePictures(*state_, *view_, folder(), "p", ImageFormat(format));
+        const SaveResult result = SavePictures(*state_, *view_, folder(), "p", ImageFormat(format), synced_);
 
         const std::pair<QString, const Picture*> files[] = {
             {"plegend", &view_->Image3}, {"p", &view_->imgBIG}, {"p1", &view_->Image1},
@@ -175,7 +177,7 @@ private slots:
     void bmpIsUncompressed24Bit() {
         setUp(false, false);
         PaintDistinct(*view_);
-        SavePictures(*state_, *view_, folder(), "");
+        SavePictures(*state_, *view_, folder(), "", ImageFormat::Bmp, synced_);
         QFile f(file("legend.bmp"));
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray header = f.read(54);
@@ -191,9 +193,9 @@ private slots:
     void savingAgainOverwrites() {
         setUp(false, false);
         Fill(view_->imgBIG, 0x0000FF);
-        SavePictures(*state_, *view_, folder(), "same");
+        SavePictures(*state_, *view_, folder(), "same", ImageFormat::Bmp, synced_);
         Fill(view_->imgBIG, 0x00FF00);
-        SavePictures(*state_, *view_, folder(), "same");
+        SavePictures(*state_, *view_, folder(), "same", ImageFormat::Bmp, synced_);
         QCOMPARE(Load(file("same.bmp")).pixel(500, 300), ToQRgb(0x00FF00));
         QCOMPARE(QDir(dir_->path()).entryList(QDir::Files).size(), 2);
     }
@@ -201,7 +203,7 @@ private slots:
     void prefixWithSubfolder() {
         setUp(false, false);
         QVERIFY(QDir(dir_->path()).mkdir("runs"));
-        const SaveResult result = SavePictures(*state_, *view_, folder(), "runs/a");
+        const SaveResult result = SavePictures(*state_, *view_, folder(), "runs/a", ImageFormat::Bmp, synced_);
         QVERIFY(QFileInfo(file("runs/alegend.bmp")).isFile());
         QVERIFY(QFileInfo(file("runs/a.bmp")).isFile());
         QCOMPARE(QString::fromStdString(result.message),
@@ -211,7 +213,7 @@ private slots:
     void missingSubfolderFailsOnFirstFile() {
         setUp(true, true);
         try {
-            SavePictures(*state_, *view_, folder(), "nothere/a");
+            SavePictures(*state_, *view_, folder(), "nothere/a", ImageFormat::Bmp, synced_);
             QFAIL("saving into a missing folder reported success");
         } catch (const PelorinError& e) {
             QCOMPARE(QString::fromStdString(e.file()), file("nothere/alegend.bmp"));
@@ -227,7 +229,7 @@ private slots:
         setUp(true, true);
         QVERIFY(QDir(dir_->path()).mkdir("q.bmp"));
         try {
-            SavePictures(*state_, *view_, folder(), "q");
+            SavePictures(*state_, *view_, folder(), "q", ImageFormat::Bmp, synced_);
             QFAIL("an unwritable picture reported success");
         } catch (const PelorinError& e) {
             QCOMPARE(QString::fromStdString(e.file()), file("q.bmp"));
@@ -249,7 +251,7 @@ private slots:
         old.close();
         const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
         QVERIFY(old.setPermissions(mode));
-        SavePictures(*state_, *view_, folder(), "r");
+        SavePictures(*state_, *view_, folder(), "r", ImageFormat::Bmp, synced_);
         QCOMPARE(Load(file("rlegend.bmp")), view_->Image3.canvas.image());
         const auto owners = QFileDevice::Permissions(0x7077);  // owner, group and others; not "user"
         QCOMPARE(QFileInfo(file("rlegend.bmp")).permissions() & owners, QFileDevice::Permissions(mode) & owners);
@@ -257,15 +259,56 @@ private slots:
                  (QStringList{"r.bmp", "rlegend.bmp"}));
     }
 
+    // Each row: what stands at a picture's name. A link is replaced by the
+    // picture, never written through (the file it points at stays as it
+    // was); a name whose bytes are not UTF-8 is written under those bytes.
+    void outputNamesKeptAndLinksReplaced_data() {
+        QTest::addColumn<QByteArray>("prefix");
+        QTest::addColumn<bool>("link");
+        QTest::newRow("link to another file") << QByteArray("l") << true;
+        QTest::newRow("link, name not UTF-8") << QByteArray("\xe9t\xe9_") << true;
+        QTest::newRow("name not UTF-8") << QByteArray("caf\xe9 \xff") << false;
+    }
+    void outputNamesKeptAndLinksReplaced() {
+        QFETCH(QByteArray, prefix);
+        QFETCH(bool, link);
+        setUp(false, false);
+        PaintDistinct(*view_);
+        const std::string victim = folder() + "/victim.txt";
+        QFile v(QString::fromStdString(victim));
+        QVERIFY(v.open(QIODevice::WriteOnly));
+        v.write("precious");
+        v.close();
+        const std::string legend = folder() + "/" + prefix.toStdString() + "legend.bmp";
+        if (link) QVERIFY(::symlink(victim.c_str(), legend.c_str()) == 0);
+        const SaveResult result =
+            SavePictures(*state_, *view_, folder(), prefix.toStdString(), ImageFormat::Bmp, synced_);
+        QCOMPARE(result.paths.front(), legend);
+        struct stat st {};
+        QVERIFY(::lstat(legend.c_str(), &st) == 0);
+        QVERIFY(S_ISREG(st.st_mode));
+        // Read by the name's bytes: Qt's own file names cannot say them.
+        const int fd = ::open(legend.c_str(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        QByteArray bytes;
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+        ::close(fd);
+        QCOMPARE(QImage::fromData(bytes).convertToFormat(QImage::Format_RGB32), view_->Image3.canvas.image());
+        QFile again(QString::fromStdString(victim));
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        QCOMPARE(again.readAll(), QByteArray("precious"));
+    }
+
     void folderForms() {
         setUp(false, false);
-        const SaveResult slash = SavePictures(*state_, *view_, folder() + "/", "s");
+        const SaveResult slash = SavePictures(*state_, *view_, folder() + "/", "s", ImageFormat::Bmp, synced_);
         QCOMPARE(QString::fromStdString(slash.paths.front()), file("slegend.bmp"));
 
         // No folder: the files go to the current one, and the message says so.
         const QString before = QDir::currentPath();
         QVERIFY(QDir::setCurrent(dir_->path()));
-        const SaveResult none = SavePictures(*state_, *view_, "", "c");
+        const SaveResult none = SavePictures(*state_, *view_, "", "c", ImageFormat::Bmp, synced_);
         const QString current = QDir::currentPath();
         QVERIFY(QDir::setCurrent(before));
         QVERIFY(QFileInfo(file("clegend.bmp")).isFile());

@@ -9,6 +9,7 @@
 #include "core/PelorinError.h"
 #include "tests/render/RenderTestUtil.h"
 #include "tests/support/WorkflowSupport.h"
+#include "tests/support/ChangingFiles.h"
 
 #include <QtTest>
 
@@ -73,7 +74,44 @@ private slots:
     void failureKeepsSavingAsItWas();
     void emptyWindowsFailNamingTheFile_data();
     void emptyWindowsFailNamingTheFile();
+    void changedFileIsDrawnAsItIsNow_data();
+    void changedFileIsDrawnAsItIsNow();
 };
+
+void TestGraphView::changedFileIsDrawnAsItIsNow_data() {
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<int>("how");
+    const QByteArray headed = "5 Test run (model) UNITS (mg/l)\n3000\n25\n";
+    QTest::newRow("headed, same-size rewrite, mtime put back") << headed << int(Change::Rewrite);
+    QTest::newRow("headed, replaced by rename") << headed << int(Change::Rename);
+    QTest::newRow("plain, same-size rewrite, mtime put back") << QByteArray() << int(Change::Rewrite);
+    QTest::newRow("plain, replaced by rename") << QByteArray() << int(Change::Rename);
+}
+
+// A data file changed between "Select Kiv file(s)" and "Show Kiv graphs"
+// into another layout of the same values is drawn as it is now: the
+// pictures of the unchanged file, no message, never cells through the row
+// index of the file scanned.
+void TestGraphView::changedFileIsDrawnAsItIsNow() {
+    QFETCH(QByteArray, header);
+    QFETCH(int, how);
+    const auto [before, after] = TwoLayouts(header, 3000, 5);
+    Run run;
+    run.select(0, before);
+    Do_bttnShowGraphsClick(*run.state, *run.view, run.platform);
+    QCOMPARE(run.platform.messages, QStringList());
+    const Canvas wantBig = run.view->imgBIG.canvas, wantComparison = run.view->Image1.canvas;
+    QVERIFY(!AllWhite(wantBig));
+
+    run.select(0, before);
+    ChangeFile(Change(how), run.state->DataFileName1, after);
+    Do_bttnShowGraphsClick(*run.state, *run.view, run.platform);
+    QCOMPARE(run.platform.messages, QStringList());
+    QVERIFY2(FirstDifference(run.view->imgBIG.canvas, wantBig).isEmpty(),
+             qPrintable(FirstDifference(run.view->imgBIG.canvas, wantBig)));
+    QVERIFY2(FirstDifference(run.view->Image1.canvas, wantComparison).isEmpty(),
+             qPrintable(FirstDifference(run.view->Image1.canvas, wantComparison)));
+}
 
 void TestGraphView::picturesShownForTheChosenView_data() {
     QTest::addColumn<int>("itemIndex");
@@ -190,7 +228,7 @@ void TestGraphView::oneReadDrawsAsTwoPasses() {
     const CellColorRule colour = CellColorRule::For(s, 1);
     for (auto [pic, kind] : {std::pair{&ref->imgBIG, GraphKind::Single}, {&ref->Image1, GraphKind::Comparison}}) {
         const GraphPass p = ShowGraph(pic->canvas, s, s.DataFileName1, colour, kind);
-        ShowAxes(pic->canvas, s, p.HDist, p.VDist, p.ColSize, s.DataFileName1, s.Eenheden1);
+        ShowAxes(pic->canvas, s, p.geometry, p.ColSize, s.DataFileName1, s.Eenheden1);
     }
     QVERIFY2(FirstDifference(run.view->imgBIG.canvas, ref->imgBIG.canvas).isEmpty(),
              qPrintable(FirstDifference(run.view->imgBIG.canvas, ref->imgBIG.canvas)));

@@ -202,7 +202,7 @@ private slots:
         view->enabled.bttnShowGraphs = showBefore;
         view->enabled.btbttnSavePics = view->enabled.edtImageID = true;
         Scribble(*view);
-        if (ready) platform.onLegendEditor = [this] { view->enabled.bttnShowGraphs = true; };
+        platform.legendReady = ready;
 
         Do_bttnDefineLegendClick(*state, *view, platform);
 

@@ -94,7 +94,7 @@ private slots:
         state_->DataFileName1 = (dir_.path() + "/core7.asg").toStdString();
         QFile::remove(dir_.path() + "/core7.leg");
         view_ = NewView();
-        window_ = std::make_unique<SeamedLegend>(*state_, *view_);
+        window_ = std::make_unique<SeamedLegend>(*state_);
     }
     void cleanup() { window_.reset(); }
 
@@ -322,7 +322,6 @@ private slots:
         QVERIFY(window_->errors.isEmpty());
         QCOMPARE(window_->result(), int(QDialog::Accepted));
         QVERIFY(!window_->isVisible());
-        QVERIFY(view_->enabled.bttnShowGraphs);
         QCOMPARE(ReadAll(dir_.path() + "/core7.leg"), QByteArray(" 3\n"
                                                                  " 1 0.00000 9.00000 16777215  \n"
                                                                  " 2 9.00000 18.00000 7829503  \n"
@@ -338,7 +337,7 @@ private slots:
         QCOMPARE(window_->errors.size(), 1);
         QVERIFY(window_->errors[0].contains("overwrite"));
         QVERIFY(window_->isVisible());
-        QVERIFY(!view_->enabled.bttnShowGraphs);
+        QVERIFY(window_->result() != int(QDialog::Accepted));
         QCOMPARE(ReadAll(data), QByteArray("12 (x)\n"));
     }
 

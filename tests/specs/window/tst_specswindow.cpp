@@ -39,11 +39,10 @@ struct Fixture {
         state->MinNoRows = 0;
         state->DataFileName1 = "/tmp/run/core-a.asg";
         state->DataFileName2 = "/tmp/run/core-b.kvq";
-        view->itemIndex = twoGraphs ? 1 : 0;
-        window = std::make_unique<RecordingSpecs>(*state, *view);
+        window = std::make_unique<RecordingSpecs>(*state);
+        window->setTwoGraphs(twoGraphs);
     }
     std::unique_ptr<ProgramState> state = std::make_unique<ProgramState>();
-    std::unique_ptr<MainView> view = std::make_unique<MainView>();
     std::unique_ptr<RecordingSpecs> window;
 };
 
