@@ -2,6 +2,7 @@
 
 #include "core/NumberText.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pelorin {
@@ -100,6 +101,18 @@ std::string TakeCenter(const QString& value, RenderOptions& o) {
     return {};
 }
 
+std::string TakePlot(const QString& value, RenderOptions& o) {
+    ExplorePlotKind kind;
+    if (value == u"map")
+        kind = ExplorePlotKind::Map;
+    else if (value == u"difference")
+        kind = ExplorePlotKind::Difference;
+    else
+        return "--plot expects map or difference, got " + Quoted(value);
+    if (std::find(o.plots.begin(), o.plots.end(), kind) == o.plots.end()) o.plots.push_back(kind);
+    return {};
+}
+
 void OrderDataQueries(const QStringList& arguments, bool (*takesValue)(const QString& name), RenderOptions& o) {
     o.queryTables.clear();
     std::size_t profiles = 0, series = 0;
@@ -132,6 +145,13 @@ std::string CheckDataQueryCombinations(const RenderOptions& o) {
     const bool queries = HasDataQueries(o);
     if (queries && !o.batchFile.empty())
         return "--value, --profile and --series read DATA1 [DATA2], not a batch file";
+    if (!o.plots.empty() && !o.batchFile.empty()) return "--plot reads DATA1 [DATA2], not a batch file";
+    if (!o.plots.empty() && !o.probes.empty()) return "--probe reads the drawn pictures; --plot draws none";
+    if (!o.plots.empty() && o.figurePage) return "--figure draws the pictures; --plot draws none";
+    if (!o.plots.empty() && o.format == ImageFormat::Bmp && !o.figureFormat)
+        return "--plot writes pdf, svg or png: give --format";
+    if (std::find(o.plots.begin(), o.plots.end(), ExplorePlotKind::Difference) != o.plots.end() && o.data2.empty())
+        return "--plot difference needs two data files";
     if (queries && !o.probes.empty()) return "--probe reads the drawn pictures; data queries draw none";
     if (queries && o.figurePage) return "--figure draws the pictures; data queries draw none";
     if (o.valueRange && o.sharedRange) return "--range and --shared-range exclude each other";

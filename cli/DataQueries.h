@@ -21,6 +21,7 @@ std::string TakeDepthWindow(const QString& value, RenderOptions& o);
 std::string TakeColormap(const QString& value, RenderOptions& o);
 std::string TakeValueRange(const QString& value, RenderOptions& o);
 std::string TakeCenter(const QString& value, RenderOptions& o);
+std::string TakePlot(const QString& value, RenderOptions& o);
 
 // The order of the query tables as the arguments give them (the parser
 // gathers each option's values apart). `takesValue` tells an option that

@@ -5,6 +5,7 @@
 #include "app/workflow/ProgramStart.h"
 #include "cli/AnimationOutput.h"
 #include "cli/DataQueries.h"
+#include "cli/ExplorePlots.h"
 #include "cli/RenderOptionTable.h"
 #include "app/workflow/ShowGraphs.h"
 #include "core/DataFile.h"
@@ -309,10 +310,9 @@ bool Draw(const RenderOptions& o, ProgramState& state, MainView& view,
     return false;
 }
 
-// The data queries: the files are selected and scanned as for the pictures,
-// then read into data sets and asked; nothing is drawn.
-int RunDataQueries(const RenderOptions& o, ProgramState& state, MainView& view, std::ostream& out,
-                   std::ostream& err) {
+}  // namespace
+
+ExploreData LoadQueryData(const RenderOptions& o, ProgramState& state, MainView& view) {
     std::vector<std::string> files{o.data1};
     if (!o.data2.empty()) files.push_back(o.data2);
     HeadlessPlatform platform(files);
@@ -320,9 +320,27 @@ int RunDataQueries(const RenderOptions& o, ProgramState& state, MainView& view, 
     Do_rdgrpNoGraphsClick(state, view);
     Do_bttnSelectFilesClick(state, view, platform);
     ApplyOverrides(o, state);
+    return LoadExploreData(state);
+}
+
+namespace {
+
+// The data queries and the Explore figures: the files are selected and scanned as for the pictures,
+// then read into data sets and asked; nothing is drawn.
+int RunDataQueries(const RenderOptions& o, ProgramState& state, MainView& view, std::ostream& out,
+                   std::ostream& err) {
+    const auto data = std::make_shared<const ExploreData>(LoadQueryData(o, state, view));
     // Every table is made before the first is printed, so a point outside
     // the data leaves no half output behind.
-    out << DataQueryTables(o, LoadExploreData(state));
+    const std::string tables = DataQueryTables(o, *data);
+    std::vector<std::string> plotPaths;
+    for (ExplorePlotKind kind : o.plots) plotPaths.push_back(ExplorePlotPath(o, Prefix(o, state), kind));
+    RefuseOutputsOverInputs(plotPaths, InputFiles(o, state));
+    if (!plotPaths.empty()) PrepareOutDir(o.outDir);
+    for (std::size_t i = 0; i < o.plots.size(); ++i)
+        ExploreFigure(o, data, o.plots[i]).write(plotPaths[i], ExplorePlotFormat(o));
+    out << tables;
+    for (const std::string& path : plotPaths) out << path << '\n';
     for (const std::string& trapped : state.MatrixEndedEarly)
         err << kProgram << ": warning: " << trapped << " (the cells before it are read)\n";
     out.flush();
@@ -409,7 +427,7 @@ int RunRender(const RenderOptions& o, std::ostream& out, std::ostream& err) {
                 frames->frame(AnimationFrame(*view), year);
             };
         }
-        if (HasDataQueries(o)) return RunDataQueries(o, *state, *view, out, err);
+        if (HasDataQueries(o) || !o.plots.empty()) return RunDataQueries(o, *state, *view, out, err);
         const bool animation = Draw(o, *state, *view, onFrame);
 
         for (const ProbeRequest& p : o.probes) {

@@ -5,6 +5,7 @@
 #include "app/workflow/SaveImages.h"
 #include "figure/Figure.h"
 #include "explore/ColorMap.h"
+#include "explore/ExploreModel.h"
 
 #include <QStringList>
 
@@ -44,6 +45,9 @@ struct DataQueryTable {
     DataQueryKind kind = DataQueryKind::Value;
     std::size_t index = 0;
 };
+// A figure of the Explore view: --plot map or --plot difference.
+enum class ExplorePlotKind { Map, Difference };
+
 // A pair of numbers as OLD:YOUNG, TOP:BOTTOM or MIN:MAX.
 struct NumberPair {
     double first = 0.0;
@@ -94,6 +98,8 @@ struct RenderOptions {
     bool sharedRange = false;
     bool logScale = false;
     std::optional<double> center;
+    // --plot: the Explore figures to write, in the order given.
+    std::vector<ExplorePlotKind> plots;
 
     // The animation's shown frames (batch runs only).
     std::string animFrames;  // folder for numbered PNG frames
@@ -129,6 +135,10 @@ std::string DefaultPrefix(const std::string& dataFile1);
 
 // Whether a prefix keeps every file inside the output folder.
 bool IsSafePrefix(const std::string& prefix);
+
+// The data files of a data query or --plot, selected and scanned as for
+// the pictures (with the overrides), read into data sets.
+ExploreData LoadQueryData(const RenderOptions& options, ProgramState& state, MainView& view);
 
 // Runs a parsed command: scan, overrides, drawing, read-outs and pictures.
 // Read-out captions and the paths written go to `out`, one a line; errors go

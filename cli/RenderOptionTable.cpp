@@ -187,6 +187,10 @@ constexpr std::array kOptions{
     RenderOptionSpec{"depth-window", "TOP:BOTTOM",
                      "depths in mm the data queries look at, TOP <= BOTTOM (default: the whole data)", false,
                      TakeDepthWindow},
+    RenderOptionSpec{"plot", "map|difference",
+                     "write the Explore view as PREFIXmap or PREFIXdifference (--format pdf, svg or png) instead of "
+                     "the pictures; repeatable",
+                     true, TakePlot},
     RenderOptionSpec{"colormap", "NAME", "colour map of the Explore figures: viridis, cividis, grey or diverging",
                      false, TakeColormap},
     RenderOptionSpec{"range", "MIN:MAX", "value range of the colour map (default: each data set's own)", false,

@@ -2,9 +2,11 @@
 #include "cli/InterruptCleanup.h"
 #include "cli/RenderCommand.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 
 #include <iostream>
+#include <memory>
 
 int main(int argc, char* argv[]) {
     // The arguments are the command's own: Qt sees none of them, so an
@@ -16,8 +18,19 @@ int main(int argc, char* argv[]) {
     // QGuiApplication on the offscreen platform.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     pelorin::PreparePrivateRuntimeFolder();
+    // The Explore figures are drawn by a plot widget, which needs a
+    // QApplication; every other run keeps the lighter QGuiApplication.
+    bool plots = false;
+    for (const QString& a : arguments) {
+        if (a == u"--") break;
+        if (a == u"--plot" || a.startsWith(u"--plot=")) plots = true;
+    }
     int qtArgc = 1;
-    QGuiApplication app(qtArgc, argv);
+    std::unique_ptr<QGuiApplication> app;
+    if (plots)
+        app = std::make_unique<QApplication>(qtArgc, argv);
+    else
+        app = std::make_unique<QGuiApplication>(qtArgc, argv);
 
     // An interrupted video leaves no temporary file behind.
     pelorin::InstallInterruptCleanup();

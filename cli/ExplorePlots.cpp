@@ -1,0 +1,105 @@
+#include "cli/ExplorePlots.h"
+
+#include "cli/DataQueries.h"
+#include "explore/plot/MapSource.h"
+#include "figure/Figure.h"
+
+#include <qcustomplot.h>
+
+#include <algorithm>
+
+namespace pelorin {
+
+std::string ExplorePlotPath(const RenderOptions& o, const std::string& prefix, ExplorePlotKind kind) {
+    const char* extension = ExplorePlotFormat(o) == PlotFormat::Pdf   ? ".pdf"
+                            : ExplorePlotFormat(o) == PlotFormat::Svg ? ".svg"
+                                                                      : ".png";
+    const std::string name = prefix + (kind == ExplorePlotKind::Map ? "map" : "difference") + extension;
+    if (o.outDir.empty()) return name;
+    return o.outDir.back() == '/' ? o.outDir + name : o.outDir + "/" + name;
+}
+
+PlotFormat ExplorePlotFormat(const RenderOptions& o) {
+    if (o.figureFormat == FigureFormat::Pdf) return PlotFormat::Pdf;
+    if (o.figureFormat == FigureFormat::Svg) return PlotFormat::Svg;
+    return PlotFormat::Png;
+}
+
+ExploreFigure::ExploreFigure(const RenderOptions& o, std::shared_ptr<const ExploreData> data, ExplorePlotKind kind)
+    : data_(std::move(data)), plot_(std::make_unique<QCustomPlot>()) {
+    plot_->plotLayout()->clear();
+    const int sets = kind == ExplorePlotKind::Map ? (data_->twoSets() ? 2 : 1) : 0;
+    if (kind == ExplorePlotKind::Map) {
+        for (int i = 0; i < sets; ++i) sources_.push_back(SetMapSource(data_, i + 1));
+    } else {
+        sources_.push_back(DifferenceMapSource(data_));
+    }
+
+    // The colours as the window sets them, from the options.
+    const ColorMapKind mapKind = o.colormap.value_or(ColorMapKind::Viridis);
+    const bool log = o.logScale && mapKind != ColorMapKind::Diverging;
+    std::vector<ValueRange> ranges;
+    for (int i = 0; i < sets; ++i) {
+        const auto r = sources_[i]->valueRange(log);
+        ranges.push_back(o.valueRange ? ValueRange{o.valueRange->first, o.valueRange->second}
+                                      : r ? *r : ValueRange{});
+    }
+    if (o.sharedRange && sets > 1) {
+        const ValueRange all = SharedRange(ranges[0], ranges[1]);
+        for (auto& r : ranges) r = all;
+    }
+    for (int i = 0; i < sets; ++i) {
+        ColorMap m = ColorMap::Continuous(mapKind, ranges[i]);
+        m.setRange(ranges[i]).setLogScale(log).setCenter(o.center.value_or(0.0));
+        sources_[i]->setColours(m);
+    }
+    if (kind == ExplorePlotKind::Difference) {
+        // Diverging about 0 over a range symmetric about it.
+        const auto r = sources_[0]->valueRange(false);
+        const ValueRange range = o.valueRange ? ValueRange{o.valueRange->first, o.valueRange->second}
+                                 : r          ? *r
+                                              : ValueRange{-1, 1};
+        ColorMap m = ColorMap::Continuous(ColorMapKind::Diverging, SymmetricRange(range));
+        m.setCenter(0);
+        sources_[0]->setColours(m);
+    }
+
+    // Time is shared by the maps: the span of all sets, narrowed by the
+    // time window; depth is each map's own, narrowed by the depth window.
+    ViewWindow time = sources_.front()->limits().whole;
+    for (const auto& s : sources_) {
+        const ViewWindow w = s->limits().whole;
+        time.older = std::max(time.older, w.older);
+        time.younger = std::min(time.younger, w.younger);
+    }
+    for (std::size_t i = 0; i < sources_.size(); ++i) {
+        ViewWindow view = sources_[i]->limits().whole;
+        view.older = time.older;
+        view.younger = time.younger;
+        if (o.timeWindow) {
+            view.older = o.timeWindow->first;
+            view.younger = o.timeWindow->second;
+        }
+        if (o.depthWindow) {
+            view.top = o.depthWindow->first;
+            view.bottom = o.depthWindow->second;
+        }
+        auto map = std::make_unique<MapPlot>(*plot_, static_cast<int>(i));
+        map->setTitle(sources_[i]->title());
+        map->setColourBar(sources_[i]->colourBar());
+        map->setImage(sources_[i]->fill(view, QSize()));
+        map->setView(view);
+        maps_.push_back(std::move(map));
+    }
+    size_ = QSize(1000, sources_.size() > 1 ? 860 : 560);
+}
+
+ExploreFigure::~ExploreFigure() = default;
+
+void ExploreFigure::write(const std::string& path, PlotFormat format) { ExportPlot(*plot_, path, format, size_); }
+
+QPointF ExploreFigure::pixelOf(int map, double year, double depth) const {
+    return {maps_[map]->xOfYear(year), maps_[map]->yOfDepth(depth)};
+}
+
+}  // namespace pelorin

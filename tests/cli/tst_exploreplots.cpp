@@ -1,0 +1,231 @@
+// pelorin-render --plot: the Explore figures written without a window. The
+// colours at cell centres of PNG maps and differences are worked out by hand
+// from 2 x 2 files, PDF maps embed one image pixel per cell, and an output
+// that would replace an input is refused.
+
+#include "tests/cli/RenderProcess.h"
+
+#include "app/workflow/Workflow.h"
+#include "cli/ExplorePlots.h"
+#include "tests/support/TestSupport.h"
+
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QtTest>
+
+using namespace pelorin;
+
+namespace {
+
+// Years 2 (first line) and 1; columns 0..100 and 100..200 mm.
+constexpr const char* kFirst =
+    "2 First (run) UNITS (degC)\n2\n100\n"
+    "0 1\n"
+    "4 -999\n";
+constexpr const char* kSecond =
+    "2 Second (run) UNITS (degC)\n2\n100\n"
+    "4 1\n"
+    "0 5\n";
+// 3 columns by 4 rows, and 2 columns by 2 rows: images of other sizes.
+constexpr const char* kWide =
+    "3 Wide (run) UNITS (degC)\n4\n100\n"
+    "1 2 3\n4 -999 6\n7 8.5 9\n0.1 11 12\n";
+constexpr const char* kNarrow =
+    "2 Narrow (run) UNITS (degC)\n2\n100\n"
+    "10 20\n-999 40\n";
+
+// A cell of the figure: the map, its year and depth, and the colour
+// expected at its centre.
+struct Cell {
+    int map;
+    double year, depth;
+    QRgb colour;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(QList<Cell>)
+
+class TestExplorePlots : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void pngColours_data();
+    void pngColours();
+    void pdfEmbedsOnePixelPerCell_data();
+    void pdfEmbedsOnePixelPerCell();
+    void refusedOutputs_data();
+    void refusedOutputs();
+
+private:
+    QTemporaryDir dir_;
+    QString path(const char* name) const { return dir_.filePath(QLatin1String(name)); }
+};
+
+void TestExplorePlots::initTestCase() {
+    QVERIFY(dir_.isValid());
+    pelorin::test::WriteAll(path("first.asg"), kFirst);
+    pelorin::test::WriteAll(path("second.asg"), kSecond);
+    pelorin::test::WriteAll(path("wide.asg"), kWide);
+    pelorin::test::WriteAll(path("narrow.asg"), kNarrow);
+}
+
+void TestExplorePlots::pngColours_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QList<Cell>>("cells");
+    const QString first = path("first.asg"), second = path("second.asg");
+    // Grey is white at the low end, black at the high end, level
+    // round((1 - t) 255) between; missing is the default grey 0x808080.
+    QTest::newRow("map, grey, each set its own range")
+        << QStringList{"--plot", "map", "--colormap", "grey", first, second} << "first_map.png"
+        << QList<Cell>{{0, 2, 50, qRgb(255, 255, 255)},   // 0 of 0..4
+                       {0, 2, 150, qRgb(191, 191, 191)},  // 1: t = 0.25
+                       {0, 1, 50, qRgb(0, 0, 0)},         // 4
+                       {0, 1, 150, qRgb(128, 128, 128)},  // missing
+                       {1, 2, 50, qRgb(51, 51, 51)},      // 4 of 0..5: t = 0.8
+                       {1, 2, 150, qRgb(204, 204, 204)},  // 1: t = 0.2
+                       {1, 1, 50, qRgb(255, 255, 255)},   // 0
+                       {1, 1, 150, qRgb(0, 0, 0)}};       // 5
+    QTest::newRow("map, grey, one range given")
+        << QStringList{"--plot", "map", "--colormap", "grey", "--range", "0:2", first} << "first_map.png"
+        << QList<Cell>{{0, 2, 50, qRgb(255, 255, 255)},
+                       {0, 2, 150, qRgb(128, 128, 129)},  // 1 of 0..2: 128, nudged off the missing grey
+                       {0, 1, 50, qRgb(0, 0, 0)},         // 4, clamped to the top
+                       {0, 1, 150, qRgb(128, 128, 128)}};
+    // 2 - 1 = [4 0; -4 missing] over -4..4: red end, white, blue end, missing.
+    QTest::newRow("difference")
+        << QStringList{"--plot", "difference", "--prefix", "d_", first, second} << "d_difference.png"
+        << QList<Cell>{{0, 2, 50, qRgb(0xB2, 0x18, 0x2B)},
+                       {0, 2, 150, qRgb(255, 255, 255)},
+                       {0, 1, 50, qRgb(0x21, 0x66, 0xAC)},
+                       {0, 1, 150, qRgb(128, 128, 128)}};
+    // Missing where only set 1 is missing as well as where set 2 is.
+    QTest::newRow("difference, the other way round")
+        << QStringList{"--plot", "difference", "--prefix", "e_", second, first} << "e_difference.png"
+        << QList<Cell>{{0, 2, 50, qRgb(0x21, 0x66, 0xAC)},
+                       {0, 2, 150, qRgb(255, 255, 255)},
+                       {0, 1, 50, qRgb(0xB2, 0x18, 0x2B)},
+                       {0, 1, 150, qRgb(128, 128, 128)}};
+}
+
+void TestExplorePlots::pngColours() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, file);
+    QFETCH(QList<Cell>, cells);
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const QStringList full = QStringList{"--format", "png", "--out", out.path()} + args;
+    const RenderRun run = RunRenderInProcess(full);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QString());
+    const QString written = QDir(out.path()).filePath(file);
+    QCOMPARE(run.lines, QStringList{written});
+    QImage image(written);
+    QVERIFY(!image.isNull());
+
+    // The same figure in this process gives where each cell lies.
+    const ParsedArguments parsed = ParseRenderArguments(full);
+    QVERIFY(parsed.options);
+    ProgramState state;
+    MainView view;
+    const auto data = std::make_shared<const ExploreData>(LoadQueryData(*parsed.options, state, view));
+    ExploreFigure figure(*parsed.options, data, parsed.options->plots.front());
+    figure.write(QDir(out.path()).filePath("again.png").toStdString(), PlotFormat::Png);
+    QCOMPARE(image.size(), figure.size());
+    for (const Cell& c : cells) {
+        const QPoint p = figure.pixelOf(c.map, c.year, c.depth).toPoint();
+        QVERIFY(image.rect().contains(p));
+        const QRgb got = image.pixel(p) | 0xFF000000u;
+        if (got != (c.colour | 0xFF000000u))
+            QFAIL(qPrintable(QStringLiteral("map %1, year %2, depth %3: %4, expected %5")
+                                 .arg(c.map)
+                                 .arg(c.year)
+                                 .arg(c.depth)
+                                 .arg(got, 8, 16)
+                                 .arg(c.colour | 0xFF000000u, 8, 16)));
+    }
+}
+
+void TestExplorePlots::pdfEmbedsOnePixelPerCell_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("sizes");  // width x height of each embedded image, in order
+    const QString wide = path("wide.asg"), narrow = path("narrow.asg");
+    // Time along x: the width is the rows, the height the columns.
+    // The narrower, shorter set lies on the first one's rows and columns.
+    QTest::newRow("two data sets of other sizes") << QStringList{"--plot", "map", wide, narrow} << "wide_map.pdf"
+                                                  << QStringList{"4x3", "4x3"};
+    QTest::newRow("the shorter set first, a window")
+        << QStringList{"--plot", "map", "--time-window", "4:3", "--depth-window", "100:300", narrow, wide}
+        << "narrow_map.pdf" << QStringList{"2x2", "2x2"};
+    QTest::newRow("one data set, a window")
+        << QStringList{"--plot", "map", "--time-window", "3:2", "--depth-window", "0:200", wide} << "wide_map.pdf"
+        << QStringList{"2x2"};
+    QTest::newRow("difference") << QStringList{"--plot", "difference", wide, narrow} << "wide_difference.pdf"
+                                << QStringList{"4x3"};
+}
+
+void TestExplorePlots::pdfEmbedsOnePixelPerCell() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, file);
+    QFETCH(QStringList, sizes);
+    const QString pdfimages = QStandardPaths::findExecutable(QStringLiteral("pdfimages"));
+    if (pdfimages.isEmpty()) QSKIP("pdfimages (poppler-utils) is not installed");
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const RenderRun run = RunRenderInProcess(QStringList{"--format", "pdf", "--out", out.path()} + args);
+    QCOMPARE(run.exitCode, 0);
+    const QString written = QDir(out.path()).filePath(file);
+    QCOMPARE(run.lines, QStringList{written});
+
+    QProcess p;
+    p.start(pdfimages, {QStringLiteral("-list"), written});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    // page num type width height color comp bpc enc ...: the cells are
+    // embedded losslessly, the colour bars' ramps as JPEG.
+    QStringList got;
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n');
+    for (const QString& line : lines) {
+        const QStringList f = line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        if (f.size() > 8 && f[2] == u"image" && f[8] != u"jpeg") got << f[3] + u'x' + f[4];
+    }
+    QCOMPARE(got, sizes);
+}
+
+void TestExplorePlots::refusedOutputs_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("error");
+    // The input is named as the map would be: writing it would lose the data.
+    QTest::newRow("map over an input") << QStringList{"--plot", "map", "--prefix", "in_", "--format", "png", "in_map.png"}
+                                       << 2 << "would replace the input file";
+    QTest::newRow("no figure format") << QStringList{"--plot", "map", "in_map.png"} << 2 << "give --format";
+    QTest::newRow("difference of one file")
+        << QStringList{"--plot", "difference", "--format", "png", "in_map.png"} << 2 << "needs two data files";
+    QTest::newRow("unknown figure") << QStringList{"--plot", "contour", "--format", "png", "in_map.png"} << 2
+                                    << "--plot expects map or difference";
+}
+
+void TestExplorePlots::refusedOutputs() {
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, error);
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QByteArray data(kFirst);
+    pelorin::test::WriteAll(QDir(work.path()).filePath("in_map.png"), data);
+    const RenderRun run = RunRenderInProcess(args, work.path());
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(run.err.contains(error), qPrintable(run.err));
+    QCOMPARE(run.lines, QStringList());
+    QFile in(QDir(work.path()).filePath("in_map.png"));
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QCOMPARE(in.readAll(), data);
+    QCOMPARE(FilesBelow(work.path()), QStringList{"in_map.png"});
+}
+
+QTEST_MAIN(TestExplorePlots)
+#include "tst_exploreplots.moc"
