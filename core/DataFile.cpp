@@ -198,7 +198,7 @@ private:
         reader->seek(from_, 1);
         index.next = {from_, 1};
         struct NoteNul {
-            const std::optional<TextReader>& reader;
+            TextReader* reader;
             bool& heldNul;
             ~NoteNul() { heldNul = reader->heldNul(); }
         } noteNul{reader, heldNul};

@@ -194,7 +194,7 @@ std::string_view TextReader::nextToken(bool& onlyBlanksLeft, bool sawBlank) {
 }
 
 void TextReader::fail(std::string_view token) const {
-    throw PelorinError(kInvalidInput, path_, line(), PelorinError::Kind::File,
+    throw PelorinError(kInvalidInput, path_, line(), PelorinError::Kind::BadData,
                        token.empty() ? std::string() : QuotedExcerpt(token));
 }
 
