@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <ranges>
 
 namespace pelorin {
 
@@ -16,6 +15,23 @@ namespace {
 // 64 million cells: a quarter of a gigabyte of image, far beyond any data
 // set the viewer is made for, but a bound on what a wrong window can ask.
 constexpr std::int64_t kMaxFigureCells = std::int64_t{1} << 26;
+
+// Rows first..last for a range-for, without std::views::iota, which the
+// sanitizer build's compiler cannot take from this standard library.
+struct RowsFromTo {
+    struct Row {
+        std::int64_t r;
+        std::int64_t operator*() const { return r; }
+        Row& operator++() {
+            ++r;
+            return *this;
+        }
+        bool operator!=(const Row& o) const { return r != o.r; }
+    };
+    std::int64_t first, last;
+    Row begin() const { return {first}; }
+    Row end() const { return {last + 1}; }
+};
 
 }  // namespace
 
@@ -50,7 +66,7 @@ QImage ReadCellImage(const ProgramState& state, const std::string& path, const C
     std::int64_t lastShown = total - state.MinNoRows;
     if (header.headed) lastShown = std::min<std::int64_t>(lastShown, header.noRows);
     if (firstShown <= lastShown)
-        cells.visitRows(std::views::iota(firstShown, lastShown + 1), placement.readCols,
+        cells.visitRows(RowsFromTo{firstShown, lastShown}, placement.readCols,
                         [&](std::int64_t r, std::span<const double> values) {
                             const int x = static_cast<int>(std::int64_t{state.MaxNoRows} - (total + 1 - r));
                             for (std::int64_t k = 0; k < placement.missingAbove && k < cols; ++k)
