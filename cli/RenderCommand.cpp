@@ -277,6 +277,21 @@ void RefuseAnimationOutputs(const AnimationPlan& plan, const std::vector<std::st
     if (!plan.framesFolder.empty()) RefuseOutputsOverInputs(EarlierFrames(plan.framesFolder, plan.framePrefix), inputs);
 }
 
+std::vector<std::string> DataFiles(const RenderOptions& o) {
+    std::vector<std::string> files{o.data1};
+    if (!o.data2.empty()) files.push_back(o.data2);
+    return files;
+}
+
+// Selects and scans the data files as the window's open dialog would, then
+// applies the overrides.
+void SelectDataFiles(const RenderOptions& o, ProgramState& state, MainView& view, HeadlessPlatform& platform) {
+    view.itemIndex = o.data2.empty() ? 0 : 1;
+    Do_rdgrpNoGraphsClick(state, view);
+    Do_bttnSelectFilesClick(state, view, platform);
+    ApplyOverrides(o, state);
+}
+
 // Runs the batch file or the viewing pass of the data files; with
 // `onFrame`, the animation's shown frames go to it. Returns whether the run
 // ended in the animation.
@@ -293,13 +308,8 @@ bool Draw(const RenderOptions& o, ProgramState& state, MainView& view,
         // The graph view hides the animation pictures; the animation shows them.
         return view.imgANIM.visible;
     }
-    std::vector<std::string> files{o.data1};
-    if (!o.data2.empty()) files.push_back(o.data2);
-    HeadlessPlatform platform(files);
-    view.itemIndex = o.data2.empty() ? 0 : 1;
-    Do_rdgrpNoGraphsClick(state, view);
-    Do_bttnSelectFilesClick(state, view, platform);
-    ApplyOverrides(o, state);
+    HeadlessPlatform platform(DataFiles(o));
+    SelectDataFiles(o, state, view, platform);
     if (o.legendFile.empty()) {
         Do_bttnContLegClick(state, view);
         Do_bttnShowGraphsClick(state, view, platform);
@@ -313,13 +323,8 @@ bool Draw(const RenderOptions& o, ProgramState& state, MainView& view,
 }  // namespace
 
 ExploreData LoadQueryData(const RenderOptions& o, ProgramState& state, MainView& view) {
-    std::vector<std::string> files{o.data1};
-    if (!o.data2.empty()) files.push_back(o.data2);
-    HeadlessPlatform platform(files);
-    view.itemIndex = o.data2.empty() ? 0 : 1;
-    Do_rdgrpNoGraphsClick(state, view);
-    Do_bttnSelectFilesClick(state, view, platform);
-    ApplyOverrides(o, state);
+    HeadlessPlatform platform(DataFiles(o));
+    SelectDataFiles(o, state, view, platform);
     return LoadExploreData(state);
 }
 
