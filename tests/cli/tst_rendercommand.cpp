@@ -127,7 +127,9 @@ void TestRenderCommand::fileChangedAfterItsScan_data() {
 void TestRenderCommand::fileChangedAfterItsScan() {
     QFETCH(QByteArray, header);
     QFETCH(int, how);
-    const auto [before, after] = TwoLayouts(header, 2500, 4);
+    const auto layouts = TwoLayouts(header, 2500, 4);
+    const QByteArray& before = layouts.first;
+    const QByteArray& after = layouts.second;
     QTemporaryDir tmp;
     const std::string path = WriteFile(tmp, "d.asg", before);
     const RenderRun want = RunRenderInProcess({"--format", "png", "--out", tmp.filePath("want"), tmp.filePath("d.asg")});

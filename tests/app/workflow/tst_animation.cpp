@@ -589,7 +589,9 @@ private slots:
     }
     void changedFileAnimatesAsItIsNow() {
         QFETCH(int, how);
-        const auto [before, after] = TwoLayouts("4 Test (run) UNITS (m)\n300\n50\n", 300, 4);
+        const auto layouts = TwoLayouts("4 Test (run) UNITS (m)\n300\n50\n", 300, 4);
+        const QByteArray& before = layouts.first;
+        const QByteArray& after = layouts.second;
         const auto run = [&](bool change) {
             init();
             WriteAll(path("a.asg"), before);

@@ -95,7 +95,9 @@ void TestGraphView::changedFileIsDrawnAsItIsNow_data() {
 void TestGraphView::changedFileIsDrawnAsItIsNow() {
     QFETCH(QByteArray, header);
     QFETCH(int, how);
-    const auto [before, after] = TwoLayouts(header, 3000, 5);
+    const auto layouts = TwoLayouts(header, 3000, 5);
+    const QByteArray& before = layouts.first;
+    const QByteArray& after = layouts.second;
     Run run;
     run.select(0, before);
     Do_bttnShowGraphsClick(*run.state, *run.view, run.platform);
