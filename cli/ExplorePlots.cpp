@@ -66,12 +66,7 @@ ExploreFigure::ExploreFigure(const RenderOptions& o, std::shared_ptr<const Explo
 
     // Time is shared by the maps: the span of all sets, narrowed by the
     // time window; depth is each map's own, narrowed by the depth window.
-    ViewWindow time = sources_.front()->limits().whole;
-    for (const auto& s : sources_) {
-        const ViewWindow w = s->limits().whole;
-        time.older = std::max(time.older, w.older);
-        time.younger = std::min(time.younger, w.younger);
-    }
+    const ViewWindow time = SharedTime(sources_);
     for (std::size_t i = 0; i < sources_.size(); ++i) {
         ViewWindow view = sources_[i]->limits().whole;
         view.older = time.older;

@@ -156,4 +156,14 @@ std::unique_ptr<MapSource> DifferenceMapSource(std::shared_ptr<const ExploreData
     return std::make_unique<DifferenceSource>(std::move(data));
 }
 
+ViewWindow SharedTime(const std::vector<std::unique_ptr<MapSource>>& sources) {
+    ViewWindow time = sources.front()->limits().whole;
+    for (const auto& s : sources) {
+        const ViewWindow w = s->limits().whole;
+        time.older = std::max(time.older, w.older);
+        time.younger = std::min(time.younger, w.younger);
+    }
+    return time;
+}
+
 }  // namespace pelorin

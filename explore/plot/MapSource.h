@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pelorin {
 
@@ -46,5 +47,9 @@ protected:
 // refer to data the caller keeps alive.
 std::unique_ptr<MapSource> SetMapSource(std::shared_ptr<const ExploreData> data, int set);
 std::unique_ptr<MapSource> DifferenceMapSource(std::shared_ptr<const ExploreData> data);
+
+// The time the maps share when their time axes are linked: the span of all
+// of them together.
+ViewWindow SharedTime(const std::vector<std::unique_ptr<MapSource>>& sources);
 
 }  // namespace pelorin

@@ -51,12 +51,7 @@ ExploreWindow::ExploreWindow(std::vector<std::unique_ptr<MapSource>> sets, std::
 
     // Time is linked across the maps: each map's time limits are those of
     // all sets together, its depth limits its own.
-    ViewWindow time = sources_.front()->limits().whole;
-    for (const auto& s : sources_) {
-        const ViewWindow w = s->limits().whole;
-        time.older = std::max(time.older, w.older);
-        time.younger = std::min(time.younger, w.younger);
-    }
+    const ViewWindow time = SharedTime(sources_);
     for (std::size_t i = 0; i < sources_.size(); ++i) {
         ZoomLimits l = sources_[i]->limits();
         l.whole.older = time.older;
