@@ -12,7 +12,7 @@
 #include "core/PelorinError.h"
 #include "picture/QtText.h"
 #include "core/TextReader.h"
-#include "specs/SpecialEffects.h"
+#include "effects/SpecialEffects.h"
 #include "app/workflow/Workflow.h"
 
 #include <QCommandLineParser>

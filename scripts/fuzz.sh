@@ -2,7 +2,7 @@
 # Runs each fuzz target for a given time and prints, per target, the
 # executions, the seconds and the coverage libFuzzer reached.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]     (default 60 s; every target)
-# Targets: datafile legend climate batch specs. Needs clang; builds into
+# Targets: datafile legend climate batch effects. Needs clang; builds into
 # $FUZZ_BUILD (default build-fuzz) with PELORIN_FUZZ=ON. New inputs go to a
 # corpus folder under that build folder, never into the seed corpora of the
 # source tree. Runs at the lowest priority: the machine stays usable.
@@ -11,7 +11,7 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
-targets=${*:-datafile legend climate batch specs}
+targets=${*:-datafile legend climate batch effects}
 build=${FUZZ_BUILD:-$root/build-fuzz}
 jobs=${JOBS:-$(nproc)}
 

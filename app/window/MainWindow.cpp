@@ -1,6 +1,6 @@
 #include "app/window/MainWindow.h"
 
-#include "app/window/WindowKit.h"
+#include "windowkit/WindowKit.h"
 #include "app/workflow/OpenFiles.h"
 #include "app/workflow/SaveImages.h"
 #include "app/workflow/ShowAnimation.h"
@@ -12,7 +12,7 @@
 #include "app/window/PictureBox.h"
 #include "app/window/PictureMenu.h"
 #include "app/workflow/Figures.h"
-#include "specs/window/TfrmSpecs.h"
+#include "effects/window/TfrmSpecs.h"
 #include "app/workflow/Workflow.h"
 #include "app/workflow/ExploreApply.h"
 #include "explore/window/ExploreWindow.h"

@@ -2,7 +2,7 @@
 
 #include "app/workflow/ShowGraphs.h"
 #include "core/NumberText.h"
-#include "specs/SpecialEffects.h"
+#include "effects/SpecialEffects.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "legend/window/LegendWindow.h"
 
-#include "app/window/WindowKit.h"
+#include "windowkit/WindowKit.h"
 #include "picture/QtText.h"
 
 #include "picture/Canvas.h"

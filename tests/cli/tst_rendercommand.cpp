@@ -7,7 +7,7 @@
 #include "app/workflow/Batch.h"
 #include "app/workflow/ShowGraphs.h"
 #include "app/workflow/Pointer.h"
-#include "specs/SpecialEffects.h"
+#include "effects/SpecialEffects.h"
 #include "tests/support/ChangingFiles.h"
 #include "tests/support/CommaLocale.h"
 #include "core/DataFile.h"

@@ -1,67 +1,168 @@
-# Fails when a source file includes a header of its own layer's neighbour or
-# of a layer above it (docs/ARCHITECTURE.md). Run as
-#   cmake -DROOT=<repository> -P CheckLayers.cmake
-# Layers, lowest first; folders of one rank must not include each other.
-set(layers
-  "core=0"
-  "explore=1"
-  "picture=1"
-  "render=2" "legend=2" "export=2" "specs=2"
-  "anim=3" "figure=3"
-  "app/workflow=4" "explore/plot=4"
-  "app/window/WindowKit=5"
-  "legend/window=6" "specs/window=6" "explore/window=6"
-  "app/window=7" "cli=7")
+# Fails when a source file of the program includes a header that its
+# target's links do not reach, when the links form a cycle, when program code
+# includes test, benchmark or fuzz code, or when a target links a library
+# whose headers its folder never includes. Run as
+#   cmake -DROOT=<repository> -DTARGETS=<targets file> -P CheckLayers.cmake
+# The targets file is written at configure time from each target's
+# LINK_LIBRARIES (LayerTargets.cmake): for every program target its folder
+# and the program targets it links; nothing else is trusted about which folder
+# may include which.
+cmake_minimum_required(VERSION 3.25)
 
-# The layer of a path: the longest folder prefix in the table; -1 for none.
-function(layer_of path out_rank out_folder)
-  set(best_rank -1)
-  set(best_folder "")
+if(NOT ROOT OR NOT TARGETS)
+  message(FATAL_ERROR "usage: cmake -DROOT=<tree> -DTARGETS=<targets file> -P CheckLayers.cmake")
+endif()
+include(${TARGETS})
+
+# Folders that hold no program code: what they hold may not be included by it.
+set(outside tests bench fuzz examples docs scripts dist)
+set(source_pattern "\\.(h|hh|hpp|hxx|inl|ipp|tpp|c|cc|cpp|cxx)$")
+
+set(folders "")
+foreach(target ${layer_targets})
+  list(APPEND folders "${layer_${target}_folder}")
+endforeach()
+list(REMOVE_DUPLICATES folders)
+
+# The folder of a path: the longest target folder it lies in, "" for none.
+function(folder_of path out)
+  set(best "")
   set(best_len 0)
-  foreach(entry ${layers})
-    string(REPLACE "=" ";" pair "${entry}")
-    list(GET pair 0 folder)
-    list(GET pair 1 rank)
+  foreach(folder ${folders})
     string(LENGTH "${folder}" len)
-    if(path MATCHES "^${folder}[/.]" AND len GREATER best_len)
-      set(best_rank ${rank})
-      set(best_folder ${folder})
+    string(FIND "${path}" "${folder}/" at)
+    if(at EQUAL 0 AND len GREATER best_len)
+      set(best "${folder}")
       set(best_len ${len})
     endif()
   endforeach()
-  set(${out_rank} ${best_rank} PARENT_SCOPE)
-  set(${out_folder} ${best_folder} PARENT_SCOPE)
+  set(${out} "${best}" PARENT_SCOPE)
 endfunction()
 
-file(GLOB_RECURSE sources RELATIVE "${ROOT}" "${ROOT}/*.h" "${ROOT}/*.cpp")
+# The folders each folder links directly, through any of its targets.
+foreach(folder ${folders})
+  set(direct_${folder} "")
+endforeach()
+foreach(target ${layer_targets})
+  set(folder "${layer_${target}_folder}")
+  foreach(link ${layer_${target}_links})
+    if(NOT DEFINED layer_${link}_folder)
+      continue()
+    endif()
+    set(linked "${layer_${link}_folder}")
+    if(NOT linked STREQUAL folder)
+      list(APPEND direct_${folder} "${linked}")
+    endif()
+  endforeach()
+endforeach()
+
+# What each folder may include: every folder its links reach.
 set(faults "")
+foreach(folder ${folders})
+  set(reach "")
+  set(queue ${direct_${folder}})
+  while(queue)
+    list(POP_FRONT queue next)
+    if(next IN_LIST reach)
+      continue()
+    endif()
+    list(APPEND reach "${next}")
+    list(APPEND queue ${direct_${next}})
+  endwhile()
+  if(folder IN_LIST reach)
+    string(APPEND faults "\n  ${folder} links itself back through its links (a cycle)")
+    list(REMOVE_ITEM reach "${folder}")
+  endif()
+  set(reach_${folder} ${reach})
+  set(used_${folder} "")
+endforeach()
+
+# Every source file of the tree but those of the folders above, the build
+# folders (any folder with a CMakeCache.txt) and hidden ones.
+file(GLOB children RELATIVE "${ROOT}" "${ROOT}/*")
+set(sources "")
+foreach(child ${children})
+  if(child MATCHES "^\\." OR child IN_LIST outside OR EXISTS "${ROOT}/${child}/CMakeCache.txt")
+    continue()
+  endif()
+  if(IS_DIRECTORY "${ROOT}/${child}")
+    file(GLOB_RECURSE found RELATIVE "${ROOT}" "${ROOT}/${child}/*")
+    list(APPEND sources ${found})
+  else()
+    list(APPEND sources "${child}")
+  endif()
+endforeach()
+list(FILTER sources INCLUDE REGEX "${source_pattern}")
+list(SORT sources)
+
 foreach(source ${sources})
-  if(source MATCHES "^(build|tests|bench|fuzz|examples|docs)")
+  folder_of("${source}" folder)
+  if(folder STREQUAL "")
+    string(APPEND faults "\n  ${source}: in no target's folder")
     continue()
   endif()
-  layer_of("${source}" rank folder)
-  if(rank EQUAL -1)
-    string(APPEND faults "\n  ${source}: in no layer")
-    continue()
-  endif()
-  file(STRINGS "${ROOT}/${source}" includes REGEX "^#include \"")
-  foreach(line ${includes})
-    string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
-    if(NOT header MATCHES "/" AND NOT header MATCHES "\\.moc$")
-      string(APPEND faults "\n  ${source}: \"${header}\" does not name its folder")
+  get_filename_component(source_dir "${source}" DIRECTORY)
+  # Any include line: indented, with blanks after the '#', quoted or angled.
+  file(STRINGS "${ROOT}/${source}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+  foreach(line ${lines})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"].*" "\\1" header "${line}")
+    string(REGEX MATCH "^[ \t]*#[ \t]*include[ \t]*\"" quoted "${line}")
+    if(header MATCHES "^\\.\\.?/")
+      # A path from the including file's folder: follow it into the tree.
+      cmake_path(SET path NORMALIZE "${source_dir}/${header}")
+      if(path MATCHES "^\\.\\./")
+        string(APPEND faults "\n  ${source}: ${header} lies outside the tree")
+        continue()
+      endif()
+    elseif(NOT header MATCHES "/")
+      if(quoted AND NOT header MATCHES "\\.moc$")
+        string(APPEND faults "\n  ${source}: \"${header}\" does not name its folder")
+      endif()
+      continue()
+    else()
+      set(path "${header}")
+    endif()
+    string(REGEX REPLACE "/.*" "" top "${path}")
+    if(top IN_LIST outside)
+      string(APPEND faults "\n  ${source} includes ${header}, which is not program code")
       continue()
     endif()
-    layer_of("${header}" hrank hfolder)
-    if(hrank EQUAL -1)
+    folder_of("${path}" hfolder)
+    if(hfolder STREQUAL "")
+      # A system or library header (<sys/stat.h>); a name that looks like a
+      # folder of the tree but is none is the tree's fault all the same.
+      if(EXISTS "${ROOT}/${top}" AND NOT top STREQUAL "")
+        string(APPEND faults "\n  ${source} includes ${header}, which is in no target's folder")
+      endif()
       continue()
     endif()
-    if(hrank GREATER rank OR (hrank EQUAL rank AND NOT hfolder STREQUAL folder))
-      string(APPEND faults "\n  ${source} (${folder}) includes ${header} (${hfolder})")
+    if(hfolder STREQUAL folder)
+      continue()
+    endif()
+    if(hfolder IN_LIST reach_${folder})
+      list(APPEND used_${folder} "${hfolder}")
+    else()
+      string(APPEND faults "\n  ${source} (${folder}) includes ${header} (${hfolder}), which ${folder} does not link")
+    endif()
+  endforeach()
+endforeach()
+
+# A link whose headers the folder never includes is stale: it widens what
+# the folder may include without any use.
+foreach(target ${layer_targets})
+  set(folder "${layer_${target}_folder}")
+  foreach(link ${layer_${target}_links})
+    if(NOT DEFINED layer_${link}_folder)
+      continue()
+    endif()
+    set(linked "${layer_${link}_folder}")
+    if(NOT linked STREQUAL folder AND NOT linked IN_LIST used_${folder})
+      string(APPEND faults "\n  ${target} (${folder}) links ${link} (${linked}) but includes none of its headers")
     endif()
   endforeach()
 endforeach()
 
 if(faults)
-  message(FATAL_ERROR "Includes against the layers:${faults}")
+  message(FATAL_ERROR "Includes against the links:${faults}")
 endif()
-message(STATUS "Every include points down the layers")
+message(STATUS "Every include follows the links")

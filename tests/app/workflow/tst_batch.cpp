@@ -2,7 +2,7 @@
 #include "legend/LegendFile.h"
 #include "core/PelorinError.h"
 #include "tests/support/WorkflowSupport.h"
-#include "specs/window/TfrmSpecs.h"
+#include "effects/window/TfrmSpecs.h"
 
 #include <QCheckBox>
 #include <QDir>

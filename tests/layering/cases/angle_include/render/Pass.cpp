@@ -1,0 +1,2 @@
+#include "render/Pass.h"
+#include <app/flow/Flow.h>

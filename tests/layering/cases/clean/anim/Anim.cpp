@@ -1,0 +1,2 @@
+#include "anim/Anim.h"
+#include "core/Core.h"

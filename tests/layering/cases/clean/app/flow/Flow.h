@@ -1,0 +1,3 @@
+#pragma once
+#include "anim/Anim.h"
+#include "legend/Legend.h"

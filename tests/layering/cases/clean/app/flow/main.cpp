@@ -1,0 +1,2 @@
+#include "app/flow/Flow.h"
+#include "main.moc"

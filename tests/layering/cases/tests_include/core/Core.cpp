@@ -1,0 +1,2 @@
+#include "core/Core.h"
+#include "../tests/support/Support.h"

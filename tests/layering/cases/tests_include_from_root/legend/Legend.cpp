@@ -1,0 +1,2 @@
+#include "legend/Legend.h"
+#include "tests/support/Support.h"

@@ -1,0 +1,2 @@
+#include "render/Pass.h"
+#include <anim/Anim.h>
