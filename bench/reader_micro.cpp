@@ -92,14 +92,13 @@ BENCHMARK(FromCharsOnBuffer)->Unit(benchmark::kMillisecond);
 // which the scan takes two threads (0: always one).
 void ScanFile(benchmark::State& st) {
     const TempFile file("200 Micro (run) UNITS (m)\n20000\n50\n" + Matrix(20000));
-    SetTwoThreadScanFrom(st.range(0) ? 1 : std::uint64_t{1} << 62);
     for (auto _ : st) {
         ProgramState state;
+        state.scanOptions.twoThreadsFrom = st.range(0) ? 1 : std::uint64_t{1} << 62;
         state.DataFileName1 = file.path();
         ScanDataFiles(state, false, true);
         benchmark::DoNotOptimize(state.MaxValue);
     }
-    SetTwoThreadScanFrom(std::uint64_t{4} << 20);
     st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations()) * static_cast<std::int64_t>(fs::file_size(file.path())));
 }
 BENCHMARK(ScanFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -409,8 +409,9 @@ std::string PlainDataFile(const ProgramState& state, bool twoGraphs) {
 
 }  // namespace
 
-int RunRender(const RenderOptions& o, std::ostream& out, std::ostream& err) {
+int RunRender(const RenderOptions& o, std::ostream& out, std::ostream& err, const ScanOptions& scan) {
     auto state = std::make_unique<ProgramState>();
+    state->scanOptions = scan;
     auto view = std::make_unique<MainView>();
     if (o.figureFormat || o.figurePage) RecordPictures(*view);
     try {
@@ -487,7 +488,7 @@ int RunRender(const RenderOptions& o, std::ostream& out, std::ostream& err) {
 
 namespace {
 
-int ParseAndRender(const QStringList& arguments, std::ostream& out, std::ostream& err) {
+int ParseAndRender(const QStringList& arguments, std::ostream& out, std::ostream& err, const ScanOptions& scan) {
     const ParsedArguments parsed = ParseRenderArguments(arguments);
     if (!parsed.options) {
         std::ostream& stream = parsed.exitCode == kExitOk ? out : err;
@@ -498,16 +499,16 @@ int ParseAndRender(const QStringList& arguments, std::ostream& out, std::ostream
         }
         return parsed.exitCode;
     }
-    return RunRender(*parsed.options, out, err);
+    return RunRender(*parsed.options, out, err, scan);
 }
 
 }  // namespace
 
-int RenderMain(const QStringList& arguments, std::ostream& out, std::ostream& err) {
+int RenderMain(const QStringList& arguments, std::ostream& out, std::ostream& err, const ScanOptions& scan) {
     // The command's boundary: memory that runs out anywhere, the parsing and
     // the state's setting-up included, is an error like any other.
     try {
-        return ParseAndRender(arguments, out, err);
+        return ParseAndRender(arguments, out, err, scan);
     } catch (const std::bad_alloc&) {
         err << kProgram << ": " << kOutOfMemory << '\n';
         return kExitFileError;

@@ -142,10 +142,11 @@ ExploreData LoadQueryData(const RenderOptions& options, ProgramState& state, Mai
 
 // Runs a parsed command: scan, overrides, drawing, read-outs and pictures.
 // Read-out captions and the paths written go to `out`, one a line; errors go
-// to `err`. Returns the exit status. Needs a QGuiApplication (fonts).
-int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err);
+// to `err`. Returns the exit status. Needs a QGuiApplication (fonts). The
+// scan reads the data files as `scan` says (tests look at the files there).
+int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err, const ScanOptions& scan = {});
 
 // The whole command after the program name: parse, then run.
-int RenderMain(const QStringList& arguments, std::ostream& out, std::ostream& err);
+int RenderMain(const QStringList& arguments, std::ostream& out, std::ostream& err, const ScanOptions& scan = {});
 
 }  // namespace pelorin

@@ -151,11 +151,6 @@ private:
     double min_, max_;
 };
 
-std::function<void(const std::string&)> gAfterScan;
-
-// Below this size a second thread costs more than it saves.
-std::atomic<std::uint64_t> gSplitFrom{4u << 20};
-
 // The rows from a line end in the middle of a large file to its end, read on a
 // second thread while the first reads the rows before. Its rows, lines and
 // index count from that place; the first thread later learns whether a row of
@@ -238,9 +233,9 @@ private:
 // a second thread may begin; 0 where the file is read on one thread. Reads
 // the file `reader` has open, never the path again.
 std::uint64_t SplitPoint(const TextReader& reader, std::uint64_t size, const DataHeader& header,
-                         std::uint64_t matrixStart) {
+                         std::uint64_t matrixStart, std::uint64_t splitFrom) {
     if (header.noCols <= 0 || std::thread::hardware_concurrency() < 2) return 0;
-    if (size < gSplitFrom.load(std::memory_order_relaxed) || matrixStart >= size) return 0;
+    if (size < splitFrom || matrixStart >= size) return 0;
     const int fd = reader.descriptor();
     const auto readAt = [fd](char* buf, std::size_t n, std::uint64_t at) -> std::size_t {
         ssize_t got = 0;
@@ -342,7 +337,9 @@ void ScanOneFile(ProgramState& state, const std::string& path, RangeOut out, boo
     // at that very place; otherwise this thread reads on past it.
     std::optional<TailScan> tail;
     if (const std::uint64_t split =
-            identified ? SplitPoint(reader, static_cast<std::uint64_t>(identity.size), header, reader.offset()) : 0)
+            identified ? SplitPoint(reader, static_cast<std::uint64_t>(identity.size), header, reader.offset(),
+                                    state.scanOptions.twoThreadsFrom)
+                       : 0)
         try {
             tail.emplace(reader.sameFile(), header, split);
         } catch (const PelorinError&) {
@@ -395,7 +392,7 @@ void ScanOneFile(ProgramState& state, const std::string& path, RangeOut out, boo
     if (rows > state.TotalRows) state.TotalRows = rows;
     state.MaxNoRows = state.TotalRows;
     if (header.noCols > state.MaxNoCols) state.MaxNoCols = header.noCols;
-    if (gAfterScan) gAfterScan(path);
+    if (state.scanOptions.afterScan) state.scanOptions.afterScan(path);
 }
 
 }  // namespace
@@ -411,10 +408,6 @@ void WidenEqualRange(double min, double max, double& delt) {
 
 
 }  // namespace
-
-void SetTwoThreadScanFrom(std::uint64_t bytes) { gSplitFrom.store(bytes, std::memory_order_relaxed); }
-
-void SetAfterScanSeam(std::function<void(const std::string& path)> seam) { gAfterScan = std::move(seam); }
 
 void ScanDataFiles(ProgramState& state, bool twoGraphs, bool trapMatrixErrors) {
     state.MatrixEndedEarly.clear();

@@ -6,7 +6,6 @@
 #include "core/TextReader.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -43,14 +42,9 @@ DataHeader ReadDataHeader(TextReader& reader);
 // sizes, windows, ranges and units. With `trapMatrixErrors` bad data in
 // the matrix of a headed file ends that matrix silently (a file that cannot
 // be read still fails).
-// A file of at least `bytes` bytes whose rows each sit on one line is scanned
-// on two threads, with the same outcome as on one; tests and benchmarks move
-// the bound to compare the two.
+// The state's `scanOptions` say from which size a file is read on two threads
+// and whom to call after each file's scan.
 void ScanDataFiles(ProgramState& state, bool twoGraphs, bool trapMatrixErrors);
-void SetTwoThreadScanFrom(std::uint64_t bytes);
-// Called with each data file's path once its scan is done. Tests change the
-// file there, as another program may between the scan and the pictures.
-void SetAfterScanSeam(std::function<void(const std::string& path)> seam);
 
 // "Climate.txt" in the folder of the first data file; with no folder in the
 // path, in the current folder.

@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -62,10 +63,23 @@ inline constexpr double kRangeStartMax = -std::numeric_limits<double>::infinity(
 inline const double kEmptyRangeMin = std::bit_cast<double>(std::uint64_t{0x4589D971E4FE8401});
 inline const double kEmptyRangeMax = std::bit_cast<double>(std::uint64_t{0xC589D971E4FE8401});
 
+// How a scan of data files reads them. Tests and benchmarks move the bound
+// to compare one thread with two, and look at each file between its scan and
+// the pictures, where another program may change it.
+struct ScanOptions {
+    // A file of at least this many bytes whose rows each sit on one line is
+    // scanned on two threads, with the same outcome as on one; below it a
+    // second thread costs more than it saves.
+    std::uint64_t twoThreadsFrom = std::uint64_t{4} << 20;
+    // Called with each data file's path once its scan is done.
+    std::function<void(const std::string& path)> afterScan;
+};
+
 // All state shared by the windows and actions. Owned by the main window (or
-// the headless renderer) and passed by reference. The one other global is
-// no state of a run: the file size from which the scan reads on two threads,
-// which tests and benchmarks move (SetTwoThreadScanFrom).
+// the headless renderer) and passed by reference. The one other variable of
+// static storage that changes is the list of temporary files the command's
+// signal handler removes (cli/InterruptCleanup), which a handler can reach
+// nowhere else; the rest are fonts and colour tables made once.
 struct ProgramState {
     int NGraphs = 0;
     int MaxNoCols = 0;   // last column of the depth window
@@ -102,6 +116,7 @@ struct ProgramState {
     // Where the rows of the last scanned files start, so later passes over
     // them read only the rows they need.
     RowIndexes rowIndexes;
+    ScanOptions scanOptions;
 
     // The data, legend and climate files read since the last file selection
     // that held NUL bytes, and how many of them the user was told of.

@@ -86,9 +86,8 @@ private slots:
         auto s = NewState();
         s->DataFileName1 = path;
         s->ContLeg = true;
-        if (twoThreads) SetTwoThreadScanFrom(1);
+        if (twoThreads) s->scanOptions.twoThreadsFrom = 1;
         ScanDataFiles(*s, false, true);
-        SetTwoThreadScanFrom(std::uint64_t{4} << 20);
         const auto index = s->rowIndexes.find(path);
         QVERIFY(index);
         QCOMPARE(index->tailFirstRow > 0, twoThreads);

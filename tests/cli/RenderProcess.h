@@ -31,12 +31,13 @@ inline QStringList OutputLines(QString out) {
 
 // The command's whole work through RenderMain, in the given current folder:
 // the same parsing, drawing and output as the executable, without a process.
-inline RenderRun RunRenderInProcess(const QStringList& args, const QString& workDir = {}) {
+inline RenderRun RunRenderInProcess(const QStringList& args, const QString& workDir = {},
+                                    const pelorin::ScanOptions& scan = {}) {
     const QString before = QDir::currentPath();
     if (!workDir.isEmpty()) QDir::setCurrent(workDir);
     std::ostringstream out, err;
     RenderRun r;
-    r.exitCode = pelorin::RenderMain(args, out, err);
+    r.exitCode = pelorin::RenderMain(args, out, err, scan);
     r.finished = true;
     QDir::setCurrent(before);
     r.lines = OutputLines(QString::fromStdString(out.str()));

@@ -135,13 +135,14 @@ void TestRenderCommand::fileChangedAfterItsScan() {
     const RenderRun want = RunRenderInProcess({"--format", "png", "--out", tmp.filePath("want"), tmp.filePath("d.asg")});
     QVERIFY2(want.exitCode == 0, qPrintable(want.err));
     bool changed = false;
-    SetAfterScanSeam([&](const std::string& scanned) {
+    ScanOptions scan;
+    scan.afterScan = [&](const std::string& scanned) {
         if (scanned != path || changed) return;
         changed = true;
         ChangeFile(Change(how), path, after);
-    });
-    const RenderRun got = RunRenderInProcess({"--format", "png", "--out", tmp.filePath("got"), tmp.filePath("d.asg")});
-    SetAfterScanSeam(nullptr);
+    };
+    const RenderRun got =
+        RunRenderInProcess({"--format", "png", "--out", tmp.filePath("got"), tmp.filePath("d.asg")}, {}, scan);
     QVERIFY(changed);
     QVERIFY2(got.exitCode == 0, qPrintable(got.err));
     const QStringList names = QDir(tmp.filePath("want")).entryList(QDir::Files, QDir::Name);

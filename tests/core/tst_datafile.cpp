@@ -433,10 +433,9 @@ void TestDataFile::hugeValuesMakeTheRange() {
     QFETCH(QByteArray, bytes);
     QFETCH(double, min);
     QFETCH(double, max);
-    SetTwoThreadScanFrom(64 * 1024);
     auto s = NewState();
+    s->scanOptions.twoThreadsFrom = 64 * 1024;
     Scan(*s, write("huge.kvr", bytes));
-    SetTwoThreadScanFrom(4u << 20);
     QCOMPARE(Bits(s->MinValue), Bits(min));
     QCOMPARE(Bits(s->MaxValue), Bits(max));
 }

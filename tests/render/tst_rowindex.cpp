@@ -179,8 +179,8 @@ struct ScanOutcome {
 };
 
 void ScanWith(const std::string& path, bool trap, std::uint64_t splitFrom, ScanOutcome& out) {
-    SetTwoThreadScanFrom(splitFrom);
     auto s = NewState();
+    s->scanOptions.twoThreadsFrom = splitFrom;
     s->DataFileName1 = path;
     s->ContLeg = true;
     try {
@@ -188,7 +188,6 @@ void ScanWith(const std::string& path, bool trap, std::uint64_t splitFrom, ScanO
     } catch (const PelorinError& e) {
         out.error = QString::fromStdString(e.what());
     }
-    SetTwoThreadScanFrom(std::uint64_t{4} << 20);
     out.min = s->MinValue;
     out.max = s->MaxValue;
     out.rows = s->TotalRows;
