@@ -1,17 +1,18 @@
 #include "explore/plot/MapPlot.h"
 
+#include "core/OutputFile.h"
 #include "core/PelorinError.h"
 
 #include <qcustomplot.h>
 
 #include <QBuffer>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace pelorin {
 
@@ -280,9 +281,9 @@ void ExportPlot(QCustomPlot& plot, const std::string& path, PlotFormat format, Q
     }
     }
     if (!ok) throw PelorinError("The plot could not be drawn", path);
-    QSaveFile file(QString::fromStdString(path));
-    ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    if (!ok) throw PelorinError("The plot could not be saved", path);
+    OutputFile file(path, "The plot could not be saved");
+    file.write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    file.commit(true);
 }
 
 }  // namespace pelorin

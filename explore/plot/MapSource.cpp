@@ -1,5 +1,7 @@
 #include "explore/plot/MapSource.h"
 
+#include "picture/QtText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -87,7 +89,7 @@ class SetSource : public MapSource {
 public:
     SetSource(std::shared_ptr<const ExploreData> data, int set) : data_(std::move(data)), set_(set) {}
 
-    QString title() const override { return QString::fromStdString(cells().fileName()); }
+    QString title() const override { return DisplayFileName(cells().fileName()); }
     QString units() const override { return QString::fromStdString(cells().units()); }
     ZoomLimits limits() const override { return LimitsOf(cells()); }
     std::optional<ValueRange> valueRange(bool log) const override {

@@ -1,6 +1,7 @@
 #include "explore/window/ExploreWindow.h"
 
 #include "core/NumberText.h"
+#include "picture/QtText.h"
 
 #include <qcustomplot.h>
 
@@ -292,7 +293,7 @@ void ExploreWindow::exportTo(const QString& path, QSize size) {
         maps_[i]->setImage(sources_[i]->fill(views_[i], QSize()));
     }
     try {
-        ExportPlot(*plot_, path.toStdString(), format, size);
+        ExportPlot(*plot_, ToFileName(path), format, size);
     } catch (...) {
         for (std::size_t i = 0; i < maps_.size(); ++i) maps_[i]->setImage(std::move(shown[i]));
         throw;

@@ -1,7 +1,8 @@
 // pelorin-render --plot: the Explore figures written without a window. The
 // colours at cell centres of PNG maps and differences are worked out by hand
-// from 2 x 2 files, PDF maps embed one image pixel per cell, and an output
-// that would replace an input is refused.
+// from 2 x 2 files, PDF maps embed one image pixel per cell, a figure is
+// written under the very bytes of its name and replaces a link standing there,
+// and an output that would replace an input is refused.
 
 #include "tests/cli/RenderProcess.h"
 
@@ -12,6 +13,13 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QtTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pelorin;
 
@@ -55,6 +63,8 @@ private slots:
     void pngColours();
     void pdfEmbedsOnePixelPerCell_data();
     void pdfEmbedsOnePixelPerCell();
+    void writtenUnderItsOwnName_data();
+    void writtenUnderItsOwnName();
     void refusedOutputs_data();
     void refusedOutputs();
 
@@ -193,6 +203,65 @@ void TestExplorePlots::pdfEmbedsOnePixelPerCell() {
         if (f.size() > 8 && f[2] == u"image" && f[8] != u"jpeg") got << f[3] + u'x' + f[4];
     }
     QCOMPARE(got, sizes);
+}
+
+void TestExplorePlots::writtenUnderItsOwnName_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QByteArray>("prefix");  // the bytes of --prefix
+    QTest::addColumn<bool>("linkAtTarget");  // a link to another file stands at the figure's name
+    QTest::addColumn<QByteArray>("magic");   // how the written file begins
+    QTest::newRow("png, a prefix that is not UTF-8") << "png" << QByteArray("\xe9t\xe9_") << false
+                                                     << QByteArray("\x89PNG");
+    QTest::newRow("pdf, a link at the target") << "pdf" << QByteArray("first_") << true << QByteArray("%PDF");
+    QTest::newRow("svg, both") << "svg" << QByteArray("\xff_") << true << QByteArray("<?xml");
+}
+
+void TestExplorePlots::writtenUnderItsOwnName() {
+    QFETCH(QString, format);
+    QFETCH(QByteArray, prefix);
+    QFETCH(bool, linkAtTarget);
+    QFETCH(QByteArray, magic);
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const QByteArray folder = QFile::encodeName(out.path());
+    const QByteArray name = prefix + "map." + format.toLatin1();
+    const QByteArray target = folder + "/" + name;
+    if (linkAtTarget) {
+        pelorin::test::WriteAll(out.filePath("linked"), "kept");
+        QCOMPARE(::symlink("linked", target.constData()), 0);
+    }
+
+    // In this process, to hand the command a name that is not UTF-8.
+    const RenderRun run = RunRenderInProcess({"--format", format, "--out", out.path(), "--prefix",
+                                              ArgumentFromBytes(prefix.toStdString()), "--plot", "map",
+                                              path("first.asg")});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+
+    struct stat made {};
+    QVERIFY2(::lstat(target.constData(), &made) == 0, "no figure under its own name");
+    QVERIFY2(S_ISREG(made.st_mode), "the link was written through");
+    QByteArray head(magic.size(), '\0');
+    std::FILE* f = std::fopen(target.constData(), "rb");
+    QVERIFY(f);
+    const std::size_t got = std::fread(head.data(), 1, static_cast<std::size_t>(head.size()), f);
+    std::fclose(f);
+    QCOMPARE(got, static_cast<std::size_t>(magic.size()));
+    QCOMPARE(head, magic);
+    if (linkAtTarget) QCOMPARE(pelorin::test::ReadAll(out.filePath("linked")), QByteArray("kept"));
+
+    // Nothing else is left in the folder, no temporary file either.
+    QList<QByteArray> names;
+    if (DIR* d = ::opendir(folder.constData())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names << e->d_name;
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    QList<QByteArray> expected{name};
+    if (linkAtTarget) expected << "linked";
+    std::sort(expected.begin(), expected.end());
+    ::unlink(target.constData());  // QTemporaryDir cannot name it
+    QCOMPARE(names, expected);
 }
 
 void TestExplorePlots::refusedOutputs_data() {
