@@ -4,6 +4,7 @@
 #include "core/OutputFile.h"
 #include "core/PelorinError.h"
 #include "picture/Canvas.h"
+#include "picture/NewImage.h"
 
 #include <QBuffer>
 #include <QFontMetrics>
@@ -70,8 +71,8 @@ QImage AnimationFrame(const MainView& view) {
     if (!view.imgANIM1.visible) return first.copy();
     const QImage& second = view.imgANIM1.canvas.image();
     const int gap = view.imgANIM1.left - view.imgANIM.left - first.width();
-    QImage frame(first.width() + gap + second.width(), std::max(first.height(), second.height()),
-                 QImage::Format_RGB32);
+    QImage frame = NewImage(first.width() + gap + second.width(), std::max(first.height(), second.height()),
+                           QImage::Format_RGB32);
     frame.fill(Qt::white);
     QPainter p(&frame);
     p.drawImage(0, 0, first);

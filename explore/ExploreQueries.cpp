@@ -29,6 +29,11 @@ std::string NumberText(double v) {
 std::string TimeText(double older, double younger) {
     return "(years " + NumberText(older) + " to " + NumberText(younger) + " BP)";
 }
+// The data's own time window, as its rows' years give it.
+std::string TimeTextOf(const ExploreDataSet& set) {
+    if (set.years().empty()) return "(the data holds no rows)";
+    return TimeText(set.years().front(), set.years().back());
+}
 std::string DepthText(double top, double bottom) {
     return "(" + NumberText(top) + " to " + NumberText(bottom) + " mm)";
 }
@@ -138,7 +143,7 @@ double ValueOfSet2At(const ExploreData& data, std::int64_t row, std::int64_t col
 PointValue ValueAt(const ExploreData& data, double year, double depth, const std::optional<ViewWindow>& window) {
     const ExploreDataSet& set = data.set1;
     const auto row = set.rowOfYear(year);
-    if (!row) OutsideError(year, depth, "the data's time window " + TimeText(set.years().front(), set.years().back()));
+    if (!row) OutsideError(year, depth, "the data's time window " + TimeTextOf(set));
     const auto col = set.colOfDepth(depth);
     if (!col) {
         const DepthSpan e = set.depthExtent();
@@ -163,7 +168,7 @@ std::vector<ProfileLine> ProfileAt(const ExploreData& data, double year, const V
     const auto row = set.rowOfYear(year);
     if (!row)
         Refuse("The year " + NumberText(year) + " lies outside the data's time window " +
-               TimeText(set.years().front(), set.years().back()));
+               TimeTextOf(set));
     if (!(year <= window.older && year >= window.younger))
         Refuse("The year " + NumberText(year) + " lies outside the time window " +
                TimeText(window.older, window.younger));

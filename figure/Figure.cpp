@@ -3,6 +3,8 @@
 #include "core/OutputFile.h"
 #include "core/PelorinError.h"
 #include "picture/CanvasRecord.h"
+#include "picture/DocumentPainter.h"
+#include "picture/NewImage.h"
 
 #include <QBuffer>
 #include <QFontMetrics>
@@ -88,7 +90,7 @@ QImage RasterCells(const QPainter& p, const QImage& cells, const QRect& target) 
     const std::int64_t dw = sw > kRasterImageLimit ? std::clamp<std::int64_t>(covered.width(), 1, sw) : sw;
     const std::int64_t dh = sh > kRasterImageLimit ? std::clamp<std::int64_t>(covered.height(), 1, sh) : sh;
     const QImage source = cells.convertToFormat(QImage::Format_RGB32);
-    QImage sampled(static_cast<int>(dw), static_cast<int>(dh), QImage::Format_RGB32);
+    QImage sampled = NewImage(static_cast<int>(dw), static_cast<int>(dh), QImage::Format_RGB32);
     std::vector<int> column(static_cast<std::size_t>(dw));
     for (std::int64_t x = 0; x < dw; ++x)
         column[static_cast<std::size_t>(x)] = static_cast<int>((2 * x + 1) * sw / (2 * dw));
@@ -198,7 +200,7 @@ void PaintFigure(QPainter& painter, const std::vector<FigurePicture>& pictures) 
 }
 
 QImage RenderFigure(const std::vector<FigurePicture>& pictures, QSize page, int scale) {
-    QImage image(page * scale, QImage::Format_RGB32);
+    QImage image = NewImage(page * scale, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.scale(scale, scale);
@@ -222,9 +224,12 @@ void WriteFigure(const std::vector<FigurePicture>& pictures, QSize page, const s
                                   QPageSize::ExactMatch));
         pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
         pdf.setCreator(QStringLiteral("Pelorin"));
-        QPainter painter(&pdf);
-        ok = painter.isActive();
-        if (ok) PaintFigure(painter, pictures);
+        DocumentPainter painter(&pdf);
+        ok = painter->isActive();
+        if (ok) {
+            PaintFigure(*painter, pictures);
+            painter->end();
+        }
         break;
     }
     case FigureFormat::Svg: {
@@ -234,10 +239,12 @@ void WriteFigure(const std::vector<FigurePicture>& pictures, QSize page, const s
         svg.setViewBox(QRect(QPoint(0, 0), page));
         svg.setResolution(96);
         svg.setTitle(QStringLiteral("Pelorin figure"));
-        QPainter painter(&svg);
-        ok = painter.isActive();
-        if (ok) PaintFigure(painter, pictures);
-        painter.end();
+        DocumentPainter painter(&svg);
+        ok = painter->isActive();
+        if (ok) {
+            PaintFigure(*painter, pictures);
+            painter->end();
+        }
         bytes = XmlCharactersOnly(SharpImages(bytes));
         break;
     }

@@ -4,6 +4,7 @@
 #include "core/PelorinError.h"
 #include "picture/Canvas.h"
 #include "picture/PlotGeometry.h"
+#include "picture/NewImage.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -54,7 +55,7 @@ QImage ReadCellImage(const ProgramState& state, const std::string& path, const C
     const CellPlacement placement = PlaceCells(state, header, kind);
     const std::int64_t lastValue = placement.lastPaintedColumn();
 
-    QImage image(static_cast<int>(years), static_cast<int>(cols), QImage::Format_RGB32);
+    QImage image = NewImage(static_cast<int>(years), static_cast<int>(cols), QImage::Format_RGB32);
     image.fill(ToQRgb(placement.fillMissing ? clMissing : clWhite));
 
     // Row r stands for year TotalRows + 1 - r, drawn in image column

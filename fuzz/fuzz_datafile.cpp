@@ -2,8 +2,9 @@
 // both graphs with and without trapping matrix errors, the header as the
 // animation reads it, the animation's loading with and without the row
 // index, and, for a data set small enough to draw quickly, the single and
-// comparison drawing pass onto small pictures. The only acceptable
-// failure is PelorinError; anything else is a fault.
+// comparison drawing pass onto small pictures and the Explore model with
+// its queries. The only acceptable failure is PelorinError; anything else
+// is a fault.
 
 #include "fuzz/FuzzSupport.h"
 
@@ -11,6 +12,8 @@
 #include "core/PelorinError.h"
 #include "core/TextReader.h"
 #include "anim/Animation.h"
+#include "explore/ExploreModel.h"
+#include "explore/ExploreQueries.h"
 #include "render/CellColor.h"
 #include "render/GraphPass.h"
 
@@ -87,6 +90,29 @@ void LoadAsAnimation(const ProgramState& state, const std::string& path) {
     }
 }
 
+// The Explore model of the same scan, read through the same cell reader, and
+// its queries at the corners and the middle of the data.
+void Explore(const ProgramState& state) {
+    if (state.MaxNoCols > 64 || state.MaxNoRows > 4096) return;
+    try {
+        const ExploreData data = LoadExploreData(state);
+        const ViewWindow whole = WholeWindow(data.set1);
+        const double years[] = {whole.older, (whole.older + whole.younger) / 2, whole.younger};
+        const double depths[] = {whole.top, (whole.top + whole.bottom) / 2, whole.bottom};
+        for (const double year : years) {
+            ProfileAt(data, year, whole);
+            for (const double depth : depths) {
+                try {
+                    ValueAt(data, year, depth, whole);
+                } catch (const PelorinError&) {
+                }
+            }
+        }
+        for (const double depth : depths) SeriesAt(data, depth, whole);
+    } catch (const PelorinError&) {
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -113,6 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (Scan(*state, path, true)) {
         Draw(*state, path);
         LoadAsAnimation(*state, path);
+        Explore(*state);
     }
     ReadHeaderAgain(path);
     return 0;

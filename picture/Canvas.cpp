@@ -1,6 +1,7 @@
 #include "picture/Canvas.h"
 
 #include "picture/CanvasRecord.h"
+#include "picture/NewImage.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -67,7 +68,7 @@ Canvas::Canvas(int width, int height)
 
 QImage& Canvas::raster() const {
     if (image_.isNull() && width_ > 0 && height_ > 0) {
-        image_ = QImage(width_, height_, QImage::Format_RGB32);
+        image_ = NewImage(width_, height_, QImage::Format_RGB32);
         image_.fill(ToQRgb(clWhite));
     }
     return image_;

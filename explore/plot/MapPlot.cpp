@@ -2,6 +2,8 @@
 
 #include "core/OutputFile.h"
 #include "core/PelorinError.h"
+#include "picture/DocumentPainter.h"
+#include "picture/NewImage.h"
 
 #include <qcustomplot.h>
 
@@ -239,14 +241,14 @@ void ExportPlot(QCustomPlot& plot, const std::string& path, PlotFormat format, Q
         pdf.setPageSize(QPageSize(QSizeF(w * 0.75, h * 0.75), QPageSize::Point, QString(), QPageSize::ExactMatch));
         pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
         pdf.setCreator(QStringLiteral("Pelorin"));
-        QCPPainter painter(&pdf);
-        ok = painter.isActive();
+        DocumentPainter<QCPPainter> painter(&pdf);
+        ok = painter->isActive();
         if (ok) {
-            painter.setMode(QCPPainter::pmVectorized);
-            painter.setMode(QCPPainter::pmNoCaching);
-            plot.toPainter(&painter, w, h);
+            painter->setMode(QCPPainter::pmVectorized);
+            painter->setMode(QCPPainter::pmNoCaching);
+            plot.toPainter(painter.get(), w, h);
+            painter->end();
         }
-        painter.end();
         break;
     }
     case PlotFormat::Svg: {
@@ -256,21 +258,21 @@ void ExportPlot(QCustomPlot& plot, const std::string& path, PlotFormat format, Q
         svg.setViewBox(QRect(QPoint(0, 0), size));
         svg.setResolution(96);
         svg.setTitle(QStringLiteral("Pelorin plot"));
-        QCPPainter painter(&svg);
-        ok = painter.isActive();
+        DocumentPainter<QCPPainter> painter(&svg);
+        ok = painter->isActive();
         if (ok) {
-            painter.setMode(QCPPainter::pmVectorized);
-            painter.setMode(QCPPainter::pmNoCaching);
-            plot.toPainter(&painter, w, h);
+            painter->setMode(QCPPainter::pmVectorized);
+            painter->setMode(QCPPainter::pmNoCaching);
+            plot.toPainter(painter.get(), w, h);
+            painter->end();
         }
-        painter.end();
         // Square pixels keep every cell sharp when the figure is zoomed.
         bytes.replace("<image ", "<image style=\"image-rendering:pixelated\" ");
         break;
     }
     case PlotFormat::Png: {
         const int s = std::clamp(scale, 1, 8);
-        QImage image(size * s, QImage::Format_RGB32);
+        QImage image = NewImage(size * s, QImage::Format_RGB32);
         image.fill(Qt::white);
         QCPPainter painter(&image);
         painter.scale(s, s);

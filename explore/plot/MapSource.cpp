@@ -1,5 +1,6 @@
 #include "explore/plot/MapSource.h"
 
+#include "picture/NewImage.h"
 #include "picture/QtText.h"
 
 #include <algorithm>
@@ -46,7 +47,7 @@ CellImage FillOf(const ExploreDataSet& cells, const ViewWindow& view, QSize pixe
         w = static_cast<int>(rows.count);
         h = static_cast<int>(cols.count);
     }
-    QImage image(w, h, QImage::Format_ARGB32);
+    QImage image = NewImage(w, h, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     // QImage rows may be padded; ARGB32 rows of width w are not.
     paint(covers, w, h, std::span<Argb>(reinterpret_cast<Argb*>(image.bits()), static_cast<std::size_t>(w) * h));

@@ -57,6 +57,7 @@ void TestDataQueries::initTestCase() {
     pelorin::test::WriteAll(path("wide.asg"), kWide);
     pelorin::test::WriteAll(path("narrow.asg"), kNarrow);
     pelorin::test::WriteAll(path("plain.kvr"), kPlain);
+    pelorin::test::WriteAll(path("norows.asg"), "3 No rows (K)\n0\n5\n101 s (K)\n2\n5\n101  0\n");
 }
 
 void TestDataQueries::tables_data() {
@@ -145,6 +146,12 @@ void TestDataQueries::pointsOutsideAreErrors_data() {
                                   << "The year 9 lies outside the data's time window (years 4 to 1 BP)";
     QTest::newRow("series depth") << QStringList{"--series", "-1", wide}
                                   << "The depth -1 lies outside the data's depth window (0 to 300 mm)";
+    // A headed file of no rows: the message once read the first of no years.
+    const QString noRows = path("norows.asg");
+    QTest::newRow("value, no rows") << QStringList{"--value", "5,10", noRows}
+                                    << "The point 5,10 lies outside the data's time window (the data holds no rows)";
+    QTest::newRow("profile, no rows") << QStringList{"--profile", "5", noRows}
+                                      << "The year 5 lies outside the data's time window (the data holds no rows)";
 }
 
 void TestDataQueries::pointsOutsideAreErrors() {

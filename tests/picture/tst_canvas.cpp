@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <vector>
 
 using namespace pelorin;
@@ -77,6 +78,7 @@ private slots:
     void textOutPaintsBoxAndBlackGlyphs();
     void recordKeepsOnlyWhatShows_data();
     void recordKeepsOnlyWhatShows();
+    void imageThatCannotBeMadeIsOutOfMemory();
 };
 
 void TestCanvas::startsWhite() {
@@ -352,6 +354,14 @@ void TestCanvas::recordKeepsOnlyWhatShows() {
         QCOMPARE(ops, kept);
     else
         QVERIFY2(ops <= -kept, qPrintable(QString::number(ops)));
+}
+
+// Qt answers an image it cannot allocate with a null image; drawing on it
+// would paint nothing and a blank picture would be saved as a good one.
+void TestCanvas::imageThatCannotBeMadeIsOutOfMemory() {
+    Canvas c(600'000'000, 1);
+    c.setBrushColor(clBlack);
+    QVERIFY_THROWS_EXCEPTION(std::bad_alloc, c.rectangle(0, 0, 10, 1));
 }
 
 QTEST_MAIN(TestCanvas)
