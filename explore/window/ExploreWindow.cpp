@@ -6,6 +6,8 @@
 #include <qcustomplot.h>
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
@@ -115,6 +117,9 @@ void ExploreWindow::buildControls() {
     plot_ = new QCustomPlot(this);
     plot_->setObjectName(QStringLiteral("explorePlot"));
     plot_->setMouseTracking(true);
+    // A click on a map leaves the keys (Home, Back, Ctrl+C) with the maps,
+    // not with the centre's edit box.
+    plot_->setFocusPolicy(Qt::ClickFocus);
     plot_->setInteractions({});
     plot_->plotLayout()->clear();
     layout->addWidget(plot_, 1);
@@ -162,6 +167,11 @@ void ExploreWindow::buildControls() {
     shortcut(QKeySequence(Qt::Key_Home), [this] { home(); });
     shortcut(QKeySequence(Qt::ALT | Qt::Key_Left), [this] { back(); });
     shortcut(QKeySequence(Qt::Key_Backspace), [this] { back(); });
+    // The read-out of the cell under the pointer, to paste into notes or a
+    // spreadsheet without retyping its digits.
+    shortcut(QKeySequence::Copy, [this] {
+        if (!status_->text().isEmpty()) QGuiApplication::clipboard()->setText(status_->text());
+    });
 
     connect(plot_, &QCustomPlot::mouseWheel, this, &ExploreWindow::plotWheel);
     connect(plot_, &QCustomPlot::mousePress, this, &ExploreWindow::plotPress);

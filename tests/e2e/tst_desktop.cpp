@@ -10,6 +10,7 @@
 #include "tests/cli/RenderProcess.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -297,6 +298,57 @@ private:
         return found;
     }
 
+    // The mapped Explore window of the viewer, or 0.
+    WId findExplore() {
+        const QString found = Xdo({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                                   QStringLiteral("--pid"), QString::number(viewer_.processId()),
+                                   QStringLiteral("--name"), QStringLiteral("^Explore ")});
+        return found.isEmpty() ? 0 : found.split(QLatin1Char('\n')).first().toULongLong();
+    }
+
+    // The Explore window's read-out with the pointer at `at`, as Ctrl+C
+    // copies it. The first click may only hand the window the focus.
+    QString readoutAt(WId window, QPoint at) {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        QString text;
+        for (int attempt = 0; attempt < 5 && text.isEmpty(); ++attempt) {
+            clipboard->setText(QString());
+            bool ok = false;
+            Xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"), QString::number(window),
+                 QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")},
+                &ok);
+            if (!ok) break;
+            // A move after the click, so the read-out is of this place.
+            Xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"), QString::number(window),
+                 QString::number(at.x() + 1), QString::number(at.y())});
+            Xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"), QString::number(window),
+                 QString::number(at.x()), QString::number(at.y())});
+            Xdo({QStringLiteral("key"), QStringLiteral("ctrl+c")});
+            WaitUntil([&] { return !(text = clipboard->text()).isEmpty(); }, 3000);
+        }
+        if (text.isEmpty()) keepScreen("explore read-out");
+        [&] { QVERIFY2(!text.isEmpty(), "Ctrl+C gave no read-out"); }();
+        return text;
+    }
+
+    // "YEAR BP, TOP–BOTTOM mm: VALUE UNITS": the value is the one the command
+    // gives for that year and the top of that depth interval.
+    void expectValueOf(const QString& readout) {
+        static const QRegularExpression pattern(QStringLiteral("^(\\S+) BP, (\\S+)\u2013(\\S+) mm: (\\S+)"));
+        const QRegularExpressionMatch m = pattern.match(readout);
+        QVERIFY2(m.hasMatch(), qPrintable(readout));
+        const RenderRun run = RunRenderCommand({QStringLiteral("--value"), m.captured(1) + u',' + m.captured(2),
+                                                QStringLiteral("site1.asg")},
+                                               work_.path());
+        QVERIFY2(run.exitCode == 0 && run.lines.size() == 2, qPrintable(run.err));
+        const QStringList fields = run.lines[1].split(u',');
+        QCOMPARE(fields.size(), 4);
+        QCOMPARE(fields[0], m.captured(1));
+        QCOMPARE(fields[1], m.captured(2));
+        QCOMPARE(fields[2], m.captured(3));
+        QCOMPARE(fields[3].isEmpty() ? QStringLiteral("missing") : fields[3], m.captured(4));
+    }
+
     // The viewer's own buttons, where its window places them.
     static QRect button(const char* caption) {
         struct Place {
@@ -505,6 +557,47 @@ private slots:
             10000);
         QVERIFY2(stopped, "Esc did not stop the animation: the window still ignores \"Show Kiv graphs\"");
         QVERIFY2(clock.elapsed() < 40000, "the animation ended by itself before Esc could be seen to stop it");
+    }
+
+    // The Explore window from a graph's context menu: the read-out under the
+    // pointer names a cell whose value is the one `pelorin-render --value`
+    // gives for it, before and after a wheel zoom about the pointer.
+    void exploreFromContextMenu() {
+        STEP(startViewer({QStringLiteral("site1.asg")}));
+        STEP(chooseGreyScale());
+        const QRect big = Place(layout_.imgBIG);
+        const QImage empty = Crop(shot(), big);
+        STEP(clickUntil("Show Kiv graphs", [&] { return Crop(shot(), big) != empty; }, "no graph"));
+
+        // "Explore…" is the menu's last entry: Up selects it.
+        WId explore = 0;
+        for (int attempt = 0; attempt < 5 && !explore; ++attempt) {
+            STEP(xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
+                      QString::number(window_), QString::number(big.center().x()), QString::number(big.center().y()),
+                      QStringLiteral("click"), QStringLiteral("3")}));
+            QTest::qWait(300);  // the menu takes the keyboard once it is mapped
+            STEP(xdo({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")}));
+            WaitUntil([&] { return (explore = findExplore()) != 0; }, 5000);
+        }
+        QVERIFY2(explore, "\"Explore…\" did not open the Explore window");
+        WaitUntil([&] { return Grab(explore).width() > 900; });
+        const QImage before = Grab(explore);
+        const QPoint at(before.width() / 2, before.height() / 2);
+
+        QString first;
+        STEP(first = readoutAt(explore, at));
+        STEP(expectValueOf(first));
+
+        // Wheel up zooms in about the pointer: the picture changes and the
+        // cell under the pointer is read as exactly as before.
+        for (int step = 0; step < 3; ++step)
+            STEP(xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
+                      QString::number(explore), QString::number(at.x()), QString::number(at.y()),
+                      QStringLiteral("click"), QStringLiteral("4")}));
+        QVERIFY2(WaitUntil([&] { return Grab(explore) != before; }), "the wheel did not zoom");
+        QString zoomed;
+        STEP(zoomed = readoutAt(explore, at + QPoint(7, 5)));
+        STEP(expectValueOf(zoomed));
     }
 
     // A file named on the command line is selected as the dialog selects it.

@@ -24,7 +24,15 @@ foreach(case ${cases})
   set(tree ${WORK}/${case})
   file(REMOVE_RECURSE ${tree})
   file(COPY ${CASES}/clean/ DESTINATION ${tree})
-  file(COPY ${CASES}/${case}/ DESTINATION ${tree})
+  # The case's files replace the clean ones whatever their times: a fresh
+  # checkout gives both the same time, and file(COPY) skips a file whose
+  # copy has the time of the source.
+  file(GLOB_RECURSE case_files RELATIVE ${CASES}/${case} ${CASES}/${case}/*)
+  foreach(f ${case_files})
+    get_filename_component(d ${tree}/${f} DIRECTORY)
+    file(MAKE_DIRECTORY ${d})
+    file(COPY_FILE ${CASES}/${case}/${f} ${tree}/${f})
+  endforeach()
   file(STRINGS ${tree}/expected.txt expected)
   file(REMOVE ${tree}/expected.txt)
   run_check(${tree} rc text)
