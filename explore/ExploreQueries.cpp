@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 namespace pelorin {
 
@@ -71,16 +73,15 @@ std::vector<std::int64_t> PixelCells(int n, double from, double to, Lookup looku
     return out;
 }
 
-// Fills the image from the cells' colours: a pixel row of the same cells as
-// the one above is a copy of it, and a pixel of the same cell as its left
-// neighbour takes its colour.
+// Fills pixel rows y0..y1 of the image from the cells' colours: a pixel row
+// of the same cells as the one above is a copy of it, and a pixel of the
+// same cell as its left neighbour takes its colour.
 template <typename ColourAt>
-void Fill(const std::vector<std::int64_t>& xCells, const std::vector<std::int64_t>& yCells, int width,
-          std::span<Argb> out, Argb outside, ColourAt colourAt) {
-    const std::size_t w = static_cast<std::size_t>(width);
-    for (std::size_t y = 0; y < yCells.size(); ++y) {
-        Argb* line = out.data() + y * w;
-        if (y > 0 && yCells[y] == yCells[y - 1]) {
+void FillRows(const std::vector<std::int64_t>& xCells, const std::vector<std::int64_t>& yCells, std::size_t w,
+              std::size_t y0, std::size_t y1, Argb* out, Argb outside, const ColourAt& colourAt) {
+    for (std::size_t y = y0; y < y1; ++y) {
+        Argb* line = out + y * w;
+        if (y > y0 && yCells[y] == yCells[y - 1]) {
             std::memcpy(line, line - w, w * sizeof(Argb));
             continue;
         }
@@ -96,6 +97,31 @@ void Fill(const std::vector<std::int64_t>& xCells, const std::vector<std::int64_
             line[x] = last;
         }
     }
+}
+
+// From this many pixels on an image is filled by two threads, the lower half
+// by the second: a zoom or pan step of a screen-sized view then takes half
+// the time on a machine of two cores.
+constexpr std::size_t kPixelsForTwoThreads = 64 * 1024;
+
+template <typename ColourAt>
+void Fill(const std::vector<std::int64_t>& xCells, const std::vector<std::int64_t>& yCells, int width,
+          std::span<Argb> out, Argb outside, ColourAt colourAt) {
+    const std::size_t w = static_cast<std::size_t>(width);
+    const std::size_t h = yCells.size();
+    if (w * h >= kPixelsForTwoThreads && std::thread::hardware_concurrency() > 1) {
+        const std::size_t mid = h / 2;
+        std::optional<std::thread> lower;
+        try {
+            lower.emplace([&] { FillRows(xCells, yCells, w, mid, h, out.data(), outside, colourAt); });
+        } catch (const std::system_error&) {
+            // No thread to be had: this one fills it all.
+        }
+        FillRows(xCells, yCells, w, 0, lower ? mid : h, out.data(), outside, colourAt);
+        if (lower) lower->join();
+        return;
+    }
+    FillRows(xCells, yCells, w, 0, h, out.data(), outside, colourAt);
 }
 
 bool ImageFits(int width, int height, std::span<Argb> out) {
@@ -266,21 +292,41 @@ std::optional<ValueRange> DifferenceExtent(const ExploreData& data) {
     const ExploreDataSet& set = data.set1;
     std::vector<std::int64_t> cols2(static_cast<std::size_t>(set.cols()));
     for (std::int64_t c = 0; c < set.cols(); ++c) cols2[static_cast<std::size_t>(c)] = Set2Col(data, c);
-    std::optional<ValueRange> range;
-    for (std::int64_t r = 0; r < set.rows(); ++r) {
-        const std::int64_t r2 = Set2Row(data, r);
-        if (r2 < 0) continue;
-        const std::span<const double> a = set.row(r);
-        const std::span<const double> b = data.set2->row(r2);
-        for (std::int64_t c = 0; c < set.cols(); ++c) {
-            const std::int64_t c2 = cols2[static_cast<std::size_t>(c)];
-            if (c2 < 0) continue;
-            const auto d = Difference(a[static_cast<std::size_t>(c)], b[static_cast<std::size_t>(c2)]);
-            if (!d || std::isnan(*d)) continue;
-            if (!range) range = ValueRange{*d, *d};
-            range->min = std::min(range->min, *d);
-            range->max = std::max(range->max, *d);
+    const auto extentOf = [&](std::int64_t first, std::int64_t end) {
+        std::optional<ValueRange> range;
+        for (std::int64_t r = first; r < end; ++r) {
+            const std::int64_t r2 = Set2Row(data, r);
+            if (r2 < 0) continue;
+            const std::span<const double> a = set.row(r);
+            const std::span<const double> b = data.set2->row(r2);
+            for (std::int64_t c = 0; c < set.cols(); ++c) {
+                const std::int64_t c2 = cols2[static_cast<std::size_t>(c)];
+                if (c2 < 0) continue;
+                const auto d = Difference(a[static_cast<std::size_t>(c)], b[static_cast<std::size_t>(c2)]);
+                if (!d || std::isnan(*d)) continue;
+                if (!range) range = ValueRange{*d, *d};
+                range->min = std::min(range->min, *d);
+                range->max = std::max(range->max, *d);
+            }
         }
+        return range;
+    };
+    // Two halves of the rows on two threads where the data is large.
+    const std::int64_t rows = set.rows();
+    const std::int64_t mid = rows / 2;
+    std::optional<ValueRange> lower;
+    std::optional<std::thread> second;
+    if (static_cast<std::size_t>(rows * set.cols()) >= kPixelsForTwoThreads && std::thread::hardware_concurrency() > 1) {
+        try {
+            second.emplace([&] { lower = extentOf(mid, rows); });
+        } catch (const std::system_error&) {
+        }
+    }
+    std::optional<ValueRange> range = extentOf(0, second ? mid : rows);
+    if (second) {
+        second->join();
+        if (lower && !range) range = lower;
+        else if (lower) range = ValueRange{std::min(range->min, lower->min), std::max(range->max, lower->max)};
     }
     return range;
 }
