@@ -450,7 +450,7 @@ void ExploreWindow::plotMove(QMouseEvent* event) {
     if (drag_ == Drag::Pan && dragMap_ >= 0 && !panning_ && (at - dragStart_).manhattanLength() >= kClickSlack)
         panning_ = true;
     if (drag_ == Drag::None && (event->modifiers() & Qt::ShiftModifier)) {
-        if (const int m = mapAt(at); m >= 0) setPoint(maps_[m]->yearAt(at.x()), maps_[m]->depthAt(at.y()));
+        if (const int m = mapAt(at); m >= 0) setPointAt(m, at);
     }
     if (drag_ == Drag::Pan && dragMap_ >= 0 && panning_) {
         const MapPlot& m = *maps_[dragMap_];
@@ -476,8 +476,7 @@ void ExploreWindow::plotRelease(QMouseEvent* event) {
     const QPointF at = event->position();
     if (was == Drag::Pan) {
         if (!panning_) {
-            const MapPlot& m = *maps_[dragMap_];
-            setPoint(m.yearAt(dragStart_.x()), m.depthAt(dragStart_.y()));
+            setPointAt(dragMap_, dragStart_);
         } else if (views_ != dragViews_) {
             history_.push(dragViews_);
         }
@@ -499,8 +498,23 @@ void ExploreWindow::plotRelease(QMouseEvent* event) {
     dragMap_ = -1;
 }
 
+void ExploreWindow::setPointAt(int map, QPointF pixel) {
+    // The point is the cell under the pointer: its row's year and its
+    // column's middle, so the panes are titled by the data's own numbers.
+    double year = maps_[map]->yearAt(pixel.x());
+    double depth = maps_[map]->depthAt(pixel.y());
+    const CellAt cell = sources_[map]->cellAt(year, depth);
+    if (cell.inside) {
+        year = cell.year;
+        depth = (cell.top + cell.bottom) / 2;
+    }
+    setPoint(year, depth);
+}
+
 void ExploreWindow::setPoint(double year, double depth) {
     point_ = std::make_pair(year, depth);
+    profile_.readout->clear();
+    series_.readout->clear();
     for (auto& map : maps_) map->setCrosshair(point_);
     plot_->replot(QCustomPlot::rpQueuedReplot);
     updatePanes();

@@ -74,7 +74,9 @@ public:
     // The map whose axes lie under a pixel of the plot, or -1.
     int mapAt(QPointF pixel) const;
 
-    // The point the panes show (year BP, depth mm), marked on every map.
+    // The point the panes show (year BP, depth mm), marked on every map. A
+    // click or Shift sets it to the year and middle depth of the cell under
+    // the pointer.
     void setPoint(double year, double depth);
     std::optional<std::pair<double, double>> point() const { return point_; }
 
@@ -129,6 +131,7 @@ private:
         std::vector<double> pins;
     };
     QWidget* buildPane(Pane& pane, LineKind kind);
+    void setPointAt(int map, QPointF pixel);
     void updatePanes();
     void updatePaneButtons();
     void updatePaneReadout(const Pane& pane, QPointF pixel);

@@ -263,7 +263,8 @@ void TestExploreWindow::clickSetsThePoint() {
     QTest::mouseRelease(w->plot(), Qt::LeftButton, {}, at + QPoint(1, 1));
     QVERIFY(w->point());
     QCOMPARE(w->views(), before);
-    QCOMPARE(std::round(w->point()->first), 11.0);
+    // The cell's own year and middle depth, not the pointer's fraction of them.
+    QCOMPARE(*w->point(), std::make_pair(11.0, 75.0));
     QVERIFY(w->map(0).hasCrosshair());
 
     // Year 11: 0.1, 8, 9 at the columns' middles.
@@ -301,8 +302,8 @@ void TestExploreWindow::shiftMoveSetsThePoint() {
     QVERIFY(w);
     ShiftMove(w->plot(), PixelOf(*w, 0, 12.0, 125.0), Qt::NoModifier);
     QVERIFY(!w->point());
-    ShiftMove(w->plot(), PixelOf(*w, 0, 12.0, 125.0), Qt::ShiftModifier);
-    QVERIFY(w->point());
+    ShiftMove(w->plot(), PixelOf(*w, 0, 12.0, 110.0), Qt::ShiftModifier);
+    QCOMPARE(*w->point(), std::make_pair(12.0, 125.0));
     QCOMPARE(Values(w->profilePlot().lines().front()), (QList<double>{4, Missing, 6}));
     QCOMPARE(Values(w->seriesPlot().lines().front()), (QList<double>{3, 6, 9, 12}));
 }
