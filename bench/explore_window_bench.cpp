@@ -2,7 +2,8 @@
 // make-dataset when none are given): its open time against the scan of the
 // same files, a wheel zoom step and a pan step to the next frame, the exact
 // read-out per pointer move, and the process's peak memory. With
-// --screenshot PATH it also saves the window as it stands after one zoom.
+// --screenshot PATH it also saves the window as it stands after one zoom,
+// with the point set at the map's centre.
 // Prints figures; asserts nothing.
 
 #include "core/DataFile.h"
@@ -122,8 +123,9 @@ int main(int argc, char** argv) {
         w->home();
         w->zoomAbout(0, m.yearAt(centre.x()), m.depthAt(centre.y()), 0.6);
         w->plot()->replot(QCustomPlot::rpImmediateRefresh);
+        // With Shift held the pointer sets the point the panes show.
         QMouseEvent move(QEvent::MouseMove, centre, w->plot()->mapToGlobal(centre), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
+                         Qt::ShiftModifier);
         QCoreApplication::sendEvent(w->plot(), &move);
         QCoreApplication::processEvents();
         w->grab().save(screenshot);

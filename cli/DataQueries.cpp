@@ -107,8 +107,12 @@ std::string TakePlot(const QString& value, RenderOptions& o) {
         kind = ExplorePlotKind::Map;
     else if (value == u"difference")
         kind = ExplorePlotKind::Difference;
+    else if (value == u"profile")
+        kind = ExplorePlotKind::Profile;
+    else if (value == u"series")
+        kind = ExplorePlotKind::Series;
     else
-        return "--plot expects map or difference, got " + Quoted(value);
+        return "--plot expects map, difference, profile or series, got " + Quoted(value);
     if (std::find(o.plots.begin(), o.plots.end(), kind) == o.plots.end()) o.plots.push_back(kind);
     return {};
 }
@@ -152,6 +156,10 @@ std::string CheckDataQueryCombinations(const RenderOptions& o) {
         return "--plot writes pdf, svg or png: give --format";
     if (std::find(o.plots.begin(), o.plots.end(), ExplorePlotKind::Difference) != o.plots.end() && o.data2.empty())
         return "--plot difference needs two data files";
+    if (std::find(o.plots.begin(), o.plots.end(), ExplorePlotKind::Profile) != o.plots.end() && o.profileYears.empty())
+        return "--plot profile needs --profile YEAR: the year of the profile drawn";
+    if (std::find(o.plots.begin(), o.plots.end(), ExplorePlotKind::Series) != o.plots.end() && o.seriesDepths.empty())
+        return "--plot series needs --series DEPTH: the depth of the series drawn";
     if (queries && !o.probes.empty()) return "--probe reads the drawn pictures; data queries draw none";
     if (queries && o.figurePage) return "--figure draws the pictures; data queries draw none";
     if (o.valueRange && o.sharedRange) return "--range and --shared-range exclude each other";

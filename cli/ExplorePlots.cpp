@@ -14,7 +14,11 @@ std::string ExplorePlotPath(const RenderOptions& o, const std::string& prefix, E
     const char* extension = ExplorePlotFormat(o) == PlotFormat::Pdf   ? ".pdf"
                             : ExplorePlotFormat(o) == PlotFormat::Svg ? ".svg"
                                                                       : ".png";
-    const std::string name = prefix + (kind == ExplorePlotKind::Map ? "map" : "difference") + extension;
+    const char* what = kind == ExplorePlotKind::Map          ? "map"
+                       : kind == ExplorePlotKind::Difference ? "difference"
+                       : kind == ExplorePlotKind::Profile    ? "profile"
+                                                             : "series";
+    const std::string name = prefix + what + extension;
     if (o.outDir.empty()) return name;
     return o.outDir.back() == '/' ? o.outDir + name : o.outDir + "/" + name;
 }
@@ -25,9 +29,32 @@ PlotFormat ExplorePlotFormat(const RenderOptions& o) {
     return PlotFormat::Png;
 }
 
-ExploreFigure::ExploreFigure(const RenderOptions& o, std::shared_ptr<const ExploreData> data, ExplorePlotKind kind)
+namespace {
+
+// Data set `set`'s whole extent narrowed by --time-window and --depth-window.
+ViewWindow SetWindow(const RenderOptions& o, const ExploreDataSet& set) {
+    ViewWindow w = WholeWindow(set);
+    if (o.timeWindow) {
+        w.older = o.timeWindow->first;
+        w.younger = o.timeWindow->second;
+    }
+    if (o.depthWindow) {
+        w.top = o.depthWindow->first;
+        w.bottom = o.depthWindow->second;
+    }
+    return w;
+}
+
+}  // namespace
+
+ExploreFigure::ExploreFigure(const RenderOptions& o, std::shared_ptr<const ExploreData> data, ExplorePlotKind kind,
+                             const std::vector<ClimateRecord>& climate)
     : data_(std::move(data)), plot_(std::make_unique<QCustomPlot>()) {
     plot_->plotLayout()->clear();
+    if (kind == ExplorePlotKind::Profile || kind == ExplorePlotKind::Series) {
+        drawLines(o, kind, climate);
+        return;
+    }
     const int sets = kind == ExplorePlotKind::Map ? (data_->twoSets() ? 2 : 1) : 0;
     if (kind == ExplorePlotKind::Map) {
         for (int i = 0; i < sets; ++i) sources_.push_back(SetMapSource(data_, i + 1));
@@ -87,6 +114,53 @@ ExploreFigure::ExploreFigure(const RenderOptions& o, std::shared_ptr<const Explo
         maps_.push_back(std::move(map));
     }
     size_ = QSize(1000, sources_.size() > 1 ? 860 : 560);
+}
+
+void ExploreFigure::drawLines(const RenderOptions& o, ExplorePlotKind kind, const std::vector<ClimateRecord>& climate) {
+    const bool profile = kind == ExplorePlotKind::Profile;
+    lines_ = std::make_unique<LinePlot>(*plot_, profile ? LineKind::Profile : LineKind::Series);
+    lines_->setUnits(QString::fromStdString(data_->set1.units()));
+    std::vector<const ExploreDataSet*> sets{&data_->set1};
+    if (data_->set2) sets.push_back(&*data_->set2);
+    std::vector<ViewWindow> windows;
+    for (const ExploreDataSet* set : sets) windows.push_back(SetWindow(o, *set));
+    // The first profile or series in the colours of the window's point, the
+    // others in those of its pins.
+    const std::vector<double>& where = profile ? o.profileYears : o.seriesDepths;
+    std::vector<PlotLine> lines;
+    for (std::size_t i = 0; i < where.size(); ++i) {
+        for (std::size_t s = 0; s < sets.size(); ++s) {
+            PlotLine line = profile ? ProfileLineOf(*sets[s], where[i], windows[s])
+                                    : SeriesLineOf(*sets[s], where[i], windows[s]);
+            const QString at = profile ? YearText(where[i]) : DepthText(where[i]);
+            line.name = sets.size() > 1 ? QString::number(s + 1) + QStringLiteral(": ") + at : at;
+            const int slot = static_cast<int>(i) - 1;
+            line.colour = LineColour(static_cast<int>(s + 1), slot);
+            line.heavy = slot < 0;
+            line.dashed = slot >= 0 && s == 1;
+            lines.push_back(std::move(line));
+        }
+    }
+    lines_->setLines(std::move(lines));
+    if (profile) {
+        double top = windows.front().top, bottom = windows.front().bottom;
+        for (const ViewWindow& w : windows) {
+            top = std::min(top, w.top);
+            bottom = std::max(bottom, w.bottom);
+        }
+        lines_->setSpan(top, bottom);
+        lines_->setTitle(where.size() == 1 ? ProfileTitle(where.front(), climate) : QStringLiteral("Depth profiles"));
+        size_ = QSize(600, 800);
+    } else {
+        double older = windows.front().older, younger = windows.front().younger;
+        for (const ViewWindow& w : windows) {
+            older = std::max(older, w.older);
+            younger = std::min(younger, w.younger);
+        }
+        lines_->setSpan(older, younger);
+        lines_->setTitle(where.size() == 1 ? SeriesTitle(where.front()) : QStringLiteral("Time series"));
+        size_ = QSize(1000, 500);
+    }
 }
 
 ExploreFigure::~ExploreFigure() = default;

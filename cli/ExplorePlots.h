@@ -2,6 +2,8 @@
 
 #include "cli/RenderCommand.h"
 #include "explore/ExploreModel.h"
+#include "core/ClimateFile.h"
+#include "explore/plot/LinePlots.h"
 #include "explore/plot/MapPlot.h"
 
 #include <QPointF>
@@ -17,18 +19,23 @@ namespace pelorin {
 
 class MapSource;
 
-// The file --plot writes for a figure: folder/prefix+"map" or +"difference"
-// with the extension of the format.
+// The file --plot writes for a figure: folder/prefix+"map", +"difference",
+// +"profile" or +"series" with the extension of the format.
 std::string ExplorePlotPath(const RenderOptions& o, const std::string& prefix, ExplorePlotKind kind);
 PlotFormat ExplorePlotFormat(const RenderOptions& o);
 
 // One figure of the Explore view without a window: the maps of both data
 // sets (or the difference "2 − 1"), coloured as the options ask, each
-// showing the query window with one image pixel per cell. Needs a
+// showing the query window with one image pixel per cell; or the depth
+// profiles at the --profile years (their titles naming the climate period
+// of the first year when `climate` holds one), or the time series at the
+// --series depths, every data set a line of its own through the query
+// window, drawn as the Explore window's panes draw them. Needs a
 // QApplication (the plot is a widget).
 class ExploreFigure {
 public:
-    ExploreFigure(const RenderOptions& o, std::shared_ptr<const ExploreData> data, ExplorePlotKind kind);
+    ExploreFigure(const RenderOptions& o, std::shared_ptr<const ExploreData> data, ExplorePlotKind kind,
+                  const std::vector<ClimateRecord>& climate = {});
     ~ExploreFigure();
 
     QSize size() const { return size_; }
@@ -36,12 +43,17 @@ public:
     // Where a year and depth of map `map` lie in the written figure, in its
     // logical pixels.
     QPointF pixelOf(int map, double year, double depth) const;
+    // The profiles or series drawn; null in a figure of maps.
+    const LinePlot* lines() const { return lines_.get(); }
 
 private:
+    void drawLines(const RenderOptions& o, ExplorePlotKind kind, const std::vector<ClimateRecord>& climate);
+
     std::shared_ptr<const ExploreData> data_;
     std::unique_ptr<QCustomPlot> plot_;
     std::vector<std::unique_ptr<MapSource>> sources_;
     std::vector<std::unique_ptr<MapPlot>> maps_;
+    std::unique_ptr<LinePlot> lines_;
     QSize size_;
 };
 

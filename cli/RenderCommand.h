@@ -45,8 +45,10 @@ struct DataQueryTable {
     DataQueryKind kind = DataQueryKind::Value;
     std::size_t index = 0;
 };
-// A figure of the Explore view: --plot map or --plot difference.
-enum class ExplorePlotKind { Map, Difference };
+// A figure of the Explore view: --plot map, difference, profile (the depth
+// profiles at the --profile years) or series (the time series at the
+// --series depths).
+enum class ExplorePlotKind { Map, Difference, Profile, Series };
 
 // A pair of numbers as OLD:YOUNG, TOP:BOTTOM or MIN:MAX.
 struct NumberPair {

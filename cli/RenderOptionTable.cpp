@@ -187,9 +187,10 @@ constexpr std::array kOptions{
     RenderOptionSpec{"depth-window", "TOP:BOTTOM",
                      "depths in mm the data queries look at, TOP <= BOTTOM (default: the whole data)", false,
                      TakeDepthWindow},
-    RenderOptionSpec{"plot", "map|difference",
-                     "write the Explore view as PREFIXmap or PREFIXdifference (--format pdf, svg or png) instead of "
-                     "the pictures; repeatable",
+    RenderOptionSpec{"plot", "map|difference|profile|series",
+                     "write the Explore view as PREFIXmap or PREFIXdifference, the --profile years' depth profiles as "
+                     "PREFIXprofile, the --series depths' time series as PREFIXseries (--format pdf, svg or png; "
+                     "narrowed by --time-window and --depth-window) instead of the pictures; repeatable",
                      true, TakePlot},
     RenderOptionSpec{"colormap", "NAME", "colour map of the Explore figures: viridis, cividis, grey or diverging",
                      false, TakeColormap},

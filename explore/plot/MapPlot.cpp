@@ -94,6 +94,10 @@ protected:
 
 }  // namespace
 
+void SetScaledTicks(QCPAxis& axis, double divisor) {
+    axis.setTicker(QSharedPointer<QCPAxisTicker>(new ScaledTicker(divisor)));
+}
+
 QString TickText(double value) {
     if (value == 0 || !std::isfinite(value)) return ShortNumber(value == 0 ? 0.0 : value);
     // Ticks are sums of steps: 0.30000000000000004 is shown as 0.3.
@@ -168,7 +172,33 @@ MapPlot::MapPlot(QCustomPlot& plot, int row) : plot_(plot) {
         p->setAxes(rect_->axis(QCPAxis::atBottom), rect_->axis(QCPAxis::atLeft));
         p->setAxisRect(rect_);
     }
+
+    for (QCPItemStraightLine** line : {&atYear_, &atDepth_}) {
+        *line = new QCPItemStraightLine(&plot);
+        (*line)->setClipAxisRect(rect_);
+        (*line)->setSelectable(false);
+        // Magenta is in none of the colour maps.
+        (*line)->setPen(QPen(QColor(255, 0, 255), 1.5));
+        (*line)->setVisible(false);
+        for (QCPItemPosition* p : {(*line)->point1, (*line)->point2}) {
+            p->setAxes(rect_->axis(QCPAxis::atBottom), rect_->axis(QCPAxis::atLeft));
+            p->setAxisRect(rect_);
+        }
+    }
 }
+
+void MapPlot::setCrosshair(std::optional<std::pair<double, double>> yearDepth) {
+    atYear_->setVisible(yearDepth.has_value());
+    atDepth_->setVisible(yearDepth.has_value());
+    if (!yearDepth) return;
+    const auto [year, depth] = *yearDepth;
+    atYear_->point1->setCoords(year, 0);
+    atYear_->point2->setCoords(year, 1);
+    atDepth_->point1->setCoords(0, depth);
+    atDepth_->point2->setCoords(1, depth);
+}
+
+bool MapPlot::hasCrosshair() const { return atYear_->visible(); }
 
 void MapPlot::setTitle(const QString& title) { title_->setText(title); }
 

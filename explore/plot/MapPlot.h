@@ -7,10 +7,14 @@
 #include <QSize>
 #include <QString>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QCustomPlot;
+class QCPAxis;
+class QCPItemStraightLine;
 class QCPAxisRect;
 class QCPColorScale;
 class QCPTextElement;
@@ -52,6 +56,9 @@ QString DepthAxisLabel(const AxisUnits& units);
 // A number for a tick label: the shortest text that reads back to the value
 // rounded to 12 significant digits, with a point whatever the locale.
 QString TickText(double value);
+// Ticks of an axis labelled in units of `divisor` (1000: ka or m), placed
+// at round numbers of that unit, their labels as TickText gives them.
+void SetScaledTicks(QCPAxis& axis, double divisor);
 
 // One map in a QCustomPlot: its own axis rect (time along the bottom,
 // oldest left; depth down the left side), a title above, a colour bar and
@@ -67,6 +74,9 @@ public:
     void setColourBar(const ColourBar& bar);
     void setImage(CellImage image);
     void setView(const ViewWindow& view);
+    // Two lines across the map through a year and a depth; none without.
+    void setCrosshair(std::optional<std::pair<double, double>> yearDepth);
+    bool hasCrosshair() const;
     ViewWindow view() const;
 
     QCPAxisRect* axisRect() const { return rect_; }
@@ -86,6 +96,8 @@ private:
     QCPColorScale* scale_ = nullptr;
     QCPColorScale* missing_ = nullptr;
     CellImageItem* cells_ = nullptr;
+    QCPItemStraightLine* atYear_ = nullptr;
+    QCPItemStraightLine* atDepth_ = nullptr;
 };
 
 enum class PlotFormat { Pdf, Svg, Png };

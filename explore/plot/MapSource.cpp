@@ -115,6 +115,7 @@ public:
         });
     }
     CellAt cellAt(double year, double depth) const override { return CellOf(cells(), year, depth); }
+    std::shared_ptr<const ExploreData> data() const override { return data_; }
 
 private:
     const ExploreDataSet& cells() const { return set_ == 2 ? *data_->set2 : data_->set1; }
@@ -144,6 +145,7 @@ public:
         c.value = d ? *d : Missing;
         return c;
     }
+    std::shared_ptr<const ExploreData> data() const override { return data_; }
 
 private:
     std::shared_ptr<const ExploreData> data_;

@@ -38,6 +38,8 @@ public:
     // asks for one pixel per cell of the window, over the cells' own edges.
     virtual CellImage fill(const ViewWindow& view, QSize pixels) const = 0;
     virtual CellAt cellAt(double year, double depth) const = 0;
+    // The data the map shows.
+    virtual std::shared_ptr<const ExploreData> data() const = 0;
 
 protected:
     ColorMap map_;

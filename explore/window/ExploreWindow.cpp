@@ -1,6 +1,8 @@
 #include "explore/window/ExploreWindow.h"
 
 #include "core/NumberText.h"
+#include "core/OutputFile.h"
+#include "core/PelorinError.h"
 #include "picture/QtText.h"
 
 #include <qcustomplot.h>
@@ -19,8 +21,10 @@
 #include <QPushButton>
 #include <QRubberBand>
 #include <QShortcut>
+#include <QSplitter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pelorin {
@@ -37,6 +41,20 @@ int IndexOf(ColorMapKind kind) {
     return 1;
 }
 
+// A press that moves less than this (Manhattan pixels) before its release
+// is a click, not a pan.
+constexpr int kClickSlack = 4;
+
+PlotFormat FormatOf(const QString& suffix) {
+    return suffix == u"svg" ? PlotFormat::Svg : suffix == u"png" ? PlotFormat::Png : PlotFormat::Pdf;
+}
+
+void WriteText(const QString& path, const std::string& text) {
+    OutputFile file(ToFileName(path), "The table could not be saved");
+    file.write(text);
+    file.commit(true);
+}
+
 }  // namespace
 
 ExploreWindow::ExploreWindow(std::vector<std::unique_ptr<MapSource>> sets, std::unique_ptr<MapSource> difference,
@@ -46,6 +64,7 @@ ExploreWindow::ExploreWindow(std::vector<std::unique_ptr<MapSource>> sets, std::
     setObjectName(QStringLiteral("ExploreWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setCount_ = static_cast<int>(sources_.size());
+    data_ = sources_.front()->data();
     if (difference) sources_.push_back(std::move(difference));
     QStringList names;
     for (int i = 0; i < setCount_; ++i) names << sources_[i]->title();
@@ -67,7 +86,7 @@ ExploreWindow::ExploreWindow(std::vector<std::unique_ptr<MapSource>> sets, std::
     }
     applyColours();
     setViews(views_, false);
-    resize(1000, setCount_ > 1 ? 900 : 600);
+    resize(1300, setCount_ > 1 ? 1000 : 800);
 }
 
 ExploreWindow::~ExploreWindow() = default;
@@ -114,7 +133,10 @@ void ExploreWindow::buildControls() {
     exportButton->setObjectName(QStringLiteral("export"));
     bar->addWidget(exportButton);
 
-    plot_ = new QCustomPlot(this);
+    // The maps with the series below them, the profile beside both.
+    auto* across = new QSplitter(Qt::Horizontal, this);
+    auto* down = new QSplitter(Qt::Vertical, across);
+    plot_ = new QCustomPlot(down);
     plot_->setObjectName(QStringLiteral("explorePlot"));
     plot_->setMouseTracking(true);
     // A click on a map leaves the keys (Home, Back, Ctrl+C) with the maps,
@@ -122,7 +144,15 @@ void ExploreWindow::buildControls() {
     plot_->setFocusPolicy(Qt::ClickFocus);
     plot_->setInteractions({});
     plot_->plotLayout()->clear();
-    layout->addWidget(plot_, 1);
+    down->addWidget(plot_);
+    down->addWidget(buildPane(series_, LineKind::Series));
+    down->setStretchFactor(0, 3);
+    down->setStretchFactor(1, 1);
+    across->addWidget(down);
+    across->addWidget(buildPane(profile_, LineKind::Profile));
+    across->setStretchFactor(0, 3);
+    across->setStretchFactor(1, 1);
+    layout->addWidget(across, 1);
 
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("status"));
@@ -179,6 +209,67 @@ void ExploreWindow::buildControls() {
     connect(plot_, &QCustomPlot::mouseRelease, this, &ExploreWindow::plotRelease);
     connect(plot_, &QCustomPlot::mouseDoubleClick, this, [this](QMouseEvent*) { home(); });
     plot_->installEventFilter(this);
+}
+
+QWidget* ExploreWindow::buildPane(Pane& pane, LineKind kind) {
+    const bool profile = kind == LineKind::Profile;
+    auto* box = new QWidget(this);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    pane.plot = new QCustomPlot(box);
+    pane.plot->setObjectName(profile ? QStringLiteral("profilePlot") : QStringLiteral("seriesPlot"));
+    pane.plot->setMouseTracking(true);
+    pane.plot->setInteractions({});
+    pane.plot->setMinimumSize(profile ? QSize(220, 200) : QSize(300, 140));
+    pane.lines = std::make_unique<LinePlot>(*pane.plot, kind);
+    pane.lines->setUnits(QString::fromStdString(data_->set1.units()));
+    layout->addWidget(pane.plot, 1);
+
+    auto* buttons = new QHBoxLayout;
+    layout->addLayout(buttons);
+    pane.pin = new QPushButton(QStringLiteral("Pin"), box);
+    pane.pin->setObjectName(profile ? QStringLiteral("pinProfile") : QStringLiteral("pinSeries"));
+    pane.pin->setToolTip(profile ? QStringLiteral("Keep this profile in the plot (up to 8)")
+                                 : QStringLiteral("Keep this series in the plot (up to 8)"));
+    buttons->addWidget(pane.pin);
+    pane.clear = new QPushButton(QStringLiteral("Clear pins"), box);
+    pane.clear->setObjectName(profile ? QStringLiteral("clearProfilePins") : QStringLiteral("clearSeriesPins"));
+    buttons->addWidget(pane.clear);
+    if (profile) {
+        statistics_ = new QCheckBox(QStringLiteral("Window mean, min\u2013max"), box);
+        statistics_->setObjectName(QStringLiteral("statistics"));
+        statistics_->setChecked(true);
+        buttons->addWidget(statistics_);
+        connect(statistics_, &QCheckBox::toggled, this, [this] { updatePanes(); });
+    }
+    buttons->addStretch(1);
+    auto* exportButton = new QPushButton(QStringLiteral("Export…"), box);
+    exportButton->setObjectName(profile ? QStringLiteral("exportProfile") : QStringLiteral("exportSeries"));
+    buttons->addWidget(exportButton);
+
+    pane.readout = new QLabel(box);
+    pane.readout->setObjectName(profile ? QStringLiteral("profileReadout") : QStringLiteral("seriesReadout"));
+    pane.readout->setTextFormat(Qt::PlainText);
+    pane.readout->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    pane.readout->setWordWrap(true);
+    layout->addWidget(pane.readout);
+
+    Pane* p = &pane;
+    connect(pane.pin, &QPushButton::clicked, this, [this, profile] { profile ? pinProfile() : pinSeries(); });
+    connect(pane.clear, &QPushButton::clicked, this, [this, profile] { profile ? clearProfilePins() : clearSeriesPins(); });
+    connect(pane.plot, &QCustomPlot::mouseMove, this, [this, p](QMouseEvent* e) { updatePaneReadout(*p, e->position()); });
+    connect(exportButton, &QPushButton::clicked, this, [this, p, profile] {
+        const QString path = QFileDialog::getSaveFileName(
+            this, profile ? QStringLiteral("Export profile") : QStringLiteral("Export series"), QString(),
+            QStringLiteral("CSV table (*.csv);;PDF figure (*.pdf);;SVG figure (*.svg);;PNG picture (*.png)"));
+        if (path.isEmpty()) return;
+        try {
+            exportPane(*p, path, p->plot->size());
+        } catch (const std::exception& e) {
+            QMessageBox::warning(this, QStringLiteral("Explore"), QString::fromUtf8(e.what()));
+        }
+    });
+    return box;
 }
 
 bool ExploreWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -255,6 +346,7 @@ void ExploreWindow::setViews(Views views, bool remember) {
     // their pixels.
     if (maps_.front()->axisRect()->rect().isEmpty()) plot_->replot(QCustomPlot::rpImmediateRefresh);
     refill();
+    updatePanes();
 }
 
 void ExploreWindow::showViews(Views views) {
@@ -294,8 +386,7 @@ bool ExploreWindow::applyToMainWindow() {
 }
 
 void ExploreWindow::exportTo(const QString& path, QSize size) {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    const PlotFormat format = suffix == u"svg" ? PlotFormat::Svg : suffix == u"png" ? PlotFormat::Png : PlotFormat::Pdf;
+    const PlotFormat format = FormatOf(QFileInfo(path).suffix().toLower());
     // Every cell of the shown windows, for this export only.
     std::vector<CellImage> shown;
     for (std::size_t i = 0; i < maps_.size(); ++i) {
@@ -360,12 +451,18 @@ void ExploreWindow::plotPress(QMouseEvent* event) {
         band_->show();
     } else if (event->button() == Qt::LeftButton) {
         drag_ = Drag::Pan;
+        panning_ = false;
     }
 }
 
 void ExploreWindow::plotMove(QMouseEvent* event) {
     const QPointF at = event->position();
-    if (drag_ == Drag::Pan && dragMap_ >= 0) {
+    if (drag_ == Drag::Pan && dragMap_ >= 0 && !panning_ && (at - dragStart_).manhattanLength() >= kClickSlack)
+        panning_ = true;
+    if (drag_ == Drag::None && (event->modifiers() & Qt::ShiftModifier)) {
+        if (const int m = mapAt(at); m >= 0) setPointAt(m, at);
+    }
+    if (drag_ == Drag::Pan && dragMap_ >= 0 && panning_) {
         const MapPlot& m = *maps_[dragMap_];
         const double years = m.yearAt(dragStart_.x()) - m.yearAt(at.x());
         const double mm = m.depthAt(dragStart_.y()) - m.depthAt(at.y());
@@ -388,7 +485,12 @@ void ExploreWindow::plotRelease(QMouseEvent* event) {
     if (dragMap_ < 0) return;
     const QPointF at = event->position();
     if (was == Drag::Pan) {
-        if (views_ != dragViews_) history_.push(dragViews_);
+        if (!panning_) {
+            setPointAt(dragMap_, dragStart_);
+        } else if (views_ != dragViews_) {
+            history_.push(dragViews_);
+        }
+        panning_ = false;
     } else if (was == Drag::Rect) {
         band_->hide();
         if ((at - dragStart_).manhattanLength() >= 4) {
@@ -405,5 +507,205 @@ void ExploreWindow::plotRelease(QMouseEvent* event) {
     }
     dragMap_ = -1;
 }
+
+void ExploreWindow::setPointAt(int map, QPointF pixel) {
+    // The point is the cell under the pointer: its row's year and its
+    // column's middle, so the panes are titled by the data's own numbers.
+    double year = maps_[map]->yearAt(pixel.x());
+    double depth = maps_[map]->depthAt(pixel.y());
+    const CellAt cell = sources_[map]->cellAt(year, depth);
+    if (cell.inside) {
+        year = cell.year;
+        depth = (cell.top + cell.bottom) / 2;
+    }
+    setPoint(year, depth);
+}
+
+void ExploreWindow::setPoint(double year, double depth) {
+    point_ = std::make_pair(year, depth);
+    profile_.readout->clear();
+    series_.readout->clear();
+    for (auto& map : maps_) map->setCrosshair(point_);
+    plot_->replot(QCustomPlot::rpQueuedReplot);
+    updatePanes();
+}
+
+ViewWindow ExploreWindow::profileWindow() const {
+    // The profile through the first map's depth window; any year.
+    ViewWindow w = WholeWindow(data_->set1);
+    w.top = views_.front().top;
+    w.bottom = views_.front().bottom;
+    return w;
+}
+
+ViewWindow ExploreWindow::seriesWindow() const {
+    // The series through the shown time window; any depth.
+    ViewWindow w = WholeWindow(data_->set1);
+    w.older = views_.front().older;
+    w.younger = views_.front().younger;
+    return w;
+}
+
+void ExploreWindow::updatePanes() {
+    if (!profile_.lines || views_.empty()) return;
+    const ViewWindow& shown = views_.front();
+    const auto setOf = [this](int s) -> const ExploreDataSet& { return s == 1 ? data_->set1 : *data_->set2; };
+    const auto label = [this](int s, const QString& where) {
+        return setCount_ > 1 ? QString::number(s) + QStringLiteral(": ") + where : where;
+    };
+
+    // The profile: each set through its own map's depth window, the axis
+    // over all of them.
+    std::vector<PlotLine> lines;
+    std::vector<PlotBand> bands;
+    double top = shown.top, bottom = shown.bottom;
+    for (int s = 1; s <= setCount_; ++s) {
+        top = std::min(top, views_[s - 1].top);
+        bottom = std::max(bottom, views_[s - 1].bottom);
+    }
+    auto addProfile = [&](double year, int slot) {
+        for (int s = 1; s <= setCount_; ++s) {
+            PlotLine line = ProfileLineOf(setOf(s), year, views_[s - 1]);
+            line.name = label(s, YearText(year));
+            line.colour = LineColour(s, slot);
+            line.heavy = slot < 0;
+            line.dashed = slot >= 0 && s == 2;
+            lines.push_back(std::move(line));
+        }
+    };
+    for (std::size_t i = 0; i < profile_.pins.size(); ++i) addProfile(profile_.pins[i], static_cast<int>(i));
+    if (point_) addProfile(point_->first, -1);
+    if (statistics_->isChecked()) {
+        for (int s = 1; s <= setCount_; ++s) {
+            ViewWindow w = views_[s - 1];
+            w.older = shown.older;
+            w.younger = shown.younger;
+            const std::vector<WindowStat> stats = WindowStatistics(setOf(s), w);
+            PlotBand band = EnvelopeOf(stats);
+            band.name = label(s, QStringLiteral("min\u2013max of the window"));
+            band.colour = LineColour(s, -1);
+            bands.push_back(std::move(band));
+            PlotLine mean = MeanLineOf(stats);
+            mean.name = label(s, QStringLiteral("mean of the window"));
+            mean.colour = LineColour(s, -1);
+            mean.dashed = true;
+            lines.push_back(std::move(mean));
+        }
+    }
+    profile_.lines->setLines(std::move(lines), std::move(bands));
+    profile_.lines->setSpan(top, bottom);
+    profile_.lines->setTitle(point_ ? ProfileTitle(point_->first, climate_) : QStringLiteral("Depth profile"));
+
+    // The series through the shown time window.
+    lines.clear();
+    auto addSeries = [&](double depth, int slot) {
+        for (int s = 1; s <= setCount_; ++s) {
+            PlotLine line = SeriesLineOf(setOf(s), depth, shown);
+            line.name = label(s, DepthText(depth));
+            line.colour = LineColour(s, slot);
+            line.heavy = slot < 0;
+            line.dashed = slot >= 0 && s == 2;
+            lines.push_back(std::move(line));
+        }
+    };
+    for (std::size_t i = 0; i < series_.pins.size(); ++i) addSeries(series_.pins[i], static_cast<int>(i));
+    if (point_) addSeries(point_->second, -1);
+    series_.lines->setLines(std::move(lines));
+    series_.lines->setSpan(shown.older, shown.younger);
+    series_.lines->setTitle(point_ ? SeriesTitle(point_->second) : QStringLiteral("Time series"));
+    if (!point_) {
+        const QString hint = QStringLiteral("Click a map, or move the pointer over it with Shift held.");
+        profile_.readout->setText(hint);
+        series_.readout->setText(hint);
+    }
+    updatePaneButtons();
+    profile_.plot->replot(QCustomPlot::rpQueuedReplot);
+    series_.plot->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void ExploreWindow::updatePaneButtons() {
+    for (Pane* pane : {&profile_, &series_}) {
+        pane->pin->setEnabled(point_.has_value() && static_cast<int>(pane->pins.size()) < kMaxPins);
+        pane->clear->setEnabled(!pane->pins.empty());
+    }
+}
+
+void ExploreWindow::updatePaneReadout(const Pane& pane, QPointF pixel) {
+    if (!point_) return;
+    const std::optional<double> at = pane.lines->coordAt(pixel);
+    if (!at) {
+        pane.readout->clear();
+        return;
+    }
+    const bool profile = &pane == &profile_;
+    const double year = profile ? point_->first : *at;
+    const double depth = profile ? *at : point_->second;
+    const std::string text = setCount_ == 1
+                                 ? ReadoutText(sources_[0]->cellAt(year, depth))
+                                 : ReadoutText(sources_[0]->cellAt(year, depth), sources_[1]->cellAt(year, depth));
+    pane.readout->setText(QString::fromStdString(text));
+}
+
+QString ExploreWindow::profileReadout() const { return profile_.readout->text(); }
+QString ExploreWindow::seriesReadout() const { return series_.readout->text(); }
+
+bool ExploreWindow::pinProfile() {
+    if (!point_ || static_cast<int>(profile_.pins.size()) >= kMaxPins) return false;
+    if (std::find(profile_.pins.begin(), profile_.pins.end(), point_->first) == profile_.pins.end())
+        profile_.pins.push_back(point_->first);
+    updatePanes();
+    return true;
+}
+
+bool ExploreWindow::pinSeries() {
+    if (!point_ || static_cast<int>(series_.pins.size()) >= kMaxPins) return false;
+    if (std::find(series_.pins.begin(), series_.pins.end(), point_->second) == series_.pins.end())
+        series_.pins.push_back(point_->second);
+    updatePanes();
+    return true;
+}
+
+void ExploreWindow::clearProfilePins() {
+    profile_.pins.clear();
+    updatePanes();
+}
+
+void ExploreWindow::clearSeriesPins() {
+    series_.pins.clear();
+    updatePanes();
+}
+
+void ExploreWindow::setStatisticsShown(bool shown) { statistics_->setChecked(shown); }
+
+void ExploreWindow::setClimatePeriods(std::vector<ClimateRecord> records) {
+    climate_ = std::move(records);
+    updatePanes();
+}
+
+std::string ExploreWindow::profileCsv() const {
+    if (!point_) return {};
+    return ProfileCsv(ProfileAt(*data_, point_->first, profileWindow()), data_->twoSets());
+}
+
+std::string ExploreWindow::seriesCsv() const {
+    if (!point_) return {};
+    return SeriesCsv(SeriesAt(*data_, point_->second, seriesWindow()), data_->twoSets());
+}
+
+void ExploreWindow::exportPane(const Pane& pane, const QString& path, QSize size) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == u"csv") {
+        if (!point_)
+            throw PelorinError("Click a map first: the table is the profile and series of that point",
+                               ToFileName(path), 0, PelorinError::Kind::Refused);
+        WriteText(path, &pane == &profile_ ? profileCsv() : seriesCsv());
+        return;
+    }
+    pane.plot->replot(QCustomPlot::rpImmediateRefresh);
+    ExportPlot(*pane.plot, ToFileName(path), FormatOf(suffix), size);
+}
+
+void ExploreWindow::exportProfile(const QString& path, QSize size) { exportPane(profile_, path, size); }
+void ExploreWindow::exportSeries(const QString& path, QSize size) { exportPane(series_, path, size); }
 
 }  // namespace pelorin

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/ClimateFile.h"
 #include "core/ProgramState.h"
+#include "explore/plot/LinePlots.h"
 #include "explore/plot/MapPlot.h"
 #include "explore/plot/MapSource.h"
 #include "explore/plot/ViewZoom.h"
@@ -11,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 class QCheckBox;
@@ -28,8 +32,12 @@ namespace pelorin {
 // The Explore window: data set 1, data set 2 below it (time axes linked) and
 // with two sets their difference, each at the data's own resolution, with
 // colour controls, zoom and pan and an exact read-out of the cell under the
-// pointer. It is not modal and changes nothing in the main window unless
-// "Apply to main window" is pressed.
+// pointer. A click on a map (or the pointer moved with Shift held) sets the
+// point: the pane beside the maps shows the depth profile of every data set
+// at its year through the maps' depth windows, the pane below them the time
+// series at its depth through the shown time window; up to kMaxPins of each
+// can be pinned. It is not modal and changes nothing in the main window
+// unless "Apply to main window" is pressed.
 class ExploreWindow : public QWidget {
     Q_OBJECT
 
@@ -66,6 +74,44 @@ public:
     // The map whose axes lie under a pixel of the plot, or -1.
     int mapAt(QPointF pixel) const;
 
+    // The point the panes show (year BP, depth mm), marked on every map. A
+    // click or Shift sets it to the year and middle depth of the cell under
+    // the pointer.
+    void setPoint(double year, double depth);
+    std::optional<std::pair<double, double>> point() const { return point_; }
+
+    QCustomPlot* profileWidget() const { return profile_.plot; }
+    QCustomPlot* seriesWidget() const { return series_.plot; }
+    const LinePlot& profilePlot() const { return *profile_.lines; }
+    const LinePlot& seriesPlot() const { return *series_.lines; }
+    QString profileReadout() const;
+    QString seriesReadout() const;
+
+    // Pins the point's profile (its year) or series (its depth); false when
+    // there is no point or kMaxPins are pinned already.
+    bool pinProfile();
+    bool pinSeries();
+    void clearProfilePins();
+    void clearSeriesPins();
+    const std::vector<double>& profilePins() const { return profile_.pins; }
+    const std::vector<double>& seriesPins() const { return series_.pins; }
+    // The mean profile over the shown time window and its min-max envelope.
+    void setStatisticsShown(bool shown);
+
+    // The climate periods the profile's title names.
+    void setClimatePeriods(std::vector<ClimateRecord> records);
+
+    // The point's profile and series as the command's --profile and
+    // --series print them (the profile through the first map's depth
+    // window, the series through the shown time window); empty without a
+    // point. Throws PelorinError as the queries do.
+    std::string profileCsv() const;
+    std::string seriesCsv() const;
+    // Writes a pane: CSV (the texts above) or PDF, SVG or PNG, chosen by
+    // the name's ending.
+    void exportProfile(const QString& path, QSize size);
+    void exportSeries(const QString& path, QSize size);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -75,6 +121,23 @@ private:
     void refill();
     void setViews(Views views, bool remember);
     void updateReadout(QPointF pixel);
+
+    struct Pane {
+        QCustomPlot* plot = nullptr;
+        std::unique_ptr<LinePlot> lines;
+        QLabel* readout = nullptr;
+        QPushButton* pin = nullptr;
+        QPushButton* clear = nullptr;
+        std::vector<double> pins;
+    };
+    QWidget* buildPane(Pane& pane, LineKind kind);
+    void setPointAt(int map, QPointF pixel);
+    void updatePanes();
+    void updatePaneButtons();
+    void updatePaneReadout(const Pane& pane, QPointF pixel);
+    void exportPane(const Pane& pane, const QString& path, QSize size);
+    ViewWindow profileWindow() const;
+    ViewWindow seriesWindow() const;
 
     void plotWheel(QWheelEvent* event);
     void plotPress(QMouseEvent* event);
@@ -103,11 +166,18 @@ private:
     QLabel* status_ = nullptr;
     QRubberBand* band_ = nullptr;
 
+    std::shared_ptr<const ExploreData> data_;
+    std::optional<std::pair<double, double>> point_;
+    std::vector<ClimateRecord> climate_;
+    Pane profile_, series_;
+    QCheckBox* statistics_ = nullptr;
+
     enum class Drag { None, Pan, Rect };
     Drag drag_ = Drag::None;
     int dragMap_ = -1;
     QPointF dragStart_;
     Views dragViews_;
+    bool panning_ = false;  // a left press becomes a pan once it has moved
 };
 
 // The Explore window of the data files the state names (after their scan),

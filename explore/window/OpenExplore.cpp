@@ -1,5 +1,7 @@
 #include "explore/window/ExploreWindow.h"
 
+#include "core/DataFile.h"
+
 namespace pelorin {
 
 ExploreWindow* OpenExploreWindow(const ProgramState& state, bool twoSets, ExploreWindow::ApplyToMain apply,
@@ -20,8 +22,10 @@ ExploreWindow* OpenExploreWindow(const ProgramState& state, bool twoSets, Explor
         sets.push_back(SetMapSource(data, 2));
         difference = DifferenceMapSource(data);
     }
-    return new ExploreWindow(std::move(sets), std::move(difference), ColorMap::Classes(state), std::move(apply),
-                             parent);
+    auto* window = new ExploreWindow(std::move(sets), std::move(difference), ColorMap::Classes(state),
+                                     std::move(apply), parent);
+    window->setClimatePeriods(ReadClimateRecords(ClimFileNameFor(state.DataFileName1)));
+    return window;
 }
 
 }  // namespace pelorin

@@ -8,10 +8,12 @@
 
 #include "app/workflow/Workflow.h"
 #include "cli/ExplorePlots.h"
+#include "app/workflow/MainView.h"
 #include "tests/support/TestSupport.h"
 
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <algorithm>
@@ -67,6 +69,9 @@ private slots:
     void writtenUnderItsOwnName();
     void refusedOutputs_data();
     void refusedOutputs();
+    void profileAndSeriesFigures_data();
+    void profileAndSeriesFigures();
+    void climatePeriodInProfileTitle();
 
 private:
     QTemporaryDir dir_;
@@ -274,8 +279,13 @@ void TestExplorePlots::refusedOutputs_data() {
     QTest::newRow("no figure format") << QStringList{"--plot", "map", "in_map.png"} << 2 << "give --format";
     QTest::newRow("difference of one file")
         << QStringList{"--plot", "difference", "--format", "png", "in_map.png"} << 2 << "needs two data files";
+    QTest::newRow("profile without its year") << QStringList{"--plot", "profile", "--format", "png", "in_map.png"}
+                                              << 2 << "--plot profile needs --profile YEAR";
+    QTest::newRow("series without its depth")
+        << QStringList{"--plot", "series", "--profile", "1", "--format", "svg", "in_map.png"} << 2
+        << "--plot series needs --series DEPTH";
     QTest::newRow("unknown figure") << QStringList{"--plot", "contour", "--format", "png", "in_map.png"} << 2
-                                    << "--plot expects map or difference";
+                                    << "--plot expects map, difference, profile or series";
 }
 
 void TestExplorePlots::refusedOutputs() {
@@ -294,6 +304,86 @@ void TestExplorePlots::refusedOutputs() {
     QVERIFY(in.open(QIODevice::ReadOnly));
     QCOMPARE(in.readAll(), data);
     QCOMPARE(FilesBelow(work.path()), QStringList{"in_map.png"});
+}
+
+void TestExplorePlots::profileAndSeriesFigures_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QList<double>>("at");  // where the first line's points lie: depths or years
+    QTest::addColumn<int>("lineCount");
+    const QString wide = path("wide.asg"), narrow = path("narrow.asg");
+    QTest::newRow("profile, png") << QStringList{"--format", "png", "--plot", "profile", "--profile", "3", wide}
+                                  << "wide_profile.png" << QList<double>{50, 150, 250} << 1;
+    // Each set a line of its own; a second year adds a line per set.
+    QTest::newRow("profiles of two years and two sets, svg")
+        << QStringList{"--format", "svg", "--plot", "profile", "--profile", "3", "--profile", "4", wide, narrow}
+        << "wide_profile.svg" << QList<double>{50, 150, 250} << 4;
+    QTest::newRow("profile through a depth window, pdf")
+        << QStringList{"--format", "pdf", "--plot", "profile", "--profile", "3", "--depth-window", "120:180", wide}
+        << "wide_profile.pdf" << QList<double>{150} << 1;
+    QTest::newRow("series through a time window, svg")
+        << QStringList{"--format", "svg", "--plot", "series", "--series", "250", "--time-window", "4:3", wide,
+                       narrow}
+        << "wide_series.svg" << QList<double>{4, 3} << 2;
+    QTest::newRow("series, png") << QStringList{"--format", "png", "--plot", "series", "--series", "50", wide}
+                                 << "wide_series.png" << QList<double>{4, 3, 2, 1} << 1;
+}
+
+void TestExplorePlots::profileAndSeriesFigures() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, file);
+    QFETCH(QList<double>, at);
+    QFETCH(int, lineCount);
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const QStringList full = QStringList{"--out", out.path()} + args;
+    const RenderRun run = RunRenderInProcess(full);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    const QString written = QDir(out.path()).filePath(file);
+    // The tables of the queries first, then the figure's name.
+    QVERIFY(!run.lines.isEmpty());
+    QCOMPARE(run.lines.last(), written);
+    QCOMPARE(FilesBelow(out.path()), QStringList{file});
+    QFile f(written);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QVERIFY(!bytes.isEmpty());
+    if (file.endsWith(u".png")) {
+        QVERIFY(!QImage::fromData(bytes, "PNG").isNull());
+    } else if (file.endsWith(u".svg")) {
+        QXmlStreamReader xml(bytes);
+        while (!xml.atEnd()) xml.readNext();
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    } else {
+        QVERIFY(bytes.startsWith("%PDF"));
+    }
+
+    // The same figure in this process shows what was drawn.
+    const ParsedArguments parsed = ParseRenderArguments(full);
+    QVERIFY(parsed.options);
+    ProgramState state;
+    MainView view;
+    const auto data = std::make_shared<const ExploreData>(LoadQueryData(*parsed.options, state, view));
+    ExploreFigure figure(*parsed.options, data, parsed.options->plots.front());
+    QVERIFY(figure.lines());
+    QCOMPARE(static_cast<int>(figure.lines()->lines().size()), lineCount);
+    const PlotLine& first = figure.lines()->lines().front();
+    QCOMPARE(QList<double>(first.at.begin(), first.at.end()), at);
+}
+
+// A climate file beside the first data file names the year's period.
+void TestExplorePlots::climatePeriodInProfileTitle() {
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    pelorin::test::WriteAll(out.filePath("wide.asg"), kWide);
+    pelorin::test::WriteAll(out.filePath("Climate.txt"), "BPYear P PE JanT JulT PlantC ManureC Period\n"
+                                                          "4 1 1 1 1 1 1 1 Early Warm\n"
+                                                          "2 1 1 1 1 1 1 2 Cold\n");
+    const RenderRun run = RunRenderInProcess({"--out", out.path(), "--format", "svg", "--plot", "profile",
+                                              "--profile", "3", out.filePath("wide.asg")});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    const QString svg = QString::fromUtf8(pelorin::test::ReadAll(out.filePath("wide_profile.svg")));
+    QVERIFY(svg.contains(QStringLiteral("Profile at 3 BP \u2013 EarlyWarm")));
 }
 
 QTEST_MAIN(TestExplorePlots)

@@ -1,8 +1,15 @@
 #include "explore/window/ExploreWindow.h"
 
+#include "core/PelorinError.h"
+#include "tests/support/TestSupport.h"
+
 #include <qcustomplot.h>
 
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <cmath>
+#include <QPushButton>
 #include <QTest>
 
 using namespace pelorin;
@@ -35,8 +42,21 @@ std::shared_ptr<const ExploreData> Fixture(bool two) {
     return data;
 }
 
-std::unique_ptr<ExploreWindow> Open(bool two, ExploreWindow::ApplyToMain apply = {}) {
-    const auto data = Fixture(two);
+// Data set 2 of another size beside set 1 of Fixture: three rows (13, 12,
+// 11 BP) of two 75 mm columns.
+//            0-75   75-150
+//   13 BP    50     60
+//   12 BP    -999   70
+//   11 BP    80     90
+std::shared_ptr<const ExploreData> OtherSizes() {
+    auto data = std::make_shared<ExploreData>(*Fixture(false));
+    data->set2 = ExploreDataSet("other.asg", "degC", {13, 12, 11}, {{0, 75}, {75, 150}}, {50, 60, Missing, 70, 80, 90});
+    return data;
+}
+
+std::unique_ptr<ExploreWindow> OpenData(std::shared_ptr<const ExploreData> data,
+                                        ExploreWindow::ApplyToMain apply = {}) {
+    const bool two = data->twoSets();
     std::vector<std::unique_ptr<MapSource>> sets;
     sets.push_back(SetMapSource(data, 1));
     std::unique_ptr<MapSource> difference;
@@ -50,8 +70,35 @@ std::unique_ptr<ExploreWindow> Open(bool two, ExploreWindow::ApplyToMain apply =
     w->show();
     if (!QTest::qWaitForWindowExposed(w.get())) return nullptr;
     w->plot()->replot(QCustomPlot::rpImmediateRefresh);
+    w->profileWidget()->replot(QCustomPlot::rpImmediateRefresh);
+    w->seriesWidget()->replot(QCustomPlot::rpImmediateRefresh);
     return w;
 }
+
+std::unique_ptr<ExploreWindow> Open(bool two, ExploreWindow::ApplyToMain apply = {}) {
+    return OpenData(Fixture(two), std::move(apply));
+}
+
+// A line's values with NaN (a gap) written as the missing value, so lists
+// compare.
+QList<double> Values(const PlotLine& line) {
+    QList<double> out;
+    for (double v : line.value) out << (std::isnan(v) ? Missing : v);
+    return out;
+}
+QList<double> At(const PlotLine& line) { return QList<double>(line.at.begin(), line.at.end()); }
+QList<double> Gapped(const std::vector<double>& values) {
+    QList<double> out;
+    for (double v : values) out << (std::isnan(v) ? Missing : v);
+    return out;
+}
+
+void ShiftMove(QWidget* plot, QPoint at, Qt::KeyboardModifiers modifiers) {
+    QMouseEvent move(QEvent::MouseMove, at, plot->mapToGlobal(at), Qt::NoButton, Qt::NoButton, modifiers);
+    QCoreApplication::sendEvent(plot, &move);
+}
+
+QPoint PaneCentre(const LinePlot& plot) { return plot.axisRect()->rect().center(); }
 
 QPoint PixelOf(const ExploreWindow& w, int map, double year, double depth) {
     const MapPlot& m = w.map(map);
@@ -64,6 +111,17 @@ class TestExploreWindow : public QObject {
     Q_OBJECT
 
 private slots:
+    void clickSetsThePoint();
+    void dragPansWithoutSettingThePoint();
+    void shiftMoveSetsThePoint();
+    void secondSetOfOtherSize();
+    void panesFollowTheView();
+    void windowStatistics();
+    void pins();
+    void paneReadouts_data();
+    void paneReadouts();
+    void exportPanes();
+
     void readout_data() {
         QTest::addColumn<bool>("two");
         QTest::addColumn<int>("map");
@@ -189,6 +247,230 @@ private slots:
         QCOMPARE(got, (std::vector<double>{12.25, 10.25, 112.5}));
     }
 };
+
+void TestExploreWindow::clickSetsThePoint() {
+    auto w = Open(false);
+    QVERIFY(w);
+    QVERIFY(!w->point());
+    // Before a point only the window's mean profile is drawn.
+    QCOMPARE(w->profilePlot().lines().size(), std::size_t(1));
+    QVERIFY(w->seriesPlot().lines().empty());
+    const Views before = w->views();
+    // A press and release two pixels apart is still a click, and pans nothing.
+    const QPoint at = PixelOf(*w, 0, 11.0, 75.0);
+    QTest::mousePress(w->plot(), Qt::LeftButton, {}, at);
+    QTest::mouseMove(w->plot(), at + QPoint(1, 1));
+    QTest::mouseRelease(w->plot(), Qt::LeftButton, {}, at + QPoint(1, 1));
+    QVERIFY(w->point());
+    QCOMPARE(w->views(), before);
+    // The cell's own year and middle depth, not the pointer's fraction of them.
+    QCOMPARE(*w->point(), std::make_pair(11.0, 75.0));
+    QVERIFY(w->map(0).hasCrosshair());
+
+    // Year 11: 0.1, 8, 9 at the columns' middles.
+    const PlotLine& profile = w->profilePlot().lines().front();
+    QCOMPARE(At(profile), (QList<double>{25, 75, 125}));
+    QCOMPARE(Values(profile), (QList<double>{0.1, 8, 9}));
+    QVERIFY(w->profilePlot().title().startsWith(QStringLiteral("Profile at ")));
+    // 50-100 mm, oldest first: the missing cell of year 12 is a gap, not a value.
+    const PlotLine& series = w->seriesPlot().lines().front();
+    QCOMPARE(At(series), (QList<double>{13, 12, 11, 10}));
+    QCOMPARE(Values(series), (QList<double>{2, Missing, 8, 11}));
+    QVERIFY(std::isnan(series.value[1]));
+    // The graph drawn holds the gap too.
+    int gaps = 0;
+    for (auto it = w->seriesPlot().graph(0)->data()->constBegin(); it != w->seriesPlot().graph(0)->data()->constEnd(); ++it)
+        gaps += std::isnan(it->value);
+    QCOMPARE(gaps, 1);
+}
+
+void TestExploreWindow::dragPansWithoutSettingThePoint() {
+    auto w = Open(false);
+    QVERIFY(w);
+    w->zoomAbout(0, 11.5, 75.0, 0.5);
+    const Views before = w->views();
+    const QPoint at = PixelOf(*w, 0, 11.5, 75.0);
+    QTest::mousePress(w->plot(), Qt::LeftButton, {}, at);
+    QTest::mouseMove(w->plot(), at + QPoint(30, 0));
+    QTest::mouseRelease(w->plot(), Qt::LeftButton, {}, at + QPoint(30, 0));
+    QVERIFY(!w->point());
+    QVERIFY(w->views() != before);
+}
+
+void TestExploreWindow::shiftMoveSetsThePoint() {
+    auto w = Open(false);
+    QVERIFY(w);
+    ShiftMove(w->plot(), PixelOf(*w, 0, 12.0, 125.0), Qt::NoModifier);
+    QVERIFY(!w->point());
+    ShiftMove(w->plot(), PixelOf(*w, 0, 12.0, 110.0), Qt::ShiftModifier);
+    QCOMPARE(*w->point(), std::make_pair(12.0, 125.0));
+    QCOMPARE(Values(w->profilePlot().lines().front()), (QList<double>{4, Missing, 6}));
+    QCOMPARE(Values(w->seriesPlot().lines().front()), (QList<double>{3, 6, 9, 12}));
+}
+
+// Each data set on its own cells: a second set of other rows and columns.
+void TestExploreWindow::secondSetOfOtherSize() {
+    auto w = OpenData(OtherSizes());
+    QVERIFY(w);
+    w->setStatisticsShown(false);
+    w->setPoint(12, 100);
+    const auto& profile = w->profilePlot().lines();
+    QCOMPARE(profile.size(), std::size_t(2));
+    QCOMPARE(At(profile[0]), (QList<double>{25, 75, 125}));
+    QCOMPARE(Values(profile[0]), (QList<double>{4, Missing, 6}));
+    QCOMPARE(At(profile[1]), (QList<double>{37.5, 112.5}));
+    QCOMPARE(Values(profile[1]), (QList<double>{Missing, 70}));
+    QVERIFY(profile[0].colour != profile[1].colour);
+    const auto& series = w->seriesPlot().lines();
+    QCOMPARE(At(series[0]), (QList<double>{13, 12, 11, 10}));
+    QCOMPARE(Values(series[0]), (QList<double>{3, 6, 9, 12}));
+    QCOMPARE(At(series[1]), (QList<double>{13, 12, 11}));
+    QCOMPARE(Values(series[1]), (QList<double>{60, 70, 90}));
+    QCOMPARE(profile[0].name, QStringLiteral("1: 12 BP"));
+    QCOMPARE(series[1].name, QStringLiteral("2: 100 mm"));
+}
+
+void TestExploreWindow::panesFollowTheView() {
+    auto w = Open(false);
+    QVERIFY(w);
+    w->setPoint(12, 75);
+    QCOMPARE(At(w->seriesPlot().lines().front()), (QList<double>{13, 12, 11, 10}));
+    w->showViews({ViewWindow{12.4, 10.6, 55, 110}});
+    QCOMPARE(w->views()[0], (ViewWindow{12.4, 10.6, 55, 110}));
+    // The series over the shown years, the profile over the shown depths.
+    QCOMPARE(At(w->seriesPlot().lines().front()), (QList<double>{12, 11}));
+    QCOMPARE(Values(w->seriesPlot().lines().front()), (QList<double>{Missing, 8}));
+    QCOMPARE(At(w->profilePlot().lines().front()), (QList<double>{75, 125}));
+    const QCPRange years = w->seriesPlot().axisRect()->axis(QCPAxis::atBottom)->range();
+    QCOMPARE(years.lower, 10.6);
+    QCOMPARE(years.upper, 12.4);
+    const QCPRange depths = w->profilePlot().axisRect()->axis(QCPAxis::atLeft)->range();
+    QCOMPARE(depths.lower, 55.0);
+    QCOMPARE(depths.upper, 110.0);
+}
+
+// Mean, min and max of each column over the shown years; a column without
+// a value there is a gap.
+void TestExploreWindow::windowStatistics() {
+    auto w = Open(false);
+    QVERIFY(w);
+    w->setPoint(11, 75);
+    QCOMPARE(w->profilePlot().bands().size(), std::size_t(1));
+    const PlotBand& all = w->profilePlot().bands().front();
+    QCOMPARE(Gapped(all.low), (QList<double>{0.1, 2, 3}));
+    QCOMPARE(Gapped(all.high), (QList<double>{10, 11, 12}));
+    QCOMPARE(Values(w->profilePlot().lines().back()), (QList<double>{(1 + 4 + 0.1 + 10) / 4, 7, 7.5}));
+    w->showViews({ViewWindow{12.5, 11.5, 0, 150}});
+    QCOMPARE(Values(w->profilePlot().lines().back()), (QList<double>{4, Missing, 6}));
+    QCOMPARE(Gapped(w->profilePlot().bands().front().low), (QList<double>{4, Missing, 6}));
+    w->setStatisticsShown(false);
+    QCOMPARE(w->profilePlot().bands().size(), std::size_t(0));
+    QCOMPARE(w->profilePlot().lines().size(), std::size_t(1));
+}
+
+void TestExploreWindow::pins() {
+    auto w = Open(true);
+    QVERIFY(w);
+    w->setStatisticsShown(false);
+    auto* pin = w->findChild<QPushButton*>(QStringLiteral("pinProfile"));
+    auto* clear = w->findChild<QPushButton*>(QStringLiteral("clearProfilePins"));
+    QVERIFY(pin && clear);
+    QVERIFY(!pin->isEnabled());  // no point yet
+    QVERIFY(!w->pinProfile());
+    for (int i = 0; i < kMaxPins; ++i) {
+        w->setPoint(10 + i * 0.25, 75);
+        QVERIFY(pin->isEnabled());
+        QTest::mouseClick(pin, Qt::LeftButton);
+    }
+    QCOMPARE(w->profilePins().size(), std::size_t(kMaxPins));
+    // The ninth is refused, the button says so beforehand.
+    w->setPoint(13, 75);
+    QVERIFY(!pin->isEnabled());
+    QVERIFY(!w->pinProfile());
+    QCOMPARE(w->profilePins().size(), std::size_t(kMaxPins));
+    // Two sets: a line each per pin, and the point's two.
+    const auto& lines = w->profilePlot().lines();
+    QCOMPARE(lines.size(), std::size_t(2 * kMaxPins + 2));
+    QCOMPARE(lines[2].name, QStringLiteral("1: 10.25 BP"));
+    QCOMPARE(Values(lines[2]), (QList<double>{10, 11, 12}));  // 10.25 lies in year 10's row
+    QCOMPARE(lines.back().name, QStringLiteral("2: 13 BP"));
+    QVERIFY(lines.back().heavy);
+    // The legend keeps each pin's year.
+    QStringList legend;
+    for (int i = 0; i < w->profileWidget()->legend->itemCount(); ++i)
+        if (auto* item = qobject_cast<QCPPlottableLegendItem*>(w->profileWidget()->legend->item(i)))
+            legend << item->plottable()->name();
+    QVERIFY(legend.contains(QStringLiteral("1: 10.75 BP")));
+    QVERIFY(legend.contains(QStringLiteral("2: 11.5 BP")));
+
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QVERIFY(w->profilePins().empty());
+    QCOMPARE(w->profilePlot().lines().size(), std::size_t(2));
+    QVERIFY(pin->isEnabled());
+    QVERIFY(!clear->isEnabled());
+
+    // Series pins are their own.
+    QVERIFY(w->pinSeries());
+    w->setPoint(13, 125);
+    QVERIFY(w->pinSeries());
+    QCOMPARE(w->seriesPins(), (std::vector<double>{75, 125}));
+    QCOMPARE(w->seriesPlot().lines().size(), std::size_t(6));
+    w->clearSeriesPins();
+    QCOMPARE(w->seriesPlot().lines().size(), std::size_t(2));
+}
+
+void TestExploreWindow::paneReadouts_data() {
+    QTest::addColumn<bool>("two");
+    QTest::addColumn<bool>("profile");
+    QTest::addColumn<double>("at");  // depth in the profile, year in the series
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("profile") << false << true << 25.0 << QStringLiteral("11 BP, 0\u201350 mm: 0.1 degC");
+    QTest::newRow("series, missing") << false << false << 12.0 << QStringLiteral("12 BP, 50\u2013100 mm: missing");
+    QTest::newRow("profile, both sets") << true << true << 125.0
+                                        << QStringLiteral("11 BP, 100\u2013150 mm: 1: 9 degC; 2: 109 degC; 2 \u2212 1: 100");
+}
+
+void TestExploreWindow::paneReadouts() {
+    QFETCH(bool, two);
+    QFETCH(bool, profile);
+    QFETCH(double, at);
+    QFETCH(QString, expected);
+    auto w = Open(two);
+    QVERIFY(w);
+    w->setPoint(11, 75);
+    const LinePlot& plot = profile ? w->profilePlot() : w->seriesPlot();
+    QCustomPlot* widget = profile ? w->profileWidget() : w->seriesWidget();
+    widget->replot(QCustomPlot::rpImmediateRefresh);
+    QPoint pixel = PaneCentre(plot);
+    if (profile)
+        pixel.setY(int(std::lround(plot.pixelOf(at))));
+    else
+        pixel.setX(int(std::lround(plot.pixelOf(at))));
+    QTest::mouseMove(widget, pixel);
+    QTRY_COMPARE(profile ? w->profileReadout() : w->seriesReadout(), expected);
+}
+
+void TestExploreWindow::exportPanes() {
+    auto w = Open(true);
+    QVERIFY(w);
+    QTemporaryDir dir;
+    // A table needs a point.
+    QVERIFY_THROWS_EXCEPTION(PelorinError, w->exportProfile(dir.filePath(QStringLiteral("p.csv")), QSize(400, 600)));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("p.csv"))));
+    w->setPoint(12, 75);
+    w->exportProfile(dir.filePath(QStringLiteral("p.png")), QSize(400, 600));
+    const QImage png(dir.filePath(QStringLiteral("p.png")));
+    QCOMPARE(png.size(), QSize(400, 600));
+    w->exportSeries(dir.filePath(QStringLiteral("s.svg")), QSize(800, 300));
+    QFile svg(dir.filePath(QStringLiteral("s.svg")));
+    QVERIFY(svg.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&svg);
+    while (!xml.atEnd()) xml.readNext();
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    w->exportSeries(dir.filePath(QStringLiteral("s.csv")), QSize());
+    QCOMPARE(pelorin::test::ReadAll(dir.filePath(QStringLiteral("s.csv"))),
+             QByteArray("year_bp,value1,value2\n13,2,102\n12,,102\n11,8,108\n10,11,111\n"));
+}
 
 QTEST_MAIN(TestExploreWindow)
 #include "tst_explorewindow.moc"

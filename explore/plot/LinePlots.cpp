@@ -1,0 +1,262 @@
+#include "explore/plot/LinePlots.h"
+
+#include "core/Constants.h"
+#include "explore/plot/MapPlot.h"
+#include "explore/plot/Readout.h"
+
+#include <qcustomplot.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace pelorin {
+
+namespace {
+
+constexpr double kGap = std::numeric_limits<double>::quiet_NaN();
+
+double Plotted(double value) { return value == Missing || !std::isfinite(value) ? kGap : value; }
+
+// Two families that stay apart for readers with a red-green weakness: blues
+// for data set 1, oranges and browns for data set 2.
+constexpr QRgb kSet1[] = {0xff1f4e9a, 0xff4a90d9, 0xff1b9e9e, 0xff6a51a3,
+                          0xff2c7fb8, 0xff08306b, 0xff41ab5d, 0xff807dba};
+constexpr QRgb kSet2[] = {0xffd95f02, 0xffe6a100, 0xffa6361b, 0xffc51b7d,
+                          0xff8c510a, 0xfff46d43, 0xff7f2704, 0xffdd3497};
+// Lines of up to this many points show each point as a dot.
+constexpr std::size_t kDottedPoints = 150;
+
+constexpr QRgb kPoint1 = 0xff000080;
+constexpr QRgb kPoint2 = 0xffc00000;
+
+// Ticks of the value axis with a point in every locale.
+class ValueTicker : public QCPAxisTicker {
+protected:
+    QString getTickLabel(double tick, const QLocale&, QChar, int) override { return TickText(tick); }
+};
+
+}  // namespace
+
+QRgb LineColour(int set, int slot) {
+    if (slot < 0) return set == 2 ? kPoint2 : kPoint1;
+    const int i = slot % kMaxPins;
+    return set == 2 ? kSet2[i] : kSet1[i];
+}
+
+QString YearText(double year) { return QString::fromStdString(ExactText(year)) + QStringLiteral(" BP"); }
+QString DepthText(double depth) { return QString::fromStdString(ExactText(depth)) + QStringLiteral(" mm"); }
+
+QString ProfileTitle(double year, const std::vector<ClimateRecord>& climate) {
+    QString title = QStringLiteral("Profile at ") + YearText(year);
+    if (const auto period = ClimatePeriodAt(climate, year))
+        title += QStringLiteral(" \u2013 ") + QString::fromStdString(*period);
+    return title;
+}
+
+QString SeriesTitle(double depth) { return QStringLiteral("Series at ") + DepthText(depth); }
+
+PlotLine ProfileLineOf(const ExploreDataSet& set, double year, const ViewWindow& window) {
+    PlotLine line;
+    for (const ProfileLine& p : ProfileOf(set, year, window)) {
+        line.at.push_back((p.depth.top + p.depth.bottom) / 2);
+        line.value.push_back(Plotted(p.value1));
+    }
+    return line;
+}
+
+PlotLine SeriesLineOf(const ExploreDataSet& set, double depth, const ViewWindow& window) {
+    PlotLine line;
+    for (const SeriesLine& s : SeriesOf(set, depth, window)) {
+        line.at.push_back(s.year);
+        line.value.push_back(Plotted(s.value1));
+    }
+    return line;
+}
+
+PlotLine MeanLineOf(std::span<const WindowStat> stats) {
+    PlotLine line;
+    for (const WindowStat& s : stats) {
+        line.at.push_back((s.depth.top + s.depth.bottom) / 2);
+        line.value.push_back(s.count > 0 ? Plotted(s.mean) : kGap);
+    }
+    return line;
+}
+
+PlotBand EnvelopeOf(std::span<const WindowStat> stats) {
+    PlotBand band;
+    for (const WindowStat& s : stats) {
+        band.at.push_back((s.depth.top + s.depth.bottom) / 2);
+        band.low.push_back(s.count > 0 ? Plotted(s.min) : kGap);
+        band.high.push_back(s.count > 0 ? Plotted(s.max) : kGap);
+    }
+    return band;
+}
+
+LinePlot::LinePlot(QCustomPlot& plot, LineKind kind) : plot_(plot), kind_(kind) {
+    plot.plotLayout()->clear();
+    rect_ = new QCPAxisRect(&plot);
+    title_ = new QCPTextElement(&plot, QString(), QFont(plot.font().family(), plot.font().pointSize() + 1, QFont::Bold));
+    plot.plotLayout()->addElement(0, 0, title_);
+    plot.plotLayout()->addElement(1, 0, rect_);
+
+    auto* legend = new QCPLegend;
+    rect_->insetLayout()->addElement(legend, Qt::AlignRight | Qt::AlignTop);
+    legend->setLayer(QStringLiteral("legend"));
+    QFont small = plot.font();
+    small.setPointSize(std::max(6, small.pointSize() - 1));
+    legend->setFont(small);
+    legend->setBrush(QColor(255, 255, 255, 200));
+    legend->setVisible(false);
+    plot.legend = legend;
+
+    QCPAxis* time = rect_->axis(QCPAxis::atBottom);
+    QCPAxis* depth = rect_->axis(QCPAxis::atLeft);
+    QCPAxis* value = kind == LineKind::Profile ? time : depth;
+    if (kind == LineKind::Profile) {
+        // Depth down the left side, as on the maps.
+        depth->setRangeReversed(true);
+    } else {
+        // Oldest on the left, as on the maps.
+        time->setRangeReversed(true);
+        time->setLabel(QStringLiteral("years BP"));
+    }
+    value->setTicker(QSharedPointer<QCPAxisTicker>(new ValueTicker));
+    for (QCPAxis* axis : {time, depth}) axis->setTickLabelFont(plot.font());
+}
+
+void LinePlot::setTitle(const QString& title) { title_->setText(title); }
+
+QString LinePlot::title() const { return title_->text(); }
+
+void LinePlot::setUnits(const QString& units) {
+    QCPAxis* value = rect_->axis(kind_ == LineKind::Profile ? QCPAxis::atBottom : QCPAxis::atLeft);
+    value->setLabel(units.isEmpty() ? QStringLiteral("value") : QStringLiteral("value (") + units + u')');
+}
+
+void LinePlot::setLines(std::vector<PlotLine> lines, std::vector<PlotBand> bands) {
+    plot_.clearGraphs();
+    graphs_.clear();
+    lines_ = std::move(lines);
+    bands_ = std::move(bands);
+    QCPAxis* key = rect_->axis(kind_ == LineKind::Profile ? QCPAxis::atLeft : QCPAxis::atBottom);
+    QCPAxis* value = rect_->axis(kind_ == LineKind::Profile ? QCPAxis::atBottom : QCPAxis::atLeft);
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    auto widen = [&](const std::vector<double>& values) {
+        for (double v : values)
+            if (!std::isnan(v)) {
+                low = std::min(low, v);
+                high = std::max(high, v);
+            }
+    };
+    auto toGraph = [&](const std::vector<double>& at, const std::vector<double>& values) {
+        QCPGraph* g = plot_.addGraph(key, value);
+        g->setData(QVector<double>(at.begin(), at.end()), QVector<double>(values.begin(), values.end()));
+        return g;
+    };
+
+    for (const PlotBand& band : bands_) {
+        QColor fill = QColor::fromRgb(band.colour);
+        fill.setAlpha(60);
+        QCPGraph* lower = toGraph(band.at, band.low);
+        QCPGraph* upper = toGraph(band.at, band.high);
+        for (QCPGraph* g : {lower, upper}) g->setPen(QPen(fill.darker(110), 0.8));
+        upper->setBrush(fill);
+        upper->setChannelFillGraph(lower);
+        upper->setName(band.name);
+        lower->removeFromLegend();
+        widen(band.low);
+        widen(band.high);
+    }
+    // The point's lines last, so they lie over the pins.
+    std::vector<std::size_t> order(lines_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_partition(order.begin(), order.end(), [&](std::size_t i) { return !lines_[i].heavy; });
+    graphs_.assign(lines_.size(), nullptr);
+    for (std::size_t i : order) {
+        const PlotLine& line = lines_[i];
+        QCPGraph* g = toGraph(line.at, line.value);
+        QPen pen(QColor::fromRgb(line.colour), line.heavy ? 2.0 : 1.2, line.dashed ? Qt::DashLine : Qt::SolidLine);
+        g->setPen(pen);
+        const QCPScatterStyle dot(QCPScatterStyle::ssDisc, line.heavy ? 4 : 3);
+        if (line.at.size() <= kDottedPoints) {
+            g->setScatterStyle(dot);
+        } else {
+            // Too many points to dot each: a value between two gaps still
+            // shows, as a dot of its own.
+            std::vector<double> at, value;
+            for (std::size_t k = 0; k < line.value.size(); ++k) {
+                const bool before = k > 0 && !std::isnan(line.value[k - 1]);
+                const bool after = k + 1 < line.value.size() && !std::isnan(line.value[k + 1]);
+                if (!std::isnan(line.value[k]) && !before && !after) {
+                    at.push_back(line.at[k]);
+                    value.push_back(line.value[k]);
+                }
+            }
+            if (!at.empty()) {
+                QCPGraph* alone = toGraph(at, value);
+                alone->setLineStyle(QCPGraph::lsNone);
+                alone->setScatterStyle(dot);
+                alone->setPen(pen);
+            }
+        }
+        g->setName(line.name);
+        graphs_[i] = g;
+        widen(line.value);
+    }
+    // Keep the legend in the order the lines were given.
+    if (plot_.legend) {
+        plot_.legend->clearItems();
+        for (int i = 0; i < plot_.graphCount(); ++i) {
+            QCPGraph* g = plot_.graph(i);
+            if (!g->name().isEmpty() && g->channelFillGraph()) g->addToLegend();
+        }
+        for (QCPGraph* g : graphs_)
+            if (!g->name().isEmpty()) g->addToLegend();
+        plot_.legend->setVisible(plot_.legend->itemCount() > 0);
+    }
+
+    if (low > high) {
+        low = 0;
+        high = 1;
+    } else if (low == high) {
+        const double pad = low == 0 ? 1 : std::fabs(low) * 0.05;
+        low -= pad;
+        high += pad;
+    } else {
+        const double pad = (high - low) * 0.05;
+        low -= pad;
+        high += pad;
+    }
+    value->setRange(low, high);
+}
+
+void LinePlot::setSpan(double from, double to) {
+    QCPAxis* key = rect_->axis(kind_ == LineKind::Profile ? QCPAxis::atLeft : QCPAxis::atBottom);
+    const ViewWindow view{std::max(from, to), std::min(from, to), std::min(from, to), std::max(from, to)};
+    const AxisUnits units = ChooseAxisUnits(view);
+    if (kind_ == LineKind::Profile) {
+        SetScaledTicks(*key, units.depthDivisor);
+        key->setLabel(DepthAxisLabel(units));
+    } else {
+        SetScaledTicks(*key, units.timeDivisor);
+        key->setLabel(TimeAxisLabel(units));
+    }
+    key->setRange(std::min(from, to), std::max(from, to));
+}
+
+std::optional<double> LinePlot::coordAt(const QPointF& pixel) const {
+    if (!rect_->rect().contains(pixel.toPoint())) return std::nullopt;
+    if (kind_ == LineKind::Profile) return rect_->axis(QCPAxis::atLeft)->pixelToCoord(pixel.y());
+    return rect_->axis(QCPAxis::atBottom)->pixelToCoord(pixel.x());
+}
+
+double LinePlot::pixelOf(double coord) const {
+    return rect_->axis(kind_ == LineKind::Profile ? QCPAxis::atLeft : QCPAxis::atBottom)->coordToPixel(coord);
+}
+
+double LinePlot::pixelOfValue(double value) const {
+    return rect_->axis(kind_ == LineKind::Profile ? QCPAxis::atBottom : QCPAxis::atLeft)->coordToPixel(value);
+}
+
+}  // namespace pelorin
