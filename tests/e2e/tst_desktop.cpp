@@ -582,7 +582,9 @@ private slots:
         QVERIFY2(explore, "\"Explore…\" did not open the Explore window");
         WaitUntil([&] { return Grab(explore).width() > 900; });
         const QImage before = Grab(explore);
-        const QPoint at(before.width() / 2, before.height() / 2);
+        // Inside the map, which takes the upper left of the window beside
+        // the profile pane and above the series pane.
+        const QPoint at(before.width() * 3 / 10, before.height() * 3 / 10);
 
         QString first;
         STEP(first = readoutAt(explore, at));
