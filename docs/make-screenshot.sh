@@ -1,5 +1,6 @@
 #!/bin/sh
-# Retakes docs/main-window.png from the end-to-end test: the viewer, started
+# Retakes docs/main-window.png from the end-to-end test, and the profile and
+# difference figures from pelorin-render: the viewer, started
 # on its own Xvfb display in a copy of examples/, runs the sample comparison
 # batch, and the test saves the window once every picture on it has been
 # checked. Needs Xvfb and xdotool. Usage: make-screenshot.sh [BUILD_DIR]
@@ -10,3 +11,12 @@ command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "needs Xvf
 cmake --build "$build" --target tst_desktop
 PELORIN_SCREENSHOT="$root/docs/main-window.png" "$build/tests/e2e/tst_desktop" batchComparison
 echo "$root/docs/main-window.png"
+# The README's profile and difference figures, from the sample data.
+out=$(mktemp -d)
+cmake --build "$build" --target pelorin-render
+(cd "$root/examples" && "$build/cli/pelorin-render" --plot profile --profile 200 --plot difference --format png \
+  --out "$out" site1.asg site2.asg >/dev/null)
+cp "$out/site1_profile.png" "$root/docs/profile.png"
+cp "$out/site1_difference.png" "$root/docs/difference.png"
+rm -rf "$out"
+echo "$root/docs/profile.png $root/docs/difference.png"
