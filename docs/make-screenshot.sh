@@ -1,9 +1,9 @@
 #!/bin/sh
-# Retakes docs/main-window.png from the end-to-end test, and the profile and
-# difference figures from pelorin-render: the viewer, started
+# Retakes docs/main-window.png from the end-to-end test (the viewer, started
 # on its own Xvfb display in a copy of examples/, runs the sample comparison
 # batch, and the test saves the window once every picture on it has been
-# checked. Needs Xvfb and xdotool. Usage: make-screenshot.sh [BUILD_DIR]
+# checked), and docs/profile.png and docs/difference.png from pelorin-render
+# on the sample data. Needs Xvfb and xdotool. Usage: make-screenshot.sh [BUILD_DIR]
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
