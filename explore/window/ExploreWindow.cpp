@@ -197,10 +197,11 @@ void ExploreWindow::buildControls() {
     shortcut(QKeySequence(Qt::Key_Home), [this] { home(); });
     shortcut(QKeySequence(Qt::ALT | Qt::Key_Left), [this] { back(); });
     shortcut(QKeySequence(Qt::Key_Backspace), [this] { back(); });
-    // The read-out of the cell under the pointer, to paste into notes or a
-    // spreadsheet without retyping its digits.
+    // The read-out of the cell last under the pointer (on a map or a pane),
+    // to paste into notes or a spreadsheet without retyping its digits.
     shortcut(QKeySequence::Copy, [this] {
-        if (!status_->text().isEmpty()) QGuiApplication::clipboard()->setText(status_->text());
+        const QLabel* shown = lastReadout_ ? lastReadout_ : status_;
+        if (!shown->text().isEmpty()) QGuiApplication::clipboard()->setText(shown->text());
     });
 
     connect(plot_, &QCustomPlot::mouseWheel, this, &ExploreWindow::plotWheel);
@@ -426,6 +427,7 @@ void ExploreWindow::updateReadout(QPointF pixel) {
         text = ReadoutText(sources_[0]->cellAt(year, depth), sources_[1]->cellAt(year, depth));
     }
     status_->setText(QString::fromStdString(text));
+    lastReadout_ = status_;
 }
 
 void ExploreWindow::plotWheel(QWheelEvent* event) {
@@ -644,6 +646,7 @@ void ExploreWindow::updatePaneReadout(const Pane& pane, QPointF pixel) {
                                  ? ReadoutText(sources_[0]->cellAt(year, depth))
                                  : ReadoutText(sources_[0]->cellAt(year, depth), sources_[1]->cellAt(year, depth));
     pane.readout->setText(QString::fromStdString(text));
+    lastReadout_ = pane.readout;
 }
 
 QString ExploreWindow::profileReadout() const { return profile_.readout->text(); }

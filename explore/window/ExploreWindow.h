@@ -164,6 +164,7 @@ private:
     QCheckBox* sharedBox_ = nullptr;
     QPushButton* missingButton_ = nullptr;
     QLabel* status_ = nullptr;
+    QLabel* lastReadout_ = nullptr;  // the read-out Ctrl+C copies
     QRubberBand* band_ = nullptr;
 
     std::shared_ptr<const ExploreData> data_;

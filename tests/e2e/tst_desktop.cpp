@@ -600,6 +600,19 @@ private slots:
         QString zoomed;
         STEP(zoomed = readoutAt(explore, at + QPoint(7, 5)));
         STEP(expectValueOf(zoomed));
+
+        // The click set the point: the profile pane beside the map reads the
+        // cells of that year at the depths under the pointer.
+        const QString year = zoomed.section(u' ', 0, 0);
+        QString upper, lower;
+        STEP(upper = readoutAt(explore, QPoint(before.width() * 8 / 10, before.height() * 3 / 10)));
+        STEP(lower = readoutAt(explore, QPoint(before.width() * 8 / 10, before.height() * 6 / 10)));
+        qInfo("map: %s; profile pane: %s | %s", qPrintable(zoomed), qPrintable(upper), qPrintable(lower));
+        for (const QString& pane : {upper, lower}) {
+            QCOMPARE(pane.section(u' ', 0, 0), year);
+            STEP(expectValueOf(pane));
+        }
+        QVERIFY2(upper != lower, qPrintable(QStringLiteral("the profile pane read the same cell twice: ") + upper));
     }
 
     // A file named on the command line is selected as the dialog selects it.
