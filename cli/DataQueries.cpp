@@ -173,8 +173,7 @@ std::string CheckDataQueryCombinations(const RenderOptions& o) {
     return {};
 }
 
-ViewWindow QueryWindow(const RenderOptions& o, const ExploreData& data) {
-    ViewWindow w = WholeWindow(data.set1);
+ViewWindow NarrowedByOptions(const RenderOptions& o, ViewWindow w) {
     if (o.timeWindow) {
         w.older = o.timeWindow->first;
         w.younger = o.timeWindow->second;
@@ -184,6 +183,10 @@ ViewWindow QueryWindow(const RenderOptions& o, const ExploreData& data) {
         w.bottom = o.depthWindow->second;
     }
     return w;
+}
+
+ViewWindow QueryWindow(const RenderOptions& o, const ExploreData& data) {
+    return NarrowedByOptions(o, WholeWindow(data.set1));
 }
 
 std::string DataQueryTables(const RenderOptions& o, const ExploreData& data) {

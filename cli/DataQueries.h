@@ -33,6 +33,9 @@ std::string CheckDataQueryCombinations(const RenderOptions& o);
 
 bool HasDataQueries(const RenderOptions& o);
 
+// `w` narrowed by --time-window and --depth-window, where they are given.
+ViewWindow NarrowedByOptions(const RenderOptions& o, ViewWindow w);
+
 // The window the queries look through: the whole data, narrowed by
 // --time-window and --depth-window.
 ViewWindow QueryWindow(const RenderOptions& o, const ExploreData& data);

@@ -29,24 +29,6 @@ PlotFormat ExplorePlotFormat(const RenderOptions& o) {
     return PlotFormat::Png;
 }
 
-namespace {
-
-// Data set `set`'s whole extent narrowed by --time-window and --depth-window.
-ViewWindow SetWindow(const RenderOptions& o, const ExploreDataSet& set) {
-    ViewWindow w = WholeWindow(set);
-    if (o.timeWindow) {
-        w.older = o.timeWindow->first;
-        w.younger = o.timeWindow->second;
-    }
-    if (o.depthWindow) {
-        w.top = o.depthWindow->first;
-        w.bottom = o.depthWindow->second;
-    }
-    return w;
-}
-
-}  // namespace
-
 ExploreFigure::ExploreFigure(const RenderOptions& o, std::shared_ptr<const ExploreData> data, ExplorePlotKind kind,
                              const std::vector<ClimateRecord>& climate)
     : data_(std::move(data)), plot_(std::make_unique<QCustomPlot>()) {
@@ -98,14 +80,7 @@ ExploreFigure::ExploreFigure(const RenderOptions& o, std::shared_ptr<const Explo
         ViewWindow view = sources_[i]->limits().whole;
         view.older = time.older;
         view.younger = time.younger;
-        if (o.timeWindow) {
-            view.older = o.timeWindow->first;
-            view.younger = o.timeWindow->second;
-        }
-        if (o.depthWindow) {
-            view.top = o.depthWindow->first;
-            view.bottom = o.depthWindow->second;
-        }
+        view = NarrowedByOptions(o, view);
         auto map = std::make_unique<MapPlot>(*plot_, static_cast<int>(i));
         map->setTitle(sources_[i]->title());
         map->setColourBar(sources_[i]->colourBar());
@@ -123,7 +98,7 @@ void ExploreFigure::drawLines(const RenderOptions& o, ExplorePlotKind kind, cons
     std::vector<const ExploreDataSet*> sets{&data_->set1};
     if (data_->set2) sets.push_back(&*data_->set2);
     std::vector<ViewWindow> windows;
-    for (const ExploreDataSet* set : sets) windows.push_back(SetWindow(o, *set));
+    for (const ExploreDataSet* set : sets) windows.push_back(NarrowedByOptions(o, WholeWindow(*set)));
     // The first profile or series in the colours of the window's point, the
     // others in those of its pins.
     const std::vector<double>& where = profile ? o.profileYears : o.seriesDepths;

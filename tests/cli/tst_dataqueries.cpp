@@ -6,6 +6,7 @@
 #include "tests/cli/RenderProcess.h"
 
 #include "cli/DataQueries.h"
+#include "tests/support/QueryFixtures.h"
 #include "tests/support/TestSupport.h"
 
 #include <QtTest>
@@ -14,18 +15,8 @@ using namespace pelorin;
 
 namespace {
 
-// Headed, 3 columns of 100 mm, 4 rows (years 4..1).
-constexpr const char* kWide =
-    "3 Temperature (model) UNITS (degC)\n4\n100\n"
-    "1 2 3\n"
-    "4 -999 6\n"
-    "7 8.5 9\n"
-    "0.1 11 12\n";
-// Headed, 2 columns of 100 mm, 2 rows (years 4 and 3 of the pair).
-constexpr const char* kNarrow =
-    "2 Other (run) UNITS (degC)\n2\n100\n"
-    "10 20\n"
-    "-999 40\n";
+using fixtures::kNarrow;
+using fixtures::kWide;
 // Plain: 2 columns of 50 mm, 2 rows.
 constexpr const char* kPlain = "1 2\n3 4\n";
 

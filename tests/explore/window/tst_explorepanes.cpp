@@ -9,6 +9,7 @@
 #include "app/workflow/MainView.h"
 #include "cli/RenderCommand.h"
 #include "tests/cli/RenderProcess.h"
+#include "tests/support/QueryFixtures.h"
 #include "tests/support/TestSupport.h"
 
 #include <qcustomplot.h>
@@ -19,18 +20,8 @@ using namespace pelorin;
 
 namespace {
 
-// Headed, 3 columns of 100 mm, 4 rows (years 4..1), and a narrower,
-// shorter second set.
-constexpr const char* kWide =
-    "3 Temperature (model) UNITS (degC)\n4\n100\n"
-    "1 2 3\n"
-    "4 -999 6\n"
-    "7 8.5 9\n"
-    "0.1 11 12\n";
-constexpr const char* kNarrow =
-    "2 Other (run) UNITS (degC)\n2\n100\n"
-    "10 20\n"
-    "-999 40\n";
+using fixtures::kNarrow;
+using fixtures::kWide;
 constexpr const char* kClimate =
     "BPYear P PE JanT JulT PlantC ManureC Period\n"
     "4 1 1 1 1 1 1 1 Early Warm\n"
@@ -80,7 +71,7 @@ void TestExplorePanes::initTestCase() {
     QVERIFY(dir_.isValid());
     QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("damaged")));
     QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("none")));
-    for (const QString folder : {QStringLiteral("."), QStringLiteral("damaged"), QStringLiteral("none")}) {
+    for (const QString& folder : {QStringLiteral("."), QStringLiteral("damaged"), QStringLiteral("none")}) {
         pelorin::test::WriteAll(path(folder + QStringLiteral("/wide.asg")), kWide);
         pelorin::test::WriteAll(path(folder + QStringLiteral("/narrow.asg")), kNarrow);
     }
