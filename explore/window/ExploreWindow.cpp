@@ -1,5 +1,6 @@
 #include "explore/window/ExploreWindow.h"
 
+
 #include "core/NumberText.h"
 #include "core/OutputFile.h"
 #include "core/PelorinError.h"
@@ -183,8 +184,10 @@ void ExploreWindow::buildControls() {
             this, QStringLiteral("Export view"), QString(),
             QStringLiteral("PDF figure (*.pdf);;SVG figure (*.svg);;PNG picture (*.png)"));
         if (path.isEmpty()) return;
+        const std::optional<ExportSize> size = askExportSize(path, plot_->size());
+        if (!size) return;
         try {
-            exportTo(path, plot_->size());
+            exportTo(path, size->size, size->scale);
         } catch (const std::exception& e) {
             QMessageBox::warning(this, QStringLiteral("Explore"), QString::fromUtf8(e.what()));
         }
@@ -264,8 +267,11 @@ QWidget* ExploreWindow::buildPane(Pane& pane, LineKind kind) {
             this, profile ? QStringLiteral("Export profile") : QStringLiteral("Export series"), QString(),
             QStringLiteral("CSV table (*.csv);;PDF figure (*.pdf);;SVG figure (*.svg);;PNG picture (*.png)"));
         if (path.isEmpty()) return;
+        std::optional<ExportSize> size = ExportSize{p->plot->size(), 1};
+        if (QFileInfo(path).suffix().toLower() != u"csv") size = askExportSize(path, p->plot->size());
+        if (!size) return;
         try {
-            exportPane(*p, path, p->plot->size());
+            exportPane(*p, path, size->size, size->scale);
         } catch (const std::exception& e) {
             QMessageBox::warning(this, QStringLiteral("Explore"), QString::fromUtf8(e.what()));
         }
@@ -386,7 +392,13 @@ bool ExploreWindow::applyToMainWindow() {
     return apply_(v.older, v.younger, v.bottom);
 }
 
-void ExploreWindow::exportTo(const QString& path, QSize size) {
+std::optional<ExportSize> ExploreWindow::askExportSize(const QString& path, QSize onScreen) {
+    ExportSizeDialog dialog(onScreen, QFileInfo(path).suffix().toLower() == u"png", this);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.choice();
+}
+
+void ExploreWindow::exportTo(const QString& path, QSize size, int scale) {
     const PlotFormat format = FormatOf(QFileInfo(path).suffix().toLower());
     // Every cell of the shown windows, for this export only.
     std::vector<CellImage> shown;
@@ -395,7 +407,7 @@ void ExploreWindow::exportTo(const QString& path, QSize size) {
         maps_[i]->setImage(sources_[i]->fill(views_[i], QSize()));
     }
     try {
-        ExportPlot(*plot_, ToFileName(path), format, size);
+        ExportPlot(*plot_, ToFileName(path), format, size, scale);
     } catch (...) {
         for (std::size_t i = 0; i < maps_.size(); ++i) maps_[i]->setImage(std::move(shown[i]));
         throw;
@@ -695,7 +707,7 @@ std::string ExploreWindow::seriesCsv() const {
     return SeriesCsv(SeriesAt(*data_, point_->second, seriesWindow()), data_->twoSets());
 }
 
-void ExploreWindow::exportPane(const Pane& pane, const QString& path, QSize size) {
+void ExploreWindow::exportPane(const Pane& pane, const QString& path, QSize size, int scale) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == u"csv") {
         if (!point_)
@@ -705,10 +717,12 @@ void ExploreWindow::exportPane(const Pane& pane, const QString& path, QSize size
         return;
     }
     pane.plot->replot(QCustomPlot::rpImmediateRefresh);
-    ExportPlot(*pane.plot, ToFileName(path), FormatOf(suffix), size);
+    ExportPlot(*pane.plot, ToFileName(path), FormatOf(suffix), size, scale);
 }
 
-void ExploreWindow::exportProfile(const QString& path, QSize size) { exportPane(profile_, path, size); }
-void ExploreWindow::exportSeries(const QString& path, QSize size) { exportPane(series_, path, size); }
+void ExploreWindow::exportProfile(const QString& path, QSize size, int scale) {
+    exportPane(profile_, path, size, scale);
+}
+void ExploreWindow::exportSeries(const QString& path, QSize size, int scale) { exportPane(series_, path, size, scale); }
 
 }  // namespace pelorin

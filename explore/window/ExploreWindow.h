@@ -6,6 +6,7 @@
 #include "explore/plot/MapPlot.h"
 #include "explore/plot/MapSource.h"
 #include "explore/plot/ViewZoom.h"
+#include "explore/window/ExportDialog.h"
 
 #include <QPoint>
 #include <QWidget>
@@ -69,7 +70,8 @@ public:
     bool applyToMainWindow();
     // Writes the shown maps as PDF, SVG or PNG, chosen by the name's ending,
     // with every cell of the shown windows in the image of its map.
-    void exportTo(const QString& path, QSize size);
+    // PNG at `scale` device pixels per logical pixel.
+    void exportTo(const QString& path, QSize size, int scale = 1);
 
     // The map whose axes lie under a pixel of the plot, or -1.
     int mapAt(QPointF pixel) const;
@@ -109,8 +111,8 @@ public:
     std::string seriesCsv() const;
     // Writes a pane: CSV (the texts above) or PDF, SVG or PNG, chosen by
     // the name's ending.
-    void exportProfile(const QString& path, QSize size);
-    void exportSeries(const QString& path, QSize size);
+    void exportProfile(const QString& path, QSize size, int scale = 1);
+    void exportSeries(const QString& path, QSize size, int scale = 1);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -135,7 +137,9 @@ private:
     void updatePanes();
     void updatePaneButtons();
     void updatePaneReadout(const Pane& pane, QPointF pixel);
-    void exportPane(const Pane& pane, const QString& path, QSize size);
+    void exportPane(const Pane& pane, const QString& path, QSize size, int scale = 1);
+    // The export dialog's size and resolution, or nothing when cancelled.
+    std::optional<ExportSize> askExportSize(const QString& path, QSize onScreen);
     ViewWindow profileWindow() const;
     ViewWindow seriesWindow() const;
 

@@ -9,6 +9,7 @@
 #include <QXmlStreamReader>
 
 #include <cmath>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -185,6 +186,43 @@ private slots:
                 const QRgb want = v == Missing ? kDefaultMissingColor : expected.color(v);
                 QCOMPARE(QColor(png.pixel(at)).name(), QColor(want).name());
             }
+    }
+
+    // A PNG at twice the resolution is the same view with every pixel
+    // doubled: each cell's centre keeps its colour at twice its place. The
+    // dialog offers the size on screen and the resolution for PNG only.
+    void exportSizeAndResolution() {
+        auto w = Open(false);
+        QVERIFY(w);
+        QTemporaryDir dir;
+        const QString one = dir.filePath(QStringLiteral("one.png"));
+        const QString two = dir.filePath(QStringLiteral("two.png"));
+        const QSize size = w->plot()->size();
+        w->exportTo(one, size);
+        w->exportTo(two, size, 2);
+        const QImage a(one), b(two);
+        QCOMPARE(b.size(), size * 2);
+        const auto data = Fixture(false);
+        for (std::int64_t r = 0; r < 4; ++r)
+            for (std::int64_t c = 0; c < 3; ++c) {
+                const DepthSpan d = data->set1.depthOf(c);
+                const QPoint at = PixelOf(*w, 0, data->set1.yearOf(r), (d.top + d.bottom) / 2);
+                QCOMPARE(QColor(b.pixel(at * 2)).name(), QColor(a.pixel(at)).name());
+            }
+
+        ExportSizeDialog png(QSize(640, 480), true);
+        QCOMPARE(png.choice().size, QSize(640, 480));
+        QCOMPARE(png.choice().scale, 1);
+        png.setChoice({QSize(1200, 800), 3});
+        QCOMPARE(png.choice().size, QSize(1200, 800));
+        QCOMPARE(png.choice().scale, 3);
+        QCOMPARE(png.findChild<QLabel*>(QStringLiteral("result"))->text(),
+                 QStringLiteral("A picture of 3600 \u00d7 2400 pixels"));
+        ExportSizeDialog pdf(QSize(800, 600), false);
+        pdf.setChoice({QSize(800, 600), 3});
+        QCOMPARE(pdf.choice().scale, 1);
+        QCOMPARE(pdf.findChild<QLabel*>(QStringLiteral("result"))->text(),
+                 QStringLiteral("A page of 600.0 \u00d7 450.0 points"));
     }
 
     // Shared (the default with two sets): the same value, the same colour
