@@ -259,32 +259,113 @@ std::vector<SeriesLine> SeriesOf(const ExploreDataSet& set, double depth, const 
     return lines;
 }
 
+namespace {
+
+// A column's running statistics. Compensated sums: a mean over 100,000 rows
+// keeps the digits a plain running sum would lose.
+struct ColumnSum {
+    double sum = 0.0, carry = 0.0;
+    std::int64_t count = 0;
+    double min = 0.0, max = 0.0;
+
+    void add(double v) {
+        if (count == 0 || v < min) min = v;
+        if (count == 0 || v > max) max = v;
+        ++count;
+        addToSum(v);
+    }
+    void merge(const ColumnSum& o) {
+        if (o.count == 0) return;
+        if (count == 0 || o.min < min) min = o.min;
+        if (count == 0 || o.max > max) max = o.max;
+        count += o.count;
+        addToSum(o.sum);
+        carry += o.carry;
+    }
+
+private:
+    void addToSum(double v) {
+        const double t = sum + v;
+        carry += std::fabs(sum) >= std::fabs(v) ? (sum - t) + v : (v - t) + sum;
+        sum = t;
+    }
+};
+
+// Adds rows first..end (of columns from `firstCol`, sums.size() of them).
+void AddRows(const ExploreDataSet& set, std::int64_t first, std::int64_t end, std::int64_t firstCol,
+             std::span<ColumnSum> sums) {
+    for (std::int64_t r = first; r < end; ++r) {
+        const std::span<const double> values = set.row(r).subspan(static_cast<std::size_t>(firstCol), sums.size());
+        for (std::size_t k = 0; k < sums.size(); ++k) {
+            const double v = values[k];
+            if (v == Missing || std::isnan(v)) continue;
+            sums[k].add(v);
+        }
+    }
+}
+
+std::vector<WindowStat> StatsOf(const ExploreDataSet& set, const IndexRange& cols, std::span<const ColumnSum> sums) {
+    std::vector<WindowStat> stats(sums.size());
+    for (std::size_t k = 0; k < sums.size(); ++k) {
+        WindowStat& s = stats[k];
+        s.depth = set.depthOf(cols.first + static_cast<std::int64_t>(k));
+        if (sums[k].count == 0) continue;
+        s.count = sums[k].count;
+        s.min = sums[k].min;
+        s.max = sums[k].max;
+        s.mean = (sums[k].sum + sums[k].carry) / static_cast<double>(s.count);
+    }
+    return stats;
+}
+
+}  // namespace
+
 std::vector<WindowStat> WindowStatistics(const ExploreDataSet& set, const ViewWindow& window) {
     const IndexRange rows = RowsIn(set, window.older, window.younger);
     const IndexRange cols = ColsIn(set, window.top, window.bottom);
-    const std::size_t n = static_cast<std::size_t>(cols.count);
-    // Compensated sums: a mean over 100,000 rows keeps the digits a plain
-    // running sum would lose.
-    std::vector<double> sum(n, 0.0), carry(n, 0.0);
-    std::vector<WindowStat> stats(n);
-    for (std::size_t k = 0; k < n; ++k) stats[k].depth = set.depthOf(cols.first + static_cast<std::int64_t>(k));
-    for (std::int64_t r = rows.first; r < rows.first + rows.count; ++r) {
-        const std::span<const double> values = set.row(r).subspan(static_cast<std::size_t>(cols.first), n);
-        for (std::size_t k = 0; k < n; ++k) {
-            const double v = values[k];
-            if (v == Missing || std::isnan(v)) continue;
-            WindowStat& s = stats[k];
-            if (s.count == 0 || v < s.min) s.min = v;
-            if (s.count == 0 || v > s.max) s.max = v;
-            ++s.count;
-            const double t = sum[k] + v;
-            carry[k] += std::fabs(sum[k]) >= std::fabs(v) ? (sum[k] - t) + v : (v - t) + sum[k];
-            sum[k] = t;
-        }
+    std::vector<ColumnSum> sums(static_cast<std::size_t>(cols.count));
+    AddRows(set, rows.first, rows.first + rows.count, cols.first, sums);
+    return StatsOf(set, cols, sums);
+}
+
+struct WindowStatsIndex::Block {
+    std::vector<ColumnSum> sums;  // one per column of the data set
+};
+
+WindowStatsIndex::WindowStatsIndex(const ExploreDataSet& set) : set_(&set) {
+    const std::int64_t blocks = set.rows() / kRowsPerBlock;
+    blocks_.resize(static_cast<std::size_t>(blocks));
+    for (std::int64_t b = 0; b < blocks; ++b) {
+        Block& block = blocks_[static_cast<std::size_t>(b)];
+        block.sums.resize(static_cast<std::size_t>(set.cols()));
+        AddRows(set, b * kRowsPerBlock, (b + 1) * kRowsPerBlock, 0, block.sums);
     }
-    for (std::size_t k = 0; k < n; ++k)
-        if (stats[k].count > 0) stats[k].mean = (sum[k] + carry[k]) / static_cast<double>(stats[k].count);
-    return stats;
+}
+
+WindowStatsIndex::~WindowStatsIndex() = default;
+WindowStatsIndex::WindowStatsIndex(WindowStatsIndex&&) noexcept = default;
+WindowStatsIndex& WindowStatsIndex::operator=(WindowStatsIndex&&) noexcept = default;
+
+std::vector<WindowStat> WindowStatsIndex::statistics(const ViewWindow& window) const {
+    const ExploreDataSet& set = *set_;
+    const IndexRange rows = RowsIn(set, window.older, window.younger);
+    const IndexRange cols = ColsIn(set, window.top, window.bottom);
+    std::vector<ColumnSum> sums(static_cast<std::size_t>(cols.count));
+    const std::int64_t end = rows.first + rows.count;
+    // Whole blocks from the index, the rows before and after them one by one.
+    const std::int64_t firstBlock = (rows.first + kRowsPerBlock - 1) / kRowsPerBlock;
+    const std::int64_t endBlock = std::min<std::int64_t>(end / kRowsPerBlock, static_cast<std::int64_t>(blocks_.size()));
+    if (firstBlock >= endBlock) {
+        AddRows(set, rows.first, end, cols.first, sums);
+        return StatsOf(set, cols, sums);
+    }
+    AddRows(set, rows.first, firstBlock * kRowsPerBlock, cols.first, sums);
+    for (std::int64_t b = firstBlock; b < endBlock; ++b) {
+        const std::vector<ColumnSum>& block = blocks_[static_cast<std::size_t>(b)].sums;
+        for (std::size_t k = 0; k < sums.size(); ++k) sums[k].merge(block[static_cast<std::size_t>(cols.first) + k]);
+    }
+    AddRows(set, endBlock * kRowsPerBlock, end, cols.first, sums);
+    return StatsOf(set, cols, sums);
 }
 
 std::optional<ValueRange> DifferenceExtent(const ExploreData& data) {

@@ -91,6 +91,29 @@ struct WindowStat {
 };
 std::vector<WindowStat> WindowStatistics(const ExploreDataSet& set, const ViewWindow& window);
 
+// The same statistics for a view that asks again at every zoom and pan step:
+// the sums of each block of rows are kept from one pass over the data set, so
+// a window costs its whole blocks and at most two part-blocks of rows.
+// Counts, minima and maxima are those of WindowStatistics exactly; a mean may
+// differ from it in its last digit, the sums being added in another order.
+// The data set must outlive the index.
+class WindowStatsIndex {
+public:
+    static constexpr std::int64_t kRowsPerBlock = 1024;
+
+    explicit WindowStatsIndex(const ExploreDataSet& set);
+    ~WindowStatsIndex();
+    WindowStatsIndex(WindowStatsIndex&&) noexcept;
+    WindowStatsIndex& operator=(WindowStatsIndex&&) noexcept;
+
+    std::vector<WindowStat> statistics(const ViewWindow& window) const;
+
+private:
+    struct Block;
+    const ExploreDataSet* set_;
+    std::vector<Block> blocks_;
+};
+
 // The range of the difference map "2 - 1" over the whole data: smallest and
 // largest difference (nothing when no cell has both values).
 std::optional<ValueRange> DifferenceExtent(const ExploreData& data);

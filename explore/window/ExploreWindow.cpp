@@ -10,10 +10,10 @@
 
 #include <QCheckBox>
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -27,6 +27,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <thread>
 
 namespace pelorin {
 
@@ -560,6 +562,30 @@ ViewWindow ExploreWindow::seriesWindow() const {
     return w;
 }
 
+const WindowStatsIndex& ExploreWindow::statsIndexOf(int set) {
+    if (statsIndex_.empty()) {
+        // One pass over each data set, the two on two threads.
+        std::optional<WindowStatsIndex> second;
+        std::exception_ptr failed;
+        std::thread other;
+        if (data_->set2) {
+            other = std::thread([&] {
+                try {
+                    second.emplace(*data_->set2);
+                } catch (...) {
+                    failed = std::current_exception();
+                }
+            });
+        }
+        WindowStatsIndex first(data_->set1);
+        if (other.joinable()) other.join();
+        if (failed) std::rethrow_exception(failed);
+        statsIndex_.push_back(std::move(first));
+        if (second) statsIndex_.push_back(std::move(*second));
+    }
+    return statsIndex_[static_cast<std::size_t>(set - 1)];
+}
+
 void ExploreWindow::updatePanes() {
     if (!profile_.lines || views_.empty()) return;
     const ViewWindow& shown = views_.front();
@@ -594,7 +620,7 @@ void ExploreWindow::updatePanes() {
             ViewWindow w = views_[s - 1];
             w.older = shown.older;
             w.younger = shown.younger;
-            const std::vector<WindowStat> stats = WindowStatistics(setOf(s), w);
+            const std::vector<WindowStat> stats = statsIndexOf(s).statistics(w);
             PlotBand band = EnvelopeOf(stats);
             band.name = label(s, QStringLiteral("min\u2013max of the window"));
             band.colour = LineColour(s, -1);

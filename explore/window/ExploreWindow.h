@@ -140,6 +140,7 @@ private:
     void exportPane(const Pane& pane, const QString& path, QSize size, int scale = 1);
     // The export dialog's size and resolution, or nothing when cancelled.
     std::optional<ExportSize> askExportSize(const QString& path, QSize onScreen);
+    const WindowStatsIndex& statsIndexOf(int set);
     ViewWindow profileWindow() const;
     ViewWindow seriesWindow() const;
 
@@ -172,6 +173,8 @@ private:
     QRubberBand* band_ = nullptr;
 
     std::shared_ptr<const ExploreData> data_;
+    // The window statistics' block sums of each data set, made when first asked.
+    std::vector<WindowStatsIndex> statsIndex_;
     std::optional<std::pair<double, double>> point_;
     std::vector<ClimateRecord> climate_;
     Pane profile_, series_;

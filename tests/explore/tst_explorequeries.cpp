@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +59,7 @@ private slots:
     void perSetLines();
     void windowStatistics_data();
     void windowStatistics();
+    void statisticsIndexAgrees();
     void differenceExtent();
     void shortestNumbers_data();
     void shortestNumbers();
@@ -215,6 +218,47 @@ void TestExploreQueries::windowStatistics() {
         got << QString("%1 %2 %3 %4").arg(s.count).arg(t(s.mean), t(s.min), t(s.max));
     }
     QCOMPARE(got.join("; "), stats);
+}
+
+// The block index gives the direct statistics for windows that start and end
+// inside blocks, on block edges, within one block and over all rows, with
+// missing cells in runs and values of mixed sizes.
+void TestExploreQueries::statisticsIndexAgrees() {
+    const std::int64_t rows = 5 * WindowStatsIndex::kRowsPerBlock + 37, cols = 7;
+    std::vector<double> years(static_cast<std::size_t>(rows)), values;
+    for (std::int64_t r = 0; r < rows; ++r) years[static_cast<std::size_t>(r)] = static_cast<double>(rows - r);
+    std::vector<DepthSpan> spans;
+    for (std::int64_t c = 0; c < cols; ++c) spans.push_back({c * 10.0, c * 10.0 + 10});
+    std::uint64_t x = 88172645463325252ull;  // xorshift: the same data every run
+    for (std::int64_t r = 0; r < rows; ++r)
+        for (std::int64_t c = 0; c < cols; ++c) {
+            x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+            const bool missing = c == 3 ? r < 2000 : x % 11 == 0;
+            values.push_back(missing ? Missing : static_cast<double>(x % 100000) / 7.0 * (c == 5 ? 1e12 : 1.0));
+        }
+    const ExploreDataSet set("s", "u", years, spans, values);
+    const WindowStatsIndex index(set);
+    const double top = static_cast<double>(rows) + 0.5;
+    const std::int64_t b = WindowStatsIndex::kRowsPerBlock;
+    const std::pair<std::int64_t, std::int64_t> windows[] = {
+        {0, rows}, {0, b}, {b, 3 * b}, {5, 17}, {100, 4 * b + 3}, {b - 1, b + 1}, {rows - 40, rows}, {2 * b + 9, 5 * b + 30}};
+    for (const auto& [first, end] : windows) {
+        const ViewWindow w{top - static_cast<double>(first), top - static_cast<double>(end), 5, 65};
+        const auto direct = WindowStatistics(set, w);
+        const auto kept = index.statistics(w);
+        QCOMPARE(kept.size(), direct.size());
+        for (std::size_t k = 0; k < direct.size(); ++k) {
+            const QByteArray where = QByteArray::number(first) + ".." + QByteArray::number(end) + " column " +
+                                     QByteArray::number(static_cast<qulonglong>(k));
+            QVERIFY2(kept[k].depth == direct[k].depth, where);
+            QVERIFY2(kept[k].count == direct[k].count, where);
+            QVERIFY2(kept[k].min == direct[k].min && kept[k].max == direct[k].max, where);
+            QVERIFY2(std::fabs(kept[k].mean - direct[k].mean) <= 4 * std::numeric_limits<double>::epsilon() *
+                                                                     std::fabs(direct[k].mean),
+                     where + ": " + QByteArray::number(kept[k].mean, 'g', 17) + " against " +
+                         QByteArray::number(direct[k].mean, 'g', 17));
+        }
+    }
 }
 
 void TestExploreQueries::differenceExtent() {
