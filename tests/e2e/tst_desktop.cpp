@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -569,34 +570,38 @@ private slots:
         const QImage empty = Crop(shot(), big);
         STEP(clickUntil("Show Kiv graphs", [&] { return Crop(shot(), big) != empty; }, "no graph"));
 
-        // "Explore…" is the menu's last entry: Up selects it.
+        // "Explore…" is the menu's last entry: Up selects it, once the menu
+        // is on screen (below and right of the pointer) and has the keyboard.
         WId explore = 0;
         for (int attempt = 0; attempt < 5 && !explore; ++attempt) {
             STEP(xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
-                      QString::number(window_), QString::number(big.center().x()), QString::number(big.center().y()),
-                      QStringLiteral("click"), QStringLiteral("3")}));
-            QTest::qWait(300);  // the menu takes the keyboard once it is mapped
+                      QString::number(window_), QString::number(big.center().x()), QString::number(big.center().y())}));
+            const QRect menu(QCursor::pos() + QPoint(4, 4), QSize(60, 30));
+            const auto screen = [&] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(menu); };
+            const QImage without = screen();
+            STEP(xdo({QStringLiteral("click"), QStringLiteral("3")}));
+            if (!WaitUntil([&] { return screen() != without; }, 5000)) continue;
             STEP(xdo({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")}));
             WaitUntil([&] { return (explore = findExplore()) != 0; }, 5000);
         }
         QVERIFY2(explore, "\"Explore…\" did not open the Explore window");
         WaitUntil([&] { return Grab(explore).width() > 900; });
-        const QImage before = Grab(explore);
+        const QSize size = Grab(explore).size();
         // Inside the map, which takes the upper left of the window beside
         // the profile pane and above the series pane.
-        const QPoint at(before.width() * 3 / 10, before.height() * 3 / 10);
+        const QPoint at(size.width() * 3 / 10, size.height() * 3 / 10);
 
         QString first;
         STEP(first = readoutAt(explore, at));
         STEP(expectValueOf(first));
 
         // Wheel up zooms in about the pointer: the picture changes and the
-        // cell under the pointer is read as exactly as before.
-        for (int step = 0; step < 3; ++step)
-            STEP(xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
-                      QString::number(explore), QString::number(at.x()), QString::number(at.y()),
-                      QStringLiteral("click"), QStringLiteral("4")}));
-        QVERIFY2(WaitUntil([&] { return Grab(explore) != before; }), "the wheel did not zoom");
+        // cell under the pointer is read as exactly as before. The pointer is
+        // still in place (a move to where it is would wait for a motion that
+        // never comes).
+        const QImage unzoomed = Grab(explore);
+        STEP(xdo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"), QStringLiteral("4")}));
+        QVERIFY2(WaitUntil([&] { return Grab(explore) != unzoomed; }), "the wheel did not zoom");
         QString zoomed;
         STEP(zoomed = readoutAt(explore, at + QPoint(7, 5)));
         STEP(expectValueOf(zoomed));
@@ -605,8 +610,8 @@ private slots:
         // cells of that year at the depths under the pointer.
         const QString year = zoomed.section(u' ', 0, 0);
         QString upper, lower;
-        STEP(upper = readoutAt(explore, QPoint(before.width() * 8 / 10, before.height() * 3 / 10)));
-        STEP(lower = readoutAt(explore, QPoint(before.width() * 8 / 10, before.height() * 6 / 10)));
+        STEP(upper = readoutAt(explore, QPoint(size.width() * 8 / 10, size.height() * 3 / 10)));
+        STEP(lower = readoutAt(explore, QPoint(size.width() * 8 / 10, size.height() * 6 / 10)));
         qInfo("map: %s; profile pane: %s | %s", qPrintable(zoomed), qPrintable(upper), qPrintable(lower));
         for (const QString& pane : {upper, lower}) {
             QCOMPARE(pane.section(u' ', 0, 0), year);
