@@ -113,7 +113,7 @@ std::string TakePlot(const QString& value, RenderOptions& o) {
         kind = ExplorePlotKind::Series;
     else
         return "--plot expects map, difference, profile or series, got " + Quoted(value);
-    if (std::find(o.plots.begin(), o.plots.end(), kind) == o.plots.end()) o.plots.push_back(kind);
+    if (!HasPlot(o, kind)) o.plots.push_back(kind);
     return {};
 }
 
@@ -154,11 +154,11 @@ std::string CheckDataQueryCombinations(const RenderOptions& o) {
     if (!o.plots.empty() && o.figurePage) return "--figure draws the pictures; --plot draws none";
     if (!o.plots.empty() && o.format == ImageFormat::Bmp && !o.figureFormat)
         return "--plot writes pdf, svg or png: give --format";
-    if (std::find(o.plots.begin(), o.plots.end(), ExplorePlotKind::Difference) != o.plots.end() && o.data2.empty())
+    if (HasPlot(o, ExplorePlotKind::Difference) && o.data2.empty())
         return "--plot difference needs two data files";
-    if (std::find(o.plots.begin(), o.plots.end(), ExplorePlotKind::Profile) != o.plots.end() && o.profileYears.empty())
+    if (HasPlot(o, ExplorePlotKind::Profile) && o.profileYears.empty())
         return "--plot profile needs --profile YEAR: the year of the profile drawn";
-    if (std::find(o.plots.begin(), o.plots.end(), ExplorePlotKind::Series) != o.plots.end() && o.seriesDepths.empty())
+    if (HasPlot(o, ExplorePlotKind::Series) && o.seriesDepths.empty())
         return "--plot series needs --series DEPTH: the depth of the series drawn";
     if (queries && !o.probes.empty()) return "--probe reads the drawn pictures; data queries draw none";
     if (queries && o.figurePage) return "--figure draws the pictures; data queries draw none";
@@ -171,6 +171,10 @@ std::string CheckDataQueryCombinations(const RenderOptions& o) {
         return "--log needs a range above 0, got --range " + Shortest(o.valueRange->first) + ":" +
                Shortest(o.valueRange->second);
     return {};
+}
+
+bool HasPlot(const RenderOptions& o, ExplorePlotKind kind) {
+    return std::find(o.plots.begin(), o.plots.end(), kind) != o.plots.end();
 }
 
 ViewWindow NarrowedByOptions(const RenderOptions& o, ViewWindow w) {

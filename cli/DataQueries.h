@@ -33,6 +33,9 @@ std::string CheckDataQueryCombinations(const RenderOptions& o);
 
 bool HasDataQueries(const RenderOptions& o);
 
+// Whether --plot asks for this figure.
+bool HasPlot(const RenderOptions& o, ExplorePlotKind kind);
+
 // `w` narrowed by --time-window and --depth-window, where they are given.
 ViewWindow NarrowedByOptions(const RenderOptions& o, ViewWindow w);
 

@@ -93,7 +93,8 @@ ExploreFigure::ExploreFigure(const RenderOptions& o, std::shared_ptr<const Explo
 
 void ExploreFigure::drawLines(const RenderOptions& o, ExplorePlotKind kind, const std::vector<ClimateRecord>& climate) {
     const bool profile = kind == ExplorePlotKind::Profile;
-    lines_ = std::make_unique<LinePlot>(*plot_, profile ? LineKind::Profile : LineKind::Series);
+    const LineKind lineKind = profile ? LineKind::Profile : LineKind::Series;
+    lines_ = std::make_unique<LinePlot>(*plot_, lineKind);
     lines_->setUnits(QString::fromStdString(data_->set1.units()));
     std::vector<const ExploreDataSet*> sets{&data_->set1};
     if (data_->set2) sets.push_back(&*data_->set2);
@@ -103,36 +104,16 @@ void ExploreFigure::drawLines(const RenderOptions& o, ExplorePlotKind kind, cons
     // others in those of its pins.
     const std::vector<double>& where = profile ? o.profileYears : o.seriesDepths;
     std::vector<PlotLine> lines;
-    for (std::size_t i = 0; i < where.size(); ++i) {
-        for (std::size_t s = 0; s < sets.size(); ++s) {
-            PlotLine line = profile ? ProfileLineOf(*sets[s], where[i], windows[s])
-                                    : SeriesLineOf(*sets[s], where[i], windows[s]);
-            const QString at = profile ? YearText(where[i]) : DepthText(where[i]);
-            line.name = sets.size() > 1 ? QString::number(s + 1) + QStringLiteral(": ") + at : at;
-            const int slot = static_cast<int>(i) - 1;
-            line.colour = LineColour(static_cast<int>(s + 1), slot);
-            line.heavy = slot < 0;
-            line.dashed = slot >= 0 && s == 1;
+    for (std::size_t i = 0; i < where.size(); ++i)
+        for (PlotLine& line : PlaceLines(lineKind, sets, windows, where[i], static_cast<int>(i) - 1))
             lines.push_back(std::move(line));
-        }
-    }
     lines_->setLines(std::move(lines));
+    const auto [from, to] = SpanOf(lineKind, windows);
+    lines_->setSpan(from, to);
     if (profile) {
-        double top = windows.front().top, bottom = windows.front().bottom;
-        for (const ViewWindow& w : windows) {
-            top = std::min(top, w.top);
-            bottom = std::max(bottom, w.bottom);
-        }
-        lines_->setSpan(top, bottom);
         lines_->setTitle(where.size() == 1 ? ProfileTitle(where.front(), climate) : QStringLiteral("Depth profiles"));
         size_ = QSize(600, 800);
     } else {
-        double older = windows.front().older, younger = windows.front().younger;
-        for (const ViewWindow& w : windows) {
-            older = std::max(older, w.older);
-            younger = std::min(younger, w.younger);
-        }
-        lines_->setSpan(older, younger);
         lines_->setTitle(where.size() == 1 ? SeriesTitle(where.front()) : QStringLiteral("Time series"));
         size_ = QSize(1000, 500);
     }

@@ -18,7 +18,6 @@
 #include <QCommandLineParser>
 #include <QString>
 
-#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -343,9 +342,8 @@ int RunDataQueries(const RenderOptions& o, ProgramState& state, MainView& view, 
     for (ExplorePlotKind kind : o.plots) plotPaths.push_back(ExplorePlotPath(o, Prefix(o, state), kind));
     RefuseOutputsOverInputs(plotPaths, InputFiles(o, state));
     if (!plotPaths.empty()) PrepareOutDir(o.outDir);
-    const bool profiles = std::find(o.plots.begin(), o.plots.end(), ExplorePlotKind::Profile) != o.plots.end();
     const std::vector<ClimateRecord> climate =
-        profiles ? ReadClimateRecords(state.ClimFileName) : std::vector<ClimateRecord>{};
+        HasPlot(o, ExplorePlotKind::Profile) ? ReadClimateRecords(state.ClimFileName) : std::vector<ClimateRecord>{};
     for (std::size_t i = 0; i < o.plots.size(); ++i)
         ExploreFigure(o, data, o.plots[i], climate).write(plotPaths[i], ExplorePlotFormat(o));
     out << tables;

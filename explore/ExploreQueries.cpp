@@ -99,29 +99,36 @@ void FillRows(const std::vector<std::int64_t>& xCells, const std::vector<std::in
     }
 }
 
-// From this many pixels on an image is filled by two threads, the lower half
-// by the second: a zoom or pan step of a screen-sized view then takes half
-// the time on a machine of two cores.
-constexpr std::size_t kPixelsForTwoThreads = 64 * 1024;
+// From this much work on (pixels of an image, cells of the data) it is split
+// between two threads: a zoom or pan step of a screen-sized view then takes
+// half the time on a machine of two cores.
+constexpr std::size_t kWorkForTwoThreads = 64 * 1024;
+
+// Calls work(0, n) alone, or, for `size` of kWorkForTwoThreads and more on a
+// machine of two cores or more, work(n / 2, n) on a second thread beside
+// work(0, n / 2) on this one (only the first half starts at 0).
+template <typename Work>
+void InTwoHalves(std::size_t n, std::size_t size, Work work) {
+    std::optional<std::thread> second;
+    if (n >= 2 && size >= kWorkForTwoThreads && std::thread::hardware_concurrency() > 1) {
+        try {
+            second.emplace([&] { work(n / 2, n); });
+        } catch (const std::system_error&) {
+            // No thread to be had: this one does it all.
+        }
+    }
+    work(std::size_t{0}, second ? n / 2 : n);
+    if (second) second->join();
+}
 
 template <typename ColourAt>
 void Fill(const std::vector<std::int64_t>& xCells, const std::vector<std::int64_t>& yCells, int width,
           std::span<Argb> out, Argb outside, ColourAt colourAt) {
     const std::size_t w = static_cast<std::size_t>(width);
     const std::size_t h = yCells.size();
-    if (w * h >= kPixelsForTwoThreads && std::thread::hardware_concurrency() > 1) {
-        const std::size_t mid = h / 2;
-        std::optional<std::thread> lower;
-        try {
-            lower.emplace([&] { FillRows(xCells, yCells, w, mid, h, out.data(), outside, colourAt); });
-        } catch (const std::system_error&) {
-            // No thread to be had: this one fills it all.
-        }
-        FillRows(xCells, yCells, w, 0, lower ? mid : h, out.data(), outside, colourAt);
-        if (lower) lower->join();
-        return;
-    }
-    FillRows(xCells, yCells, w, 0, h, out.data(), outside, colourAt);
+    InTwoHalves(h, w * h, [&](std::size_t y0, std::size_t y1) {
+        FillRows(xCells, yCells, w, y0, y1, out.data(), outside, colourAt);
+    });
 }
 
 bool ImageFits(int width, int height, std::span<Argb> out) {
@@ -392,23 +399,15 @@ std::optional<ValueRange> DifferenceExtent(const ExploreData& data) {
         }
         return range;
     };
-    // Two halves of the rows on two threads where the data is large.
-    const std::int64_t rows = set.rows();
-    const std::int64_t mid = rows / 2;
-    std::optional<ValueRange> lower;
-    std::optional<std::thread> second;
-    if (static_cast<std::size_t>(rows * set.cols()) >= kPixelsForTwoThreads && std::thread::hardware_concurrency() > 1) {
-        try {
-            second.emplace([&] { lower = extentOf(mid, rows); });
-        } catch (const std::system_error&) {
-        }
-    }
-    std::optional<ValueRange> range = extentOf(0, second ? mid : rows);
-    if (second) {
-        second->join();
-        if (lower && !range) range = lower;
-        else if (lower) range = ValueRange{std::min(range->min, lower->min), std::max(range->max, lower->max)};
-    }
+    // Two halves of the rows, each its own range, on two threads where the data is large.
+    std::optional<ValueRange> halves[2];
+    const std::size_t rows = static_cast<std::size_t>(set.rows());
+    InTwoHalves(rows, rows * static_cast<std::size_t>(set.cols()), [&](std::size_t first, std::size_t end) {
+        halves[first == 0 ? 0 : 1] = extentOf(static_cast<std::int64_t>(first), static_cast<std::int64_t>(end));
+    });
+    std::optional<ValueRange> range = halves[0] ? halves[0] : halves[1];
+    if (halves[0] && halves[1])
+        range = ValueRange{std::min(halves[0]->min, halves[1]->min), std::max(halves[0]->max, halves[1]->max)};
     return range;
 }
 

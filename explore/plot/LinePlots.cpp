@@ -74,6 +74,41 @@ PlotLine SeriesLineOf(const ExploreDataSet& set, double depth, const ViewWindow&
     return line;
 }
 
+QString SetLabel(int set, int sets, const QString& place) {
+    return sets > 1 ? QString::number(set) + QStringLiteral(": ") + place : place;
+}
+
+std::vector<PlotLine> PlaceLines(LineKind kind, std::span<const ExploreDataSet* const> sets,
+                                 std::span<const ViewWindow> windows, double where, int slot) {
+    const bool profile = kind == LineKind::Profile;
+    const QString place = profile ? YearText(where) : DepthText(where);
+    const int count = static_cast<int>(sets.size());
+    std::vector<PlotLine> lines;
+    for (int s = 1; s <= count; ++s) {
+        const ExploreDataSet& set = *sets[static_cast<std::size_t>(s - 1)];
+        const ViewWindow& window = windows[static_cast<std::size_t>(s - 1)];
+        PlotLine line = profile ? ProfileLineOf(set, where, window) : SeriesLineOf(set, where, window);
+        line.name = SetLabel(s, count, place);
+        line.colour = LineColour(s, slot);
+        line.heavy = slot < 0;
+        line.dashed = slot >= 0 && s == 2;
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+std::pair<double, double> SpanOf(LineKind kind, std::span<const ViewWindow> windows) {
+    const ViewWindow& first = windows.front();
+    if (kind == LineKind::Profile) {
+        std::pair<double, double> span{first.top, first.bottom};
+        for (const ViewWindow& w : windows) span = {std::min(span.first, w.top), std::max(span.second, w.bottom)};
+        return span;
+    }
+    std::pair<double, double> span{first.older, first.younger};
+    for (const ViewWindow& w : windows) span = {std::max(span.first, w.older), std::min(span.second, w.younger)};
+    return span;
+}
+
 PlotLine MeanLineOf(std::span<const WindowStat> stats) {
     PlotLine line;
     for (const WindowStat& s : stats) {

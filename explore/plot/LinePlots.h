@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 class QCustomPlot;
@@ -55,6 +56,18 @@ QRgb LineColour(int set, int slot);
 // `depth` through the time window. Empty outside the data.
 PlotLine ProfileLineOf(const ExploreDataSet& set, double year, const ViewWindow& window);
 PlotLine SeriesLineOf(const ExploreDataSet& set, double depth, const ViewWindow& window);
+// A line's name: the place, with the data set's number before it when the
+// view shows two ("2: 12000 BP").
+QString SetLabel(int set, int sets, const QString& place);
+// Every data set's line at one place, as the Explore view styles it: the
+// profiles at year `where` or the series at depth `where`, data set i
+// through windows[i]; slot -1 is the point's (heavy), 0 .. a pin's (data
+// set 2 dashed), coloured by LineColour.
+std::vector<PlotLine> PlaceLines(LineKind kind, std::span<const ExploreDataSet* const> sets,
+                                 std::span<const ViewWindow> windows, double where, int slot);
+// The span of the depth (profile) or time (series) axis that covers every
+// window: as setSpan takes it.
+std::pair<double, double> SpanOf(LineKind kind, std::span<const ViewWindow> windows);
 // The window statistics as a mean line and a min-max band; a depth without
 // a value is a gap.
 PlotLine MeanLineOf(std::span<const WindowStat> stats);

@@ -426,21 +426,20 @@ int ExploreWindow::mapAt(QPointF pixel) const {
 
 QString ExploreWindow::statusText() const { return status_->text(); }
 
+QString ExploreWindow::readoutAt(double year, double depth) const {
+    const std::string text = setCount_ == 1
+                                 ? ReadoutText(sources_[0]->cellAt(year, depth))
+                                 : ReadoutText(sources_[0]->cellAt(year, depth), sources_[1]->cellAt(year, depth));
+    return QString::fromStdString(text);
+}
+
 void ExploreWindow::updateReadout(QPointF pixel) {
     const int m = mapAt(pixel);
     if (m < 0) {
         status_->clear();
         return;
     }
-    const double year = maps_[m]->yearAt(pixel.x());
-    const double depth = maps_[m]->depthAt(pixel.y());
-    std::string text;
-    if (setCount_ == 1) {
-        text = ReadoutText(sources_[0]->cellAt(year, depth));
-    } else {
-        text = ReadoutText(sources_[0]->cellAt(year, depth), sources_[1]->cellAt(year, depth));
-    }
-    status_->setText(QString::fromStdString(text));
+    status_->setText(readoutAt(maps_[m]->yearAt(pixel.x()), maps_[m]->depthAt(pixel.y())));
     lastReadout_ = status_;
 }
 
@@ -509,7 +508,7 @@ void ExploreWindow::plotRelease(QMouseEvent* event) {
         panning_ = false;
     } else if (was == Drag::Rect) {
         band_->hide();
-        if ((at - dragStart_).manhattanLength() >= 4) {
+        if ((at - dragStart_).manhattanLength() >= kClickSlack) {
             const MapPlot& m = *maps_[dragMap_];
             Views v = views_;
             v[dragMap_] = ZoomToRect(limits_[dragMap_], m.yearAt(dragStart_.x()), m.depthAt(dragStart_.y()),
@@ -589,32 +588,20 @@ const WindowStatsIndex& ExploreWindow::statsIndexOf(int set) {
 void ExploreWindow::updatePanes() {
     if (!profile_.lines || views_.empty()) return;
     const ViewWindow& shown = views_.front();
-    const auto setOf = [this](int s) -> const ExploreDataSet& { return s == 1 ? data_->set1 : *data_->set2; };
-    const auto label = [this](int s, const QString& where) {
-        return setCount_ > 1 ? QString::number(s) + QStringLiteral(": ") + where : where;
+    std::vector<const ExploreDataSet*> sets{&data_->set1};
+    if (setCount_ > 1) sets.push_back(&*data_->set2);
+    const auto append = [](std::vector<PlotLine>& to, std::vector<PlotLine> from) {
+        for (PlotLine& line : from) to.push_back(std::move(line));
     };
 
     // The profile: each set through its own map's depth window, the axis
     // over all of them.
+    const std::span<const ViewWindow> depthWindows(views_.data(), sets.size());
     std::vector<PlotLine> lines;
     std::vector<PlotBand> bands;
-    double top = shown.top, bottom = shown.bottom;
-    for (int s = 1; s <= setCount_; ++s) {
-        top = std::min(top, views_[s - 1].top);
-        bottom = std::max(bottom, views_[s - 1].bottom);
-    }
-    auto addProfile = [&](double year, int slot) {
-        for (int s = 1; s <= setCount_; ++s) {
-            PlotLine line = ProfileLineOf(setOf(s), year, views_[s - 1]);
-            line.name = label(s, YearText(year));
-            line.colour = LineColour(s, slot);
-            line.heavy = slot < 0;
-            line.dashed = slot >= 0 && s == 2;
-            lines.push_back(std::move(line));
-        }
-    };
-    for (std::size_t i = 0; i < profile_.pins.size(); ++i) addProfile(profile_.pins[i], static_cast<int>(i));
-    if (point_) addProfile(point_->first, -1);
+    for (std::size_t i = 0; i < profile_.pins.size(); ++i)
+        append(lines, PlaceLines(LineKind::Profile, sets, depthWindows, profile_.pins[i], static_cast<int>(i)));
+    if (point_) append(lines, PlaceLines(LineKind::Profile, sets, depthWindows, point_->first, -1));
     if (statistics_->isChecked()) {
         for (int s = 1; s <= setCount_; ++s) {
             ViewWindow w = views_[s - 1];
@@ -622,34 +609,27 @@ void ExploreWindow::updatePanes() {
             w.younger = shown.younger;
             const std::vector<WindowStat> stats = statsIndexOf(s).statistics(w);
             PlotBand band = EnvelopeOf(stats);
-            band.name = label(s, QStringLiteral("min\u2013max of the window"));
+            band.name = SetLabel(s, setCount_, QStringLiteral("min\u2013max of the window"));
             band.colour = LineColour(s, -1);
             bands.push_back(std::move(band));
             PlotLine mean = MeanLineOf(stats);
-            mean.name = label(s, QStringLiteral("mean of the window"));
+            mean.name = SetLabel(s, setCount_, QStringLiteral("mean of the window"));
             mean.colour = LineColour(s, -1);
             mean.dashed = true;
             lines.push_back(std::move(mean));
         }
     }
     profile_.lines->setLines(std::move(lines), std::move(bands));
+    const auto [top, bottom] = SpanOf(LineKind::Profile, depthWindows);
     profile_.lines->setSpan(top, bottom);
     profile_.lines->setTitle(point_ ? ProfileTitle(point_->first, climate_) : QStringLiteral("Depth profile"));
 
     // The series through the shown time window.
+    const std::vector<ViewWindow> timeWindows(sets.size(), shown);
     lines.clear();
-    auto addSeries = [&](double depth, int slot) {
-        for (int s = 1; s <= setCount_; ++s) {
-            PlotLine line = SeriesLineOf(setOf(s), depth, shown);
-            line.name = label(s, DepthText(depth));
-            line.colour = LineColour(s, slot);
-            line.heavy = slot < 0;
-            line.dashed = slot >= 0 && s == 2;
-            lines.push_back(std::move(line));
-        }
-    };
-    for (std::size_t i = 0; i < series_.pins.size(); ++i) addSeries(series_.pins[i], static_cast<int>(i));
-    if (point_) addSeries(point_->second, -1);
+    for (std::size_t i = 0; i < series_.pins.size(); ++i)
+        append(lines, PlaceLines(LineKind::Series, sets, timeWindows, series_.pins[i], static_cast<int>(i)));
+    if (point_) append(lines, PlaceLines(LineKind::Series, sets, timeWindows, point_->second, -1));
     series_.lines->setLines(std::move(lines));
     series_.lines->setSpan(shown.older, shown.younger);
     series_.lines->setTitle(point_ ? SeriesTitle(point_->second) : QStringLiteral("Time series"));
@@ -678,12 +658,7 @@ void ExploreWindow::updatePaneReadout(const Pane& pane, QPointF pixel) {
         return;
     }
     const bool profile = &pane == &profile_;
-    const double year = profile ? point_->first : *at;
-    const double depth = profile ? *at : point_->second;
-    const std::string text = setCount_ == 1
-                                 ? ReadoutText(sources_[0]->cellAt(year, depth))
-                                 : ReadoutText(sources_[0]->cellAt(year, depth), sources_[1]->cellAt(year, depth));
-    pane.readout->setText(QString::fromStdString(text));
+    pane.readout->setText(profile ? readoutAt(point_->first, *at) : readoutAt(*at, point_->second));
     lastReadout_ = pane.readout;
 }
 

@@ -122,6 +122,8 @@ private:
     void applyColours();
     void refill();
     void setViews(Views views, bool remember);
+    // The read-out of the cell of each data set at a year and depth.
+    QString readoutAt(double year, double depth) const;
     void updateReadout(QPointF pixel);
 
     struct Pane {
