@@ -25,12 +25,6 @@ std::optional<NumberPair> Pair(const QString& text, QChar separator) {
     return NumberPair{*a, *b};
 }
 
-std::string Shortest(double v) {
-    std::string s;
-    AppendShortest(s, v);
-    return s;
-}
-
 std::string ColormapNames() {
     std::string names;
     for (std::string_view n : ContinuousColorMapNames()) {
@@ -168,8 +162,8 @@ std::string CheckDataQueryCombinations(const RenderOptions& o) {
     if (o.logScale && map == ColorMapKind::Diverging)
         return "--log cannot be combined with --colormap diverging, whose colours are placed about its centre";
     if (o.logScale && o.valueRange && !(o.valueRange->first > 0))
-        return "--log needs a range above 0, got --range " + Shortest(o.valueRange->first) + ":" +
-               Shortest(o.valueRange->second);
+        return "--log needs a range above 0, got --range " + ShortestText(o.valueRange->first) + ":" +
+               ShortestText(o.valueRange->second);
     return {};
 }
 

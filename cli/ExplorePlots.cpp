@@ -1,6 +1,8 @@
 #include "cli/ExplorePlots.h"
 
 #include "cli/DataQueries.h"
+#include "core/PelorinError.h"
+#include "explore/ColorRanges.h"
 #include "explore/plot/MapSource.h"
 #include "figure/Figure.h"
 
@@ -21,6 +23,17 @@ std::string ExplorePlotPath(const RenderOptions& o, const std::string& prefix, E
     const std::string name = prefix + what + extension;
     if (o.outDir.empty()) return name;
     return o.outDir.back() == '/' ? o.outDir + name : o.outDir + "/" + name;
+}
+
+ColorSettings ColorSettingsOf(const RenderOptions& o) {
+    ColorSettings s;
+    s.kind = o.colormap.value_or(ColorMapKind::Viridis);
+    s.log = o.logScale;
+    s.shared = o.sharedRange;
+    s.robust = o.robustRange;
+    if (o.valueRange) s.range = ValueRange{o.valueRange->first, o.valueRange->second};
+    s.center = o.center.value_or(0.0);
+    return s;
 }
 
 PlotFormat ExplorePlotFormat(const RenderOptions& o) {
@@ -44,46 +57,42 @@ ExploreFigure::ExploreFigure(const RenderOptions& o, std::shared_ptr<const Explo
         sources_.push_back(DifferenceMapSource(data_));
     }
 
-    // The colours as the window sets them, from the options.
-    const ColorMapKind mapKind = o.colormap.value_or(ColorMapKind::Viridis);
-    const bool log = o.logScale && mapKind != ColorMapKind::Diverging;
-    std::vector<ValueRange> ranges;
-    for (int i = 0; i < sets; ++i) {
-        const auto r = sources_[i]->valueRange(log);
-        ranges.push_back(o.valueRange ? ValueRange{o.valueRange->first, o.valueRange->second}
-                                      : r ? *r : ValueRange{});
-    }
-    if (o.sharedRange && sets > 1) {
-        const ValueRange all = SharedRange(ranges[0], ranges[1]);
-        for (auto& r : ranges) r = all;
-    }
-    for (int i = 0; i < sets; ++i) {
-        ColorMap m = ColorMap::Continuous(mapKind, ranges[i]);
-        m.setRange(ranges[i]).setLogScale(log).setCenter(o.center.value_or(0.0));
-        sources_[i]->setColours(m);
-    }
-    if (kind == ExplorePlotKind::Difference) {
-        // Diverging about 0 over a range symmetric about it.
-        const auto r = sources_[0]->valueRange(false);
-        const ValueRange range = o.valueRange ? ValueRange{o.valueRange->first, o.valueRange->second}
-                                 : r          ? *r
-                                              : ValueRange{-1, 1};
-        ColorMap m = ColorMap::Continuous(ColorMapKind::Diverging, SymmetricRange(range));
-        m.setCenter(0);
-        sources_[0]->setColours(m);
-    }
-
     // Time is shared by the maps: the span of all sets, narrowed by the
     // time window; depth is each map's own, narrowed by the depth window.
     const ViewWindow time = SharedTime(sources_);
-    for (std::size_t i = 0; i < sources_.size(); ++i) {
-        ViewWindow view = sources_[i]->limits().whole;
+    std::vector<ViewWindow> views;
+    for (const auto& source : sources_) {
+        ViewWindow view = source->limits().whole;
         view.older = time.older;
         view.younger = time.younger;
-        view = NarrowedByOptions(o, view);
+        views.push_back(NarrowedByOptions(o, view));
+    }
+
+    // The colours as the window sets them, from the options.
+    const ColorSettings settings = ColorSettingsOf(o);
+    if (kind == ExplorePlotKind::Map) {
+        std::vector<const ExploreDataSet*> cells{&data_->set1};
+        if (data_->set2) cells.push_back(&*data_->set2);
+        const std::vector<ValueRange> ranges = MapRanges(settings, cells, views);
+        for (int i = 0; i < sets; ++i) sources_[i]->setColors(SetColorMap(settings, ranges[i]));
+    } else {
+        // Diverging about 0 over a range symmetric about it.
+        sources_[0]->setColors(DifferenceColorMap(DifferenceRange(settings, *data_)));
+    }
+
+    for (std::size_t i = 0; i < sources_.size(); ++i) {
+        const ViewWindow& view = views[i];
+        // What the plotting library cannot show is refused, not drawn on its
+        // default axes.
+        const std::string what = sources_.size() > 1 ? "data set " + std::to_string(i + 1) : std::string("the map");
+        for (const auto& problem :
+             {UndrawableRange(sources_[i]->colors().range(), "The colour range of " + what),
+              UndrawableRange({view.younger, view.older}, "The time window of " + what),
+              UndrawableRange({view.top, view.bottom}, "The depth window of " + what)})
+            if (problem) throw PelorinError(*problem, {}, 0, PelorinError::Kind::Refused);
         auto map = std::make_unique<MapPlot>(*plot_, static_cast<int>(i));
         map->setTitle(sources_[i]->title());
-        map->setColourBar(sources_[i]->colourBar());
+        map->setColorBar(sources_[i]->colorBar());
         map->setImage(sources_[i]->fill(view, QSize()));
         map->setView(view);
         maps_.push_back(std::move(map));

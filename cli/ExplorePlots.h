@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/RenderCommand.h"
+#include "explore/ColorRanges.h"
 #include "explore/ExploreModel.h"
 #include "core/ClimateFile.h"
 #include "explore/plot/LinePlots.h"
@@ -23,6 +24,8 @@ class MapSource;
 // +"profile" or +"series" with the extension of the format.
 std::string ExplorePlotPath(const RenderOptions& o, const std::string& prefix, ExplorePlotKind kind);
 PlotFormat ExplorePlotFormat(const RenderOptions& o);
+// The colour settings the options ask for (the rules: MapRanges).
+ColorSettings ColorSettingsOf(const RenderOptions& o);
 
 // One figure of the Explore view without a window: the maps of both data
 // sets (or the difference "2 − 1"), coloured as the options ask, each

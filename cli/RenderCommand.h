@@ -98,6 +98,7 @@ struct RenderOptions {
     std::optional<ColorMapKind> colormap;
     std::optional<NumberPair> valueRange;  // --range MIN:MAX
     bool sharedRange = false;
+    bool robustRange = false;  // --robust: ignored beside --range
     bool logScale = false;
     std::optional<double> center;
     // --plot: the Explore figures to write, in the order given.

@@ -201,6 +201,11 @@ constexpr std::array kOptions{
                          o.sharedRange = true;
                          return std::string();
                      }},
+    RenderOptionSpec{"robust", nullptr, "colour range from the 2nd to the 98th percentile of the shown values (ignored with --range)", false,
+                     [](const QString&, RenderOptions& o) {
+                         o.robustRange = true;
+                         return std::string();
+                     }},
     RenderOptionSpec{"log", nullptr, "log scale colours, for data above 0", false,
                      [](const QString&, RenderOptions& o) {
                          o.logScale = true;

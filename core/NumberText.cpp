@@ -203,4 +203,68 @@ std::string DataValueText(double v) {
     return out;
 }
 
+namespace {
+
+// The shortest round-trip digits in scientific form: "d.ddde+XX".
+struct ShortestDigits {
+    int digits = 0;    // significant digits written
+    int exponent = 0;  // decimal exponent of the first digit
+};
+
+ShortestDigits DigitsOf(double v) {
+    char text[40];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, v, std::chars_format::scientific);
+    ShortestDigits d;
+    if (ec != std::errc()) return d;
+    const char* p = text;
+    if (*p == '-') ++p;
+    for (; p != end && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9') ++d.digits;
+    if (p != end) std::from_chars(p + 1 + (p[1] == '+'), end, d.exponent);
+    return d;
+}
+
+constexpr int kFixedExponentLimit = 15;
+
+}  // namespace
+
+void AppendShortestText(std::string& out, double v) {
+    // Fixed notation up to 15 digits before or after the point: longer runs
+    // of zeros are harder to read than an exponent.
+    const bool fixed = !std::isfinite(v) || v == 0 || std::abs(DigitsOf(v).exponent) <= kFixedExponentLimit;
+    char text[64];
+    const auto [end, ec] =
+        std::to_chars(text, text + sizeof text, v, fixed ? std::chars_format::fixed : std::chars_format::scientific);
+    if (ec != std::errc()) throw PelorinError(kInvalidInput);
+    out.append(text, end);
+}
+
+std::string ShortestText(double v) {
+    std::string out;
+    AppendShortestText(out, v);
+    return out;
+}
+
+int DecimalsOf(double v) {
+    if (!std::isfinite(v) || v == 0) return 0;
+    const ShortestDigits d = DigitsOf(v);
+    return std::max(0, d.digits - 1 - d.exponent);
+}
+
+double RoundedDifference(double value1, double value2) {
+    const double d = value2 - value1;
+    if (!std::isfinite(d)) return d;
+    const int decimals = std::max(DecimalsOf(value1), DecimalsOf(value2));
+    // Beyond 17 significant digits of the difference rounding changes nothing.
+    if (d == 0 || decimals + DigitsOf(d).exponent > 17) return d == 0 ? 0.0 : d;
+    // to_chars rounds the exact binary value to the decimals; reading that
+    // text back gives the double nearest the rounded decimal.
+    char text[400];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, d, std::chars_format::fixed, decimals);
+    if (ec != std::errc()) return d;
+    double rounded = d;
+    std::from_chars(text, end, rounded);
+    return rounded == 0 ? 0.0 : rounded;
+}
+
 }  // namespace pelorin

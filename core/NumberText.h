@@ -44,4 +44,20 @@ std::string FiveDecimals(double v);
 inline constexpr double kFixedValueLimit = 1e27;
 std::string DataValueText(double v);
 
+// The one text of a number in read-outs, CSV, axes and messages: the fewest
+// digits that read back to the same double, with a point in every locale, in
+// fixed notation (100000, -0.0002) unless its decimal exponent lies beyond
+// +-15, then in scientific notation (1e+16, 1.5e-20). Not-a-number and
+// infinities are "nan", "inf" and "-inf".
+std::string ShortestText(double v);
+void AppendShortestText(std::string& out, double v);
+// The decimals ShortestText(v) writes in fixed notation (0 for an integer,
+// 4 for -0.4693; the digits after the point of the scientific form when it
+// is written so: 1.5e-20 has 21).
+int DecimalsOf(double v);
+// value2 - value1 to the decimals of its inputs: rounded to the larger of
+// DecimalsOf(value1) and DecimalsOf(value2), so 0.5226 - 0.9919 is -0.4693,
+// not the binary sum's -0.4693000000000005. A zero difference is +0.
+double RoundedDifference(double value1, double value2);
+
 }  // namespace pelorin

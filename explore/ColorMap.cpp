@@ -1,6 +1,6 @@
 #include "explore/ColorMap.h"
 
-#include "core/NumberText.h"
+#include "core/CellColor.h"
 #include "explore/ColorTables.h"
 
 #include <algorithm>
@@ -96,14 +96,19 @@ ColorMap ColorMap::Continuous(ColorMapKind kind, ValueRange range) {
     return map;
 }
 
+bool ClassesAvailable(int noLegend) { return noLegend >= 1; }
+
 ColorMap ColorMap::Classes(const ColorRec* legend1Based, int noLegend) {
     ColorMap map;
+    // Without classes (nothing read yet) the graphs' class rule would paint
+    // every value in an unset class colour, black: the grey scale instead.
+    if (!ClassesAvailable(noLegend)) {
+        map.kind_ = ColorMapKind::Grey;
+        return map;
+    }
     map.kind_ = ColorMapKind::Classes;
-    // Without classes (nothing read yet) every value takes class 1, as on
-    // the graphs.
-    const int n = std::clamp(noLegend, 1, MaxLegend);
-    for (int i = 1; i <= n; ++i)
-        map.classes_.push_back({legend1Based[i].Low, legend1Based[i].High, FromLegendColor(legend1Based[i].Kleur)});
+    const int n = std::min(noLegend, MaxLegend);
+    map.legend_.assign(legend1Based, legend1Based + n + 1);
     return map;
 }
 
@@ -122,7 +127,14 @@ double ColorMap::position(double v) const {
 }
 
 Argb ColorMap::nudged(Argb c) const {
-    return (c & 0xFFFFFFu) == (missing_ & 0xFFFFFFu) ? c ^ 1u : c;
+    // Of four neighbours in the lowest bits one is free of the three colours
+    // that are no data value's.
+    for (Argb step : {0u, 1u, 2u, 3u, 256u}) {
+        const Argb d = (c ^ step) & 0xFFFFFFu;
+        if (d != (missing_ & 0xFFFFFFu) && d != (outside_ & 0xFFFFFFu) && d != (nonPositive_ & 0xFFFFFFu))
+            return c ^ step;
+    }
+    return c;
 }
 
 Argb ColorMap::colorAt(double t) const {
@@ -134,10 +146,7 @@ Argb ColorMap::colorAt(double t) const {
         const auto i = std::min<std::size_t>(255, static_cast<std::size_t>(std::floor(t * 256.0)));
         return nudged(table[i]);
     }
-    case ColorMapKind::Grey: {
-        const int g = static_cast<int>(RoundHalfEven((1.0 - t) * 255.0));
-        return nudged(Rgb(g, g, g));
-    }
+    case ColorMapKind::Grey: return nudged(FromLegendColor(GreyAt(t)));
     case ColorMapKind::Diverging:
         if (t < 0.5) return nudged(TowardsFromWhite(kColdEnd, (0.5 - t) * 2.0));
         return nudged(TowardsFromWhite(kWarmEnd, (t - 0.5) * 2.0));
@@ -153,18 +162,14 @@ Argb ColorMap::color(double v) const {
 
 Argb ColorMap::colorOfNumber(double v) const {
     if (std::isnan(v)) return missing_;
+    if (offLogScale(v)) return nonPositive_;
     switch (kind_) {
-    case ColorMapKind::Classes: {
-        // The graphs' class rule: class 1 by default, then class i (2..n)
-        // for Low < v <= High with the highest i winning, then class 1 for
-        // v <= Low of class 1, last class n for v > High of class n.
-        const std::size_t n = classes_.size();
-        if (v > classes_[n - 1].high) return nudged(classes_[n - 1].colour);
-        if (v <= classes_[0].low) return nudged(classes_[0].colour);
-        for (std::size_t i = n; i >= 2; --i)
-            if (classes_[i - 1].low < v && v <= classes_[i - 1].high) return nudged(classes_[i - 1].colour);
-        return nudged(classes_[0].colour);
-    }
+    case ColorMapKind::Classes:
+        return nudged(FromLegendColor(ClassColor(v, legend_.data(), static_cast<int>(legend_.size()) - 1)));
+    case ColorMapKind::Grey:
+        if (log_) return colorAt(position(v));
+        // The main window's grey levels over the same range.
+        return nudged(FromLegendColor(GreyColor(v, range_.min, range_.max)));
     case ColorMapKind::Diverging: {
         const double c = center_;
         if (v == c) return nudged(kWhite);
@@ -179,6 +184,15 @@ Argb ColorMap::colorOfNumber(double v) const {
     }
     default: return colorAt(position(v));
     }
+}
+
+bool ColorMap::operator==(const ColorMap& o) const {
+    const auto sameClass = [](const ColorRec& a, const ColorRec& b) {
+        return a.Low == b.Low && a.High == b.High && a.Kleur == b.Kleur;
+    };
+    return kind_ == o.kind_ && range_ == o.range_ && log_ == o.log_ && center_ == o.center_ &&
+           missing_ == o.missing_ && outside_ == o.outside_ && nonPositive_ == o.nonPositive_ &&
+           std::equal(legend_.begin(), legend_.end(), o.legend_.begin(), o.legend_.end(), sameClass);
 }
 
 void ColorMap::colorize(std::span<const double> values, std::span<Argb> out) const {

@@ -85,7 +85,10 @@ ExploreDataSet LoadExploreDataSet(const ProgramState& state, const std::string& 
             }
         }
     }
-    return ExploreDataSet(FileNameOf(path), units, std::move(years), std::move(columns), std::move(values));
+    ExploreDataSet set(FileNameOf(path), units, std::move(years), std::move(columns), std::move(values));
+    // A shorter or narrower file leaves cells it does not hold.
+    if (fileRows < rows || count < cols) set.setHeld(0, fileRows, firstShown - 1, count);
+    return set;
 }
 
 ExploreData LoadExploreData(const ProgramState& state) {

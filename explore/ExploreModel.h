@@ -70,6 +70,21 @@ public:
     std::optional<double> minValue() const { return min_; }
     std::optional<double> maxValue() const { return max_; }
 
+    // The rows and columns the file itself holds, one run of each from
+    // (firstRow, firstCol); a cell beyond them lies outside the data, which
+    // is not a missing value in the file. Every cell unless set.
+    void setHeld(std::int64_t firstRow, std::int64_t rowCount, std::int64_t firstCol, std::int64_t colCount) {
+        heldAll_ = false;
+        heldRows_[0] = firstRow;
+        heldRows_[1] = firstRow + rowCount;
+        heldCols_[0] = firstCol;
+        heldCols_[1] = firstCol + colCount;
+    }
+    bool holdsEvery() const { return heldAll_; }
+    bool holds(std::int64_t row, std::int64_t col) const {
+        return heldAll_ || (row >= heldRows_[0] && row < heldRows_[1] && col >= heldCols_[0] && col < heldCols_[1]);
+    }
+
     const std::string& fileName() const { return fileName_; }  // without its folder
     const std::string& units() const { return units_; }
 
@@ -81,6 +96,8 @@ private:
     std::vector<double> values_;
     std::optional<double> min_, max_;
     bool evenYears_ = false;  // one year apart: the row of a year is arithmetic
+    bool heldAll_ = true;
+    std::int64_t heldRows_[2] = {0, 0}, heldCols_[2] = {0, 0};  // [first, end)
 };
 
 // What the Explore view and the data queries show: data set 1 and, with two

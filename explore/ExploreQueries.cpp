@@ -1,5 +1,6 @@
 #include "explore/ExploreQueries.h"
 
+#include "core/NumberText.h"
 #include "core/PelorinError.h"
 
 #include <algorithm>
@@ -13,23 +14,17 @@ namespace pelorin {
 
 namespace {
 
-std::string NumberText(double v) {
-    std::string s;
-    AppendNumber(s, v);
-    return s;
-}
-
 // A point outside the data is the asker's mistake, not the file's.
 [[noreturn]] void Refuse(const std::string& message) {
     throw PelorinError(message, {}, 0, PelorinError::Kind::Refused);
 }
 
 [[noreturn]] void OutsideError(double year, double depth, const std::string& what) {
-    Refuse("The point " + NumberText(year) + "," + NumberText(depth) + " lies outside " + what);
+    Refuse("The point " + ShortestText(year) + "," + ShortestText(depth) + " lies outside " + what);
 }
 
 std::string TimeText(double older, double younger) {
-    return "(years " + NumberText(older) + " to " + NumberText(younger) + " BP)";
+    return "(years " + ShortestText(older) + " to " + ShortestText(younger) + " BP)";
 }
 // The data's own time window, as its rows' years give it.
 std::string TimeTextOf(const ExploreDataSet& set) {
@@ -37,15 +32,8 @@ std::string TimeTextOf(const ExploreDataSet& set) {
     return TimeText(set.years().front(), set.years().back());
 }
 std::string DepthText(double top, double bottom) {
-    return "(" + NumberText(top) + " to " + NumberText(bottom) + " mm)";
+    return "(" + ShortestText(top) + " to " + ShortestText(bottom) + " mm)";
 }
-
-// Data set 2's row for each row of data set 1 and its column for each column
-// of data set 1 (-1 where set 2 has none), so a cell of set 1 finds its
-// partner by two lookups.
-struct Partner {
-    std::vector<std::int64_t> rows, cols;
-};
 
 std::int64_t Set2Row(const ExploreData& data, std::int64_t row1) {
     const auto r = data.set2->rowOfYear(data.set1.yearOf(row1));
@@ -61,15 +49,13 @@ inline double At(const ExploreDataSet& set, std::int64_t row, std::int64_t col) 
     return row < 0 || col < 0 ? Missing : set.at(row, col);
 }
 
-// The index of the cell nearest each pixel's centre along one axis of n
+// The index of the cell under each pixel's centre along one axis of n
 // pixels from `from` to `to`; -1 where there is none.
 template <typename Lookup>
 std::vector<std::int64_t> PixelCells(int n, double from, double to, Lookup lookup) {
     std::vector<std::int64_t> out(static_cast<std::size_t>(std::max(n, 0)), -1);
-    for (int i = 0; i < n; ++i) {
-        const double at = from + (i + 0.5) * (to - from) / n;
-        if (const auto k = lookup(at)) out[static_cast<std::size_t>(i)] = *k;
-    }
+    for (int i = 0; i < n; ++i)
+        if (const auto k = lookup(PixelCentre(i, n, from, to))) out[static_cast<std::size_t>(i)] = *k;
     return out;
 }
 
@@ -138,6 +124,10 @@ bool ImageFits(int width, int height, std::span<Argb> out) {
 
 }  // namespace
 
+double PixelCentre(double pixel, int n, double from, double to) {
+    return from + (std::floor(pixel) + 0.5) * (to - from) / n;
+}
+
 ViewWindow WholeWindow(const ExploreDataSet& set) {
     const YearSpan t = set.timeExtent();
     const DepthSpan d = set.depthExtent();
@@ -200,10 +190,10 @@ std::vector<ProfileLine> ProfileAt(const ExploreData& data, double year, const V
     const ExploreDataSet& set = data.set1;
     const auto row = set.rowOfYear(year);
     if (!row)
-        Refuse("The year " + NumberText(year) + " lies outside the data's time window " +
+        Refuse("The year " + ShortestText(year) + " lies outside the data's time window " +
                TimeTextOf(set));
     if (!(year <= window.older && year >= window.younger))
-        Refuse("The year " + NumberText(year) + " lies outside the time window " +
+        Refuse("The year " + ShortestText(year) + " lies outside the time window " +
                TimeText(window.older, window.younger));
     const IndexRange cols = ColsIn(set, window.top, window.bottom);
     const std::int64_t row2 = data.set2 ? Set2Row(data, *row) : -1;
@@ -224,11 +214,11 @@ std::vector<SeriesLine> SeriesAt(const ExploreData& data, double depth, const Vi
     const auto col = set.colOfDepth(depth);
     if (!col) {
         const DepthSpan e = set.depthExtent();
-        Refuse("The depth " + NumberText(depth) + " lies outside the data's depth window " +
+        Refuse("The depth " + ShortestText(depth) + " lies outside the data's depth window " +
                DepthText(e.top, e.bottom));
     }
     if (!(depth >= window.top && depth <= window.bottom))
-        Refuse("The depth " + NumberText(depth) + " lies outside the depth window " +
+        Refuse("The depth " + ShortestText(depth) + " lies outside the depth window " +
                DepthText(window.top, window.bottom));
     const IndexRange rows = RowsIn(set, window.older, window.younger);
     const std::int64_t col2 = data.set2 ? Set2Col(data, *col) : -1;
@@ -416,7 +406,9 @@ void FillImage(const ExploreDataSet& set, const ColorMap& map, const ViewWindow&
     if (!ImageFits(width, height, out)) return;
     const auto xCells = PixelCells(width, window.older, window.younger, [&](double y) { return set.rowOfYear(y); });
     const auto yCells = PixelCells(height, window.top, window.bottom, [&](double d) { return set.colOfDepth(d); });
-    Fill(xCells, yCells, width, out, outside, [&](std::int64_t row, std::int64_t col) { return map.color(set.at(row, col)); });
+    Fill(xCells, yCells, width, out, outside, [&](std::int64_t row, std::int64_t col) {
+        return set.holds(row, col) ? map.color(set.at(row, col)) : map.outsideColor();
+    });
 }
 
 void FillDifferenceImage(const ExploreData& data, const ColorMap& map, const ViewWindow& window, int width,
@@ -441,8 +433,10 @@ void FillDifferenceImage(const ExploreData& data, const ColorMap& map, const Vie
     for (std::size_t y = 0; y < yCells.size(); ++y)
         if (yCells[y] >= 0) colPartner[static_cast<std::size_t>(yCells[y])] = cols2[y];
     Fill(xCells, yCells, width, out, outside, [&](std::int64_t row, std::int64_t col) {
-        const double v2 = At(*data.set2, rowPartner[static_cast<std::size_t>(row)], colPartner[static_cast<std::size_t>(col)]);
-        const auto d = Difference(set.at(row, col), v2);
+        const std::int64_t row2 = rowPartner[static_cast<std::size_t>(row)];
+        const std::int64_t col2 = colPartner[static_cast<std::size_t>(col)];
+        if (!set.holds(row, col) || row2 < 0 || col2 < 0 || !data.set2->holds(row2, col2)) return map.outsideColor();
+        const auto d = Difference(set.at(row, col), data.set2->at(row2, col2));
         return d ? map.colorOfNumber(*d) : map.missingColor();
     });
 }
@@ -452,11 +446,7 @@ void AppendNumber(std::string& out, double v) {
     AppendShortest(out, v);
 }
 
-void AppendShortest(std::string& out, double v) {
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, res.ptr);
-}
+void AppendShortest(std::string& out, double v) { AppendShortestText(out, v); }
 
 std::string ValueCsv(std::span<const PointValue> lines, bool twoSets) {
     std::string out = twoSets ? "year_bp,depth_top_mm,depth_bottom_mm,value1,value2,difference\n"
@@ -473,7 +463,9 @@ std::string ValueCsv(std::span<const PointValue> lines, bool twoSets) {
             out += ',';
             AppendNumber(out, p.value2);
             out += ',';
-            if (const auto d = Difference(p.value1, p.value2)) AppendShortest(out, *d);
+            // The difference to the decimals of its inputs' texts, without
+            // the binary sum's noise.
+            if (Difference(p.value1, p.value2)) AppendShortest(out, RoundedDifference(p.value1, p.value2));
         }
         out += '\n';
     }

@@ -118,20 +118,26 @@ private:
 // largest difference (nothing when no cell has both values).
 std::optional<ValueRange> DifferenceExtent(const ExploreData& data);
 
+// The one pixel -> cell rule of a map's image and its read-out: the point
+// pixel `pixel` (its index, or any position within it) of an image of `n`
+// pixels from `from` to `to` stands for is the pixel's centre.
+double PixelCentre(double pixel, int n, double from, double to);
+
 // An image of `width` x `height` pixels (row-major, 0xAARRGGBB) of a view
 // window: x runs from `older` (left) to `younger`, y from `top` down to
 // `bottom`; each pixel takes the colour of the cell nearest its centre, so an
 // image the size of the screen shows every cell at full zoom, and an image of
 // exactly RowsIn x ColsIn pixels over the cells' own edges holds one pixel
-// per cell. Pixels beyond the data get `outside`.
+// per cell. Pixels beyond the data get `outside`; cells of the grid the file
+// does not hold (ExploreDataSet::holds) the map's outside colour.
 void FillImage(const ExploreDataSet& set, const ColorMap& map, const ViewWindow& window, int width, int height,
                std::span<Argb> out, Argb outside = 0);
 // The same of the difference "2 - 1" on data set 1's cells.
 void FillDifferenceImage(const ExploreData& data, const ColorMap& map, const ViewWindow& window, int width,
                          int height, std::span<Argb> out, Argb outside = 0);
 
-// CSV: the shortest text that reads back to the same double (std::to_chars),
-// an empty field for Missing, "\n" line ends.
+// CSV: the number's ShortestText, an empty field for Missing, "\n" line
+// ends; a difference to the decimals of its inputs (RoundedDifference).
 void AppendNumber(std::string& out, double v);
 void AppendShortest(std::string& out, double v);  // also -999
 std::string ValueCsv(std::span<const PointValue> lines, bool twoSets);      // year_bp,depth_top_mm,depth_bottom_mm,value1[,value2,difference]

@@ -1,6 +1,7 @@
 #include "explore/plot/LinePlots.h"
 
 #include "core/Constants.h"
+#include "core/NumberText.h"
 #include "explore/plot/MapPlot.h"
 #include "explore/plot/Readout.h"
 
@@ -44,8 +45,8 @@ QRgb LineColour(int set, int slot) {
     return set == 2 ? kSet2[i] : kSet1[i];
 }
 
-QString YearText(double year) { return QString::fromStdString(ExactText(year)) + QStringLiteral(" BP"); }
-QString DepthText(double depth) { return QString::fromStdString(ExactText(depth)) + QStringLiteral(" mm"); }
+QString YearText(double year) { return QString::fromStdString(ShortestText(year)) + QStringLiteral(" BP"); }
+QString DepthText(double depth) { return QString::fromStdString(ShortestText(depth)) + QStringLiteral(" mm"); }
 
 QString ProfileTitle(double year, const std::vector<ClimateRecord>& climate) {
     QString title = QStringLiteral("Profile at ") + YearText(year);

@@ -1,6 +1,8 @@
 #include "explore/plot/MapPlot.h"
 
+#include "core/NumberText.h"
 #include "core/OutputFile.h"
+#include "explore/ExploreQueries.h"
 #include "core/PelorinError.h"
 #include "picture/DocumentPainter.h"
 #include "picture/NewImage.h"
@@ -27,6 +29,9 @@ public:
         : QCPAbstractItem(plot), topLeft(createPosition(QStringLiteral("topLeft"))),
           bottomRight(createPosition(QStringLiteral("bottomRight"))) {
         setSelectable(false);
+        // An antialiased painter is shifted by half a pixel, which moves the
+        // image a whole pixel off the axes (and off the read-out's cells).
+        setAntialiased(false);
     }
 
     double selectTest(const QPointF&, bool, QVariant*) const override { return -1; }
@@ -59,10 +64,54 @@ private:
 
 namespace {
 
-QString ShortNumber(double value) {
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return QString::fromLatin1(text, static_cast<int>(result.ptr - text));
+QString ShortNumber(double value) { return QString::fromStdString(ShortestText(value)); }
+
+// An entry beside the colour bar: one colour under its name, in the next row
+// of the bar's column.
+QCPColorScale* AddSwatch(QCustomPlot& plot, QCPLayoutGrid& side, const QString& label) {
+    auto* swatch = new QCPColorScale(&plot);
+    side.addElement(side.rowCount(), 0, swatch);
+    swatch->setMaximumSize(QWIDGETSIZE_MAX, 48);
+    swatch->setMinimumSize(0, 48);
+    swatch->setMargins(QMargins(0, 0, 0, 0));
+    swatch->axis()->setTicks(false);
+    swatch->axis()->setTickLabels(false);
+    swatch->axis()->setLabel(label);
+    swatch->setDataRange(QCPRange(0, 1));
+    side.setRowStretchFactor(0, 10);
+    for (int r = 1; r < side.rowCount(); ++r) side.setRowStretchFactor(r, 1);
+    return swatch;
+}
+
+void SetSwatch(QCPColorScale& swatch, QRgb color) {
+    QCPColorGradient one;
+    one.clearColorStops();
+    one.setColorStopAt(0, QColor::fromRgb(color));
+    one.setColorStopAt(1, QColor::fromRgb(color));
+    swatch.setGradient(one);
+}
+
+// Shows a swatch in the colour `color`, or takes it away without one.
+void ShowSwatch(QCustomPlot& plot, QCPLayoutGrid& side, QCPColorScale*& swatch, const QString& label,
+                std::optional<QRgb> color) {
+    if (!color) {
+        if (swatch) {
+            side.remove(swatch);
+            side.simplify();
+            swatch = nullptr;
+        }
+        return;
+    }
+    if (!swatch) swatch = AddSwatch(plot, side, label);
+    SetSwatch(*swatch, *color);
+}
+
+// A view window the axes can show: a window of one year or one depth gets a
+// width around it, as the library keeps its old range for an empty one.
+std::pair<double, double> AxisSpan(double a, double b) {
+    if (a != b) return {std::min(a, b), std::max(a, b)};
+    const double half = std::max(0.5, std::fabs(a) * 1e-6);
+    return {a - half, a + half};
 }
 
 // Ticks in the unit the axis is labelled in: a tick step chosen on the
@@ -135,21 +184,11 @@ MapPlot::MapPlot(QCustomPlot& plot, int row) : plot_(plot) {
     layout->addElement(2 * row, 0, title_);
     layout->addElement(2 * row + 1, 0, rect_);
 
-    auto* side = new QCPLayoutGrid;
-    layout->addElement(2 * row + 1, 1, side);
+    side_ = new QCPLayoutGrid;
+    layout->addElement(2 * row + 1, 1, side_);
     scale_ = new QCPColorScale(&plot);
-    side->addElement(0, 0, scale_);
-    missing_ = new QCPColorScale(&plot);
-    side->addElement(1, 0, missing_);
-    missing_->setMaximumSize(QWIDGETSIZE_MAX, 48);
-    missing_->setMinimumSize(0, 48);
-    missing_->setMargins(QMargins(0, 0, 0, 0));
-    missing_->axis()->setTicks(false);
-    missing_->axis()->setTickLabels(false);
-    missing_->axis()->setLabel(QStringLiteral("missing"));
-    missing_->setDataRange(QCPRange(0, 1));
-    side->setRowStretchFactor(0, 10);
-    side->setRowStretchFactor(1, 1);
+    side_->addElement(0, 0, scale_);
+    missing_ = AddSwatch(plot, *side_, QStringLiteral("missing"));
     scale_->axis()->setTicker(QSharedPointer<QCPAxisTicker>(new PlainTicker));
 
     rect_->axis(QCPAxis::atBottom)->setRangeReversed(true);
@@ -202,13 +241,23 @@ bool MapPlot::hasCrosshair() const { return atYear_->visible(); }
 
 void MapPlot::setTitle(const QString& title) { title_->setText(title); }
 
-void MapPlot::setColourBar(const ColourBar& bar) {
+double ColorBar::valueOfLevel(int i) const {
+    const double t = (i + 0.5) / kLevels;
+    if (log && low > 0 && high > low) return low * std::pow(high / low, t);
+    // Halves first, so a range wider than the largest double stays finite.
+    return low + (high / 2 - low / 2) * 2 * t;
+}
+
+void MapPlot::setColorBar(const ColorBar& bar) {
+    // One stop per level and as many levels as stops, each stop where the
+    // library computes its level (i times 1 / (n - 1)), so the colour of
+    // level i is stop i itself, not a blend of two.
     QCPColorGradient gradient;
     gradient.clearColorStops();
     const std::size_t n = bar.ramp.size();
-    for (std::size_t i = 0; i < n; ++i)
-        gradient.setColorStopAt(n == 1 ? 0.0 : double(i) / double(n - 1), QColor::fromRgb(bar.ramp[i]));
-    gradient.setLevelCount(std::clamp<int>(static_cast<int>(n), 2, 350));
+    const double step = n > 1 ? 1.0 / double(n - 1) : 0.0;
+    for (std::size_t i = 0; i < n; ++i) gradient.setColorStopAt(double(i) * step, QColor::fromRgb(bar.ramp[i]));
+    gradient.setLevelCount(std::max<int>(static_cast<int>(n), 2));
     gradient.setColorInterpolation(QCPColorGradient::ciRGB);
     scale_->setGradient(gradient);
     scale_->setDataScaleType(bar.log ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
@@ -224,11 +273,9 @@ void MapPlot::setColourBar(const ColourBar& bar) {
     }
     scale_->axis()->setLabel(bar.units);
 
-    QCPColorGradient missing;
-    missing.clearColorStops();
-    missing.setColorStopAt(0, QColor::fromRgb(bar.missing));
-    missing.setColorStopAt(1, QColor::fromRgb(bar.missing));
-    missing_->setGradient(missing);
+    SetSwatch(*missing_, bar.missing);
+    ShowSwatch(plot_, *side_, outside_, QStringLiteral("outside data"), bar.outside);
+    ShowSwatch(plot_, *side_, nonPositive_, QStringLiteral("\u2264 0"), bar.nonPositive);
 }
 
 void MapPlot::setImage(CellImage image) { cells_->setImage(std::move(image)); }
@@ -243,8 +290,23 @@ void MapPlot::setView(const ViewWindow& view) {
     y->setTicker(QSharedPointer<QCPAxisTicker>(new ScaledTicker(units.depthDivisor)));
     x->setLabel(TimeAxisLabel(units));
     y->setLabel(DepthAxisLabel(units));
-    x->setRange(view.younger, view.older);
-    y->setRange(view.top, view.bottom);
+    const auto [younger, older] = AxisSpan(view.younger, view.older);
+    const auto [top, bottom] = AxisSpan(view.top, view.bottom);
+    x->setRange(younger, older);
+    y->setRange(top, bottom);
+}
+
+std::pair<double, double> MapPlot::pointAt(QPointF pixel) const {
+    const CellImage& shown = image();
+    if (shown.image.isNull()) return {yearAt(pixel.x()), depthAt(pixel.y())};
+    const double left = xOfYear(shown.covers.older), right = xOfYear(shown.covers.younger);
+    const double top = yOfDepth(shown.covers.top), bottom = yOfDepth(shown.covers.bottom);
+    const int w = shown.image.width(), h = shown.image.height();
+    // The image pixel whose area holds the centre of the screen pixel.
+    const double ix = (pixel.x() + 0.5 - left) * w / (right - left);
+    const double iy = (pixel.y() + 0.5 - top) * h / (bottom - top);
+    return {PixelCentre(ix, w, shown.covers.older, shown.covers.younger),
+            PixelCentre(iy, h, shown.covers.top, shown.covers.bottom)};
 }
 
 ViewWindow MapPlot::view() const {

@@ -3,6 +3,7 @@
 #include "explore/plot/ViewZoom.h"
 
 #include <QImage>
+#include <QPointF>
 #include <QRgb>
 #include <QSize>
 #include <QString>
@@ -17,6 +18,7 @@ class QCPAxis;
 class QCPItemStraightLine;
 class QCPAxisRect;
 class QCPColorScale;
+class QCPLayoutGrid;
 class QCPTextElement;
 
 namespace pelorin {
@@ -31,17 +33,25 @@ struct CellImage {
     ViewWindow covers;
 };
 
-// The colour bar beside a map: the colours from `low` to `high` (a ramp read
-// evenly, or log-evenly with `log`), optional class bounds as ticks, the
-// units as its label and the missing colour as an entry of its own.
-struct ColourBar {
+// The colour bar beside a map: the colours from `low` to `high` in kLevels
+// levels of equal height (of equal ratio with `log`), optional class bounds
+// as ticks, the units as its label, and the colours that are no value's as
+// entries of their own: missing, outside the data and, on a log scale, "<= 0".
+struct ColorBar {
+    static constexpr int kLevels = 1024;
     double low = 0.0, high = 1.0;
     bool log = false;
-    std::vector<QRgb> ramp;           // evenly spaced colours, low first
+    std::vector<QRgb> ramp;           // one colour per level, low first
     std::vector<double> classBounds;  // ticks at these values when not empty
     QRgb missing = qRgb(160, 160, 160);
+    std::optional<QRgb> outside;
+    std::optional<QRgb> nonPositive;
     QString units;
+
+    // The value in the middle of level i (0 .. kLevels - 1).
+    double valueOfLevel(int i) const;
 };
+using ColourBar = ColorBar;  // former spelling
 
 // Axis units chosen from the span shown: ka BP from 20,000 years on, m from
 // 5,000 mm on, so the labels stay short and their ticks stay round numbers.
@@ -71,7 +81,8 @@ public:
     MapPlot(QCustomPlot& plot, int row);
 
     void setTitle(const QString& title);
-    void setColourBar(const ColourBar& bar);
+    void setColorBar(const ColorBar& bar);
+    void setColourBar(const ColorBar& bar) { setColorBar(bar); }  // former spelling
     void setImage(CellImage image);
     void setView(const ViewWindow& view);
     // Two lines across the map through a year and a depth; none without.
@@ -80,9 +91,20 @@ public:
     ViewWindow view() const;
 
     QCPAxisRect* axisRect() const { return rect_; }
-    QCPColorScale* colourScale() const { return scale_; }
+    QCPColorScale* colorScale() const { return scale_; }
+    QCPColorScale* colourScale() const { return scale_; }  // former spelling
+    // The swatches beside the bar: missing, outside the data, "<= 0" (the
+    // last two shown only where the bar has them).
+    QCPColorScale* missingSwatch() const { return missing_; }
+    QCPColorScale* outsideSwatch() const { return outside_; }
+    QCPColorScale* nonPositiveSwatch() const { return nonPositive_; }
     const CellImage& image() const;
 
+    // The year and depth a pixel of the plot widget (a pointer position)
+    // stands for: the centre of the image pixel painted there, by the rule
+    // the image was filled with (PixelCentre), so the cell read out is the
+    // cell painted. Without an image, the axes' coordinates of the point.
+    std::pair<double, double> pointAt(QPointF pixel) const;
     // Data coordinates under a pixel of the plot widget.
     double yearAt(double x) const;
     double depthAt(double y) const;
@@ -92,9 +114,12 @@ public:
 private:
     QCustomPlot& plot_;
     QCPAxisRect* rect_ = nullptr;
+    QCPLayoutGrid* side_ = nullptr;
     QCPTextElement* title_ = nullptr;
     QCPColorScale* scale_ = nullptr;
     QCPColorScale* missing_ = nullptr;
+    QCPColorScale* outside_ = nullptr;
+    QCPColorScale* nonPositive_ = nullptr;
     CellImageItem* cells_ = nullptr;
     QCPItemStraightLine* atYear_ = nullptr;
     QCPItemStraightLine* atDepth_ = nullptr;

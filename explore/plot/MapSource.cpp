@@ -1,5 +1,7 @@
 #include "explore/plot/MapSource.h"
 
+#include "core/NumberText.h"
+#include "explore/ColorRanges.h"
 #include "picture/NewImage.h"
 #include "picture/QtText.h"
 
@@ -9,23 +11,21 @@
 
 namespace pelorin {
 
-ColourBar MapSource::colourBar() const {
-    ColourBar bar;
-    const ValueRange r = map_.range();
+ColorBar MapSource::colorBar() const {
+    ColorBar bar;
+    const ValueRange r = DrawableRange(map_.range(), map_.onLogScale());
     bar.low = r.min;
-    bar.high = r.max > r.min ? r.max : r.min + 1;
-    bar.log = map_.logScale() && map_.kind() != ColorMapKind::Diverging && map_.kind() != ColorMapKind::Classes;
+    bar.high = r.max;
+    bar.log = map_.onLogScale();
     bar.missing = map_.missingColor();
+    if (hasOutside()) bar.outside = map_.outsideColor();
+    if (bar.log) bar.nonPositive = map_.nonPositiveColor();
     bar.units = units();
-    if (map_.kind() == ColorMapKind::Classes) {
-        // The classes as the values of the range fall into them, in steps
-        // fine enough to place every bound within a 256th of the range.
-        bar.ramp.reserve(256);
-        for (int i = 0; i < 256; ++i) bar.ramp.push_back(map_.color(bar.low + (bar.high - bar.low) * (i + 0.5) / 256));
-        return bar;
-    }
-    bar.ramp.reserve(256);
-    for (int i = 0; i < 256; ++i) bar.ramp.push_back(map_.colorAt((i + 0.5) / 256));
+    // The map's own colours, level by level, at each level's middle value:
+    // a diverging map's centre, the class bounds and the log scale come out
+    // as the map paints them.
+    bar.ramp.reserve(ColorBar::kLevels);
+    for (int i = 0; i < ColorBar::kLevels; ++i) bar.ramp.push_back(map_.colorOfNumber(bar.valueOfLevel(i)));
     return bar;
 }
 
@@ -72,12 +72,14 @@ ZoomLimits LimitsOf(const ExploreDataSet& set) {
     return l;
 }
 
-CellAt CellOf(const ExploreDataSet& set, double year, double depth) {
+CellAt CellOf(const ExploreDataSet& set, int which, double year, double depth) {
     CellAt c;
+    c.set = which;
     const auto row = set.rowOfYear(year);
     const auto col = set.colOfDepth(depth);
     if (!row || !col) return c;
     c.inside = true;
+    c.outsideData = !set.holds(*row, *col);
     c.year = set.yearOf(*row);
     c.top = set.depthOf(*col).top;
     c.bottom = set.depthOf(*col).bottom;
@@ -93,28 +95,18 @@ public:
     QString title() const override { return DisplayFileName(cells().fileName()); }
     QString units() const override { return QString::fromStdString(cells().units()); }
     ZoomLimits limits() const override { return LimitsOf(cells()); }
-    std::optional<ValueRange> valueRange(bool log) const override {
-        const ExploreDataSet& s = cells();
-        if (!s.minValue()) return std::nullopt;
-        if (!log) return ValueRange{*s.minValue(), *s.maxValue()};
-        // The smallest positive value is looked for only when asked.
-        double lo = 0, hi = 0;
-        bool any = false;
-        for (double v : s.values()) {
-            if (v == Missing || !(v > 0)) continue;
-            if (!any || v < lo) lo = v;
-            if (!any || v > hi) hi = v;
-            any = true;
-        }
-        if (!any) return std::nullopt;
-        return ValueRange{lo, hi};
-    }
+    std::optional<ValueRange> valueRange(bool log) const override { return ValueRangeOf(cells(), log); }
     CellImage fill(const ViewWindow& view, QSize pixels) const override {
         return FillOf(cells(), view, pixels, [&](const ViewWindow& w, int width, int height, std::span<Argb> out) {
             FillImage(cells(), map_, w, width, height, out, 0);
         });
     }
-    CellAt cellAt(double year, double depth) const override { return CellOf(cells(), year, depth); }
+    CellAt cellAt(double year, double depth) const override {
+        CellAt c = CellOf(cells(), set_, year, depth);
+        c.offLogScale = c.inside && !c.outsideData && map_.offLogScale(c.value);
+        return c;
+    }
+    bool hasOutside() const override { return !cells().holdsEvery(); }
     std::shared_ptr<const ExploreData> data() const override { return data_; }
 
 private:
@@ -137,13 +129,26 @@ public:
         });
     }
     CellAt cellAt(double year, double depth) const override {
-        CellAt c = CellOf(data_->set1, year, depth);
-        if (!c.inside) return c;
+        CellAt c = CellOf(data_->set1, 1, year, depth);
+        if (!c.inside || c.outsideData || !data_->set2) return c;
         const auto row = data_->set1.rowOfYear(year);
         const auto col = data_->set1.colOfDepth(depth);
-        const auto d = Difference(data_->set1.at(*row, *col), ValueOfSet2At(*data_, *row, *col));
-        c.value = d ? *d : Missing;
+        // Outside data set 2 where set 1's cell has no partner it holds.
+        const DepthSpan& d1 = data_->set1.depthOf(*col);
+        const auto row2 = data_->set2->rowOfYear(data_->set1.yearOf(*row));
+        const auto col2 = data_->set2->colOfDepth(d1.top + (d1.bottom - d1.top) / 2);
+        if (!row2 || !col2 || !data_->set2->holds(*row2, *col2)) {
+            c.outsideData = true;
+            c.set = 2;
+            return c;
+        }
+        const double v1 = data_->set1.at(*row, *col), v2 = data_->set2->at(*row2, *col2);
+        // The difference as its inputs' texts give it, without binary noise.
+        c.value = Difference(v1, v2) ? RoundedDifference(v1, v2) : Missing;
         return c;
+    }
+    bool hasOutside() const override {
+        return !data_->set1.holdsEvery() || (data_->set2 && !data_->set2->holdsEvery());
     }
     std::shared_ptr<const ExploreData> data() const override { return data_; }
 

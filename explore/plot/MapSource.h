@@ -30,14 +30,26 @@ public:
     // `log`); nothing when there is none.
     virtual std::optional<ValueRange> valueRange(bool log) const = 0;
 
-    void setColours(const ColorMap& map) { map_ = map; }
-    const ColorMap& colours() const { return map_; }
-    ColourBar colourBar() const;
+    void setColors(const ColorMap& map) { map_ = map; }
+    const ColorMap& colors() const { return map_; }
+    // The colour bar of the map's own ColorMap: each level shows the colour
+    // the map gives the value at that level's middle (the centre of a
+    // diverging map honoured, log-even on a log scale), with the entries of
+    // missing, outside the data and, on a log scale, "<= 0".
+    ColorBar colorBar() const;
+    // Former spellings, kept while callers move to the ones above.
+    void setColours(const ColorMap& map) { setColors(map); }
+    const ColorMap& colours() const { return colors(); }
+    ColorBar colourBar() const { return colorBar(); }
 
     // The cells of `view` in an image of at most `pixels`; an empty size
     // asks for one pixel per cell of the window, over the cells' own edges.
     virtual CellImage fill(const ViewWindow& view, QSize pixels) const = 0;
+    // The cell under a point, as its read-out tells it (outside the data,
+    // off the map's log scale).
     virtual CellAt cellAt(double year, double depth) const = 0;
+    // Some cells of the map lie outside the rows and columns a file holds.
+    virtual bool hasOutside() const = 0;
     // The data the map shows.
     virtual std::shared_ptr<const ExploreData> data() const = 0;
 

@@ -1,34 +1,33 @@
 #include "explore/plot/Readout.h"
 
 #include "core/Constants.h"
-
-#include <charconv>
+#include "core/NumberText.h"
 
 namespace pelorin {
 
 namespace {
 
 std::string WhereText(const CellAt& cell) {
-    return ExactText(cell.year) + " BP, " + ExactText(cell.top) + "\u2013" + ExactText(cell.bottom) + " mm";
+    return ShortestText(cell.year) + " BP, " + ShortestText(cell.top) + "\u2013" + ShortestText(cell.bottom) + " mm";
 }
 
-std::string ValueText(const CellAt& cell) {
-    if (!cell.inside) return "outside";
-    if (cell.value == Missing) return "missing";
-    std::string text = ExactText(cell.value);
+std::string WithUnits(std::string text, const CellAt& cell) {
     if (!cell.units.empty()) text += " " + cell.units;
     return text;
 }
 
-bool HasValue(const CellAt& cell) { return cell.inside && cell.value != Missing; }
+std::string ValueText(const CellAt& cell) {
+    if (!cell.inside) return "outside";
+    if (cell.outsideData) return "outside data set " + std::to_string(cell.set);
+    if (cell.value == Missing) return "missing";
+    std::string text = WithUnits(ShortestText(cell.value), cell);
+    if (cell.offLogScale) text += " (\u2264 0, off the log scale)";
+    return text;
+}
+
+bool HasValue(const CellAt& cell) { return cell.inside && !cell.outsideData && cell.value != Missing; }
 
 }  // namespace
-
-std::string ExactText(double value) {
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
-}
 
 std::string ReadoutText(const CellAt& one) {
     if (!one.inside) return {};
@@ -40,11 +39,12 @@ std::string ReadoutText(const CellAt& one, const CellAt& two) {
     const CellAt& where = one.inside ? one : two;
     std::string text = WhereText(where) + ": 1: " + ValueText(one) + "; 2: " + ValueText(two);
     // Where the second set's cell is another depth interval, it says which.
-    if (one.inside && two.inside && (one.top != two.top || one.bottom != two.bottom || one.year != two.year))
+    if (one.inside && !one.outsideData && two.inside && !two.outsideData &&
+        (one.top != two.top || one.bottom != two.bottom || one.year != two.year))
         text += " (" + WhereText(two) + ")";
     text += "; 2 \u2212 1: ";
     if (HasValue(one) && HasValue(two))
-        text += ExactText(two.value - one.value);
+        text += WithUnits(ShortestText(RoundedDifference(one.value, two.value)), one);
     else
         text += "missing";
     return text;

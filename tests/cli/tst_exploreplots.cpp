@@ -69,6 +69,8 @@ private slots:
     void writtenUnderItsOwnName();
     void refusedOutputs_data();
     void refusedOutputs();
+    void undrawableFiguresAreRefused_data();
+    void undrawableFiguresAreRefused();
     void profileAndSeriesFigures_data();
     void profileAndSeriesFigures();
     void climatePeriodInProfileTitle();
@@ -108,6 +110,21 @@ void TestExplorePlots::pngColours_data() {
         << QList<Cell>{{0, 2, 50, qRgb(255, 255, 255)},
                        {0, 2, 150, qRgb(128, 128, 129)},  // 1 of 0..2: 128, nudged off the missing grey
                        {0, 1, 50, qRgb(0, 0, 0)},         // 4, clamped to the top
+                       {0, 1, 150, qRgb(128, 128, 128)}};
+    // 4 1 / 0 5: the 2nd and 98th percentile are 0.06 and 4.94, so 4 and 1
+    // lie at t = 0.807 and 0.193 (levels 49 and 206, not 51 and 204), 0 and
+    // 5 beyond the range at its ends.
+    QTest::newRow("map, grey, robust range")
+        << QStringList{"--plot", "map", "--colormap", "grey", "--robust", second} << "second_map.png"
+        << QList<Cell>{{0, 2, 50, qRgb(49, 49, 49)},
+                       {0, 2, 150, qRgb(206, 206, 206)},
+                       {0, 1, 50, qRgb(255, 255, 255)},
+                       {0, 1, 150, qRgb(0, 0, 0)}};
+    QTest::newRow("map, grey, a range given wins over robust")
+        << QStringList{"--plot", "map", "--colormap", "grey", "--robust", "--range", "0:2", first} << "first_map.png"
+        << QList<Cell>{{0, 2, 50, qRgb(255, 255, 255)},
+                       {0, 2, 150, qRgb(128, 128, 129)},
+                       {0, 1, 50, qRgb(0, 0, 0)},
                        {0, 1, 150, qRgb(128, 128, 128)}};
     // 2 - 1 = [4 0; -4 missing] over -4..4: red end, white, blue end, missing.
     QTest::newRow("difference")
@@ -286,6 +303,38 @@ void TestExplorePlots::refusedOutputs_data() {
         << "--plot series needs --series DEPTH";
     QTest::newRow("unknown figure") << QStringList{"--plot", "contour", "--format", "png", "in_map.png"} << 2
                                     << "--plot expects map, difference, profile or series";
+}
+
+// What the plotting library cannot draw (it would keep its default axes and
+// say nothing) is refused with a message; a log scale needs a value above 0.
+void TestExplorePlots::undrawableFiguresAreRefused_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("error");
+    const QByteArray negative = "2 Cold (run) UNITS (degC)\n2\n100\n-1 -2\n-3 0\n";
+    const QByteArray huge = "2 Huge (run) UNITS (degC)\n2\n100\n1e300 2\n3 4\n";
+    const QByteArray deep = "2 Deep (run) UNITS (degC)\n2\n1e300\n1 2\n3 4\n";
+    QTest::newRow("log of no value above 0") << QStringList{"--plot", "map", "--log"} << negative
+                                             << "A log scale needs values above 0, and the data holds none";
+    QTest::newRow("values beyond 1e250") << QStringList{"--plot", "map"} << huge
+                                         << "The colour range of the map (2 to 1e+300) reaches beyond";
+    QTest::newRow("a range beyond 1e250") << QStringList{"--plot", "map", "--range", "-1e308:1e308"} << negative
+                                          << "The colour range of the map (-1e+308 to 1e+308) reaches beyond";
+    QTest::newRow("columns of 1e300 mm") << QStringList{"--plot", "map"} << deep
+                                         << "The depth window of the map (0 to 2e+300) reaches beyond";
+}
+
+void TestExplorePlots::undrawableFiguresAreRefused() {
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, data);
+    QFETCH(QString, error);
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    pelorin::test::WriteAll(QDir(work.path()).filePath("in.asg"), data);
+    const RenderRun run = RunRenderInProcess(QStringList{"--format", "png"} + args + QStringList{"in.asg"}, work.path());
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(error), qPrintable(run.err));
+    QCOMPARE(FilesBelow(work.path()), QStringList{"in.asg"});
 }
 
 void TestExplorePlots::refusedOutputs() {

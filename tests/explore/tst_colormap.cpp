@@ -52,6 +52,7 @@ private slots:
     void noDataColourIsTheMissingColour_data();
     void noDataColourIsTheMissingColour();
     void specialNumbers();
+    void classesWithoutALegendAreGrey();
     void colorizeAndCompare();
     void ranges();
 };
@@ -143,15 +144,21 @@ void TestColorMap::logScale_data() {
     QTest::newRow("10 halfway") << 10.0 << 0.5;
     QTest::newRow("1 low") << 1.0 << 0.0;
     QTest::newRow("100 high") << 100.0 << 1.0;
-    QTest::newRow("zero takes the low end") << 0.0 << 0.0;
-    QTest::newRow("negative takes the low end") << -3.0 << 0.0;
+    // t < 0: no place on the scale, the colour of values <= 0.
+    QTest::newRow("zero has a colour of its own") << 0.0 << -1.0;
+    QTest::newRow("negative has a colour of its own") << -3.0 << -1.0;
+    QTest::newRow("tiniest positive takes the low end") << 1e-300 << 0.0;
 }
 
 void TestColorMap::logScale() {
     QFETCH(double, v);
     QFETCH(double, t);
     const ColorMap map = ColorMap::Continuous(ColorMapKind::Viridis, {1.0, 100.0}).setLogScale(true);
-    QCOMPARE(map.color(v), map.colorAt(t));
+    QCOMPARE(map.color(v), t < 0 ? kDefaultNonPositiveColor : map.colorAt(t));
+    QCOMPARE(map.offLogScale(v), t < 0);
+    QVERIFY(map.onLogScale());
+    // Diverging and classes have no log scale, so nothing is off it.
+    QVERIFY(!ColorMap(map).setCenter(0).setLogScale(false).offLogScale(v));
 }
 
 void TestColorMap::divergingSides_data() {
@@ -183,27 +190,52 @@ void TestColorMap::divergingSides() {
 void TestColorMap::noDataColourIsTheMissingColour_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<uint>("missing");
-    QTest::newRow("grey over every level, default missing") << int(ColorMapKind::Grey) << uint(kDefaultMissingColor);
-    QTest::newRow("grey, missing white") << int(ColorMapKind::Grey) << 0xFFFFFFFFu;
-    QTest::newRow("viridis, missing its first entry") << int(ColorMapKind::Viridis) << 0xFF440154u;
-    QTest::newRow("diverging, missing white") << int(ColorMapKind::Diverging) << 0xFFFFFFFFu;
-    QTest::newRow("classes, missing a class colour") << int(ColorMapKind::Classes) << 0xFF00FF00u;
+    QTest::addColumn<uint>("outside");
+    const uint outside = kDefaultOutsideColor;
+    QTest::newRow("grey over every level, default missing") << int(ColorMapKind::Grey) << uint(kDefaultMissingColor) << outside;
+    QTest::newRow("grey, missing white") << int(ColorMapKind::Grey) << 0xFFFFFFFFu << outside;
+    QTest::newRow("viridis, missing its first entry") << int(ColorMapKind::Viridis) << 0xFF440154u << outside;
+    QTest::newRow("diverging, missing white") << int(ColorMapKind::Diverging) << 0xFFFFFFFFu << outside;
+    QTest::newRow("classes, missing a class colour") << int(ColorMapKind::Classes) << 0xFF00FF00u << outside;
+    QTest::newRow("grey, outside white and missing its neighbour") << int(ColorMapKind::Grey) << 0xFFFFFFFEu << 0xFFFFFFFFu;
+    QTest::newRow("grey, outside a grey level") << int(ColorMapKind::Grey) << uint(kDefaultMissingColor) << 0xFF404040u;
 }
 
 void TestColorMap::noDataColourIsTheMissingColour() {
     QFETCH(int, kind);
     QFETCH(uint, missing);
+    QFETCH(uint, outside);
     const auto legend = Legend();
     ColorMap map = ColorMapKind(kind) == ColorMapKind::Classes ? ColorMap::Classes(legend.data(), 3)
                                                               : ColorMap::Continuous(ColorMapKind(kind), {-1.0, 1.0});
-    map.setMissingColor(missing);
+    map.setMissingColor(missing).setOutsideColor(outside);
     QCOMPARE(map.color(Missing), Argb{missing});
+    QCOMPARE(map.outsideColor(), Argb{outside});
     for (int i = 0; i <= 4096; ++i) {
         const double v = -1.5 + 3.0 * i / 4096;
         QVERIFY2(map.color(v) != Argb{missing}, qPrintable(QString::number(v)));
+        QVERIFY2(map.color(v) != Argb{outside}, qPrintable(QString::number(v)));
+        QVERIFY2(map.color(v) != map.nonPositiveColor(), qPrintable(QString::number(v)));
         QVERIFY(map.color(v) >> 24 == 0xFF);
     }
     for (double v : {0.0, 1.0, 3.0, 4.5, 9.0}) QVERIFY(map.color(v) != Argb{missing});
+}
+
+// Without a legend the classes would paint every value in an unset class
+// colour (black); the map takes the main window's grey scale instead.
+void TestColorMap::classesWithoutALegendAreGrey() {
+    const auto legend = Legend();
+    QVERIFY(ClassesAvailable(3));
+    QVERIFY(!ClassesAvailable(0));
+    ProgramState state;
+    QVERIFY(!ClassesAvailable(state));
+    ColorMap map = ColorMap::Classes(state);
+    QCOMPARE(map.kind(), ColorMapKind::Grey);
+    map.setRange({0.0, 10.0});
+    // (5 is the missing grey, which no value takes.)
+    for (double v : {0.0, 2.5, 7.5, 10.0}) QCOMPARE(map.color(v), FromGraph(GreyColor(v, 0.0, 10.0)));
+    QCOMPARE(map.color(0.0), 0xFFFFFFFFu);
+    QCOMPARE(ColorMap::Classes(legend.data(), 3).kind(), ColorMapKind::Classes);
 }
 
 void TestColorMap::specialNumbers() {

@@ -135,14 +135,14 @@ private slots:
         // column ends at 150 mm.
         QTest::newRow("oldest edge") << false << 0 << 13.4 << 149.0 << QStringLiteral("13 BP, 100\u2013150 mm: 3 degC");
         QTest::newRow("both sets") << true << 0 << 10.0 << 125.0
-                                   << QStringLiteral("10 BP, 100\u2013150 mm: 1: 12 degC; 2: 112 degC; 2 \u2212 1: 100");
+                                   << QStringLiteral("10 BP, 100\u2013150 mm: 1: 12 degC; 2: 112 degC; 2 \u2212 1: 100 degC");
         QTest::newRow("2 missing") << true << 1 << 10.0 << 25.0
                                    << QStringLiteral("10 BP, 0\u201350 mm: 1: 10 degC; 2: missing; 2 \u2212 1: missing");
         QTest::newRow("1 missing, over 2 \u2212 1") << true << 2 << 12.0 << 75.0
                                    << QStringLiteral("12 BP, 50\u2013100 mm: 1: missing; 2: 102 degC; 2 \u2212 1: missing");
         // 0.1 + 100 is not 100.1 in doubles: the exact texts show it.
         QTest::newRow("exact difference") << true << 0 << 11.0 << 25.0
-                                          << QStringLiteral("11 BP, 0\u201350 mm: 1: 0.1 degC; 2: 100.1 degC; 2 \u2212 1: 100");
+                                          << QStringLiteral("11 BP, 0\u201350 mm: 1: 0.1 degC; 2: 100.1 degC; 2 \u2212 1: 100 degC");
     }
     void readout() {
         QFETCH(bool, two);
@@ -465,7 +465,7 @@ void TestExploreWindow::paneReadouts_data() {
     QTest::newRow("profile") << false << true << 25.0 << QStringLiteral("11 BP, 0\u201350 mm: 0.1 degC");
     QTest::newRow("series, missing") << false << false << 12.0 << QStringLiteral("12 BP, 50\u2013100 mm: missing");
     QTest::newRow("profile, both sets") << true << true << 125.0
-                                        << QStringLiteral("11 BP, 100\u2013150 mm: 1: 9 degC; 2: 109 degC; 2 \u2212 1: 100");
+                                        << QStringLiteral("11 BP, 100\u2013150 mm: 1: 9 degC; 2: 109 degC; 2 \u2212 1: 100 degC");
 }
 
 void TestExploreWindow::paneReadouts() {

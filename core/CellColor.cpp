@@ -1,4 +1,4 @@
-#include "render/CellColor.h"
+#include "core/CellColor.h"
 
 #include <algorithm>
 #include <limits>
@@ -6,15 +6,6 @@
 namespace pelorin {
 
 namespace {
-
-// Round-to-nearest with ties to even for 0 <= x < 2^51, inline: adding and
-// subtracting 2^52 + 2^51 leaves the integer that the default rounding mode
-// picks (the compiler keeps both steps unless told to ignore IEEE rules).
-// Called for every cell, so it avoids the library call of nearbyint.
-inline double RoundLevel(double x) {
-    constexpr double kShift = 6755399441055744.0;  // 2^52 + 2^51
-    return (x + kShift) - kShift;
-}
 
 inline Color GreyLevelColor(double v, double min, double max) {
     double vp = v >= max ? max : v;
@@ -26,10 +17,7 @@ inline Color GreyLevelColor(double v, double min, double max) {
         span = max / 2 - min / 2;
         offset = vp / 2 - min / 2;
     }
-    const double g = (1.0 - offset / span) * 255.0;
-    if (!(g >= 0.0)) return clBlack;
-    if (g >= 255.0) return clWhite;
-    return static_cast<Color>(RoundLevel(g)) * GreyUnit;
+    return GreyAt(offset / span);
 }
 
 }  // namespace
