@@ -23,13 +23,16 @@ constexpr const char* kHuge = "1 Huge (run) UNITS (m)\n100000000\n50\n5\n";
 // Headed with a column thickness of 0.
 constexpr const char* kFlat = "1 Flat (run) UNITS (m)\n1\n0\n5\n";
 
-// "year: v v v" per row, "-" for a missing cell.
+// "year: v v v" per row, "-" for a missing cell, "o" for one outside the
+// rows and columns the file holds (also missing as a value).
 QString Dump(const ExploreDataSet& set) {
     QStringList rows;
     for (std::int64_t r = 0; r < set.rows(); ++r) {
         QStringList cells;
         for (std::int64_t c = 0; c < set.cols(); ++c)
-            cells << (set.at(r, c) == Missing ? QString("-") : QString::number(set.at(r, c)));
+            cells << (!set.holds(r, c)              ? (set.at(r, c) == Missing ? QString("o") : QString("o?"))
+                      : set.at(r, c) == Missing ? QString("-")
+                                                : QString::number(set.at(r, c)));
         rows << QString::number(set.yearOf(r)) + ": " + cells.join(' ');
     }
     return rows.join(" | ");
@@ -81,16 +84,18 @@ void TestExploreLoad::placement_data() {
     // The narrower headed file: at the bottom below a missing band, or at the
     // top with AlignTop; it ends after two of the four years.
     QTest::newRow("narrow at the bottom") << "wide.asg" << "narrow.asg" << false << wide1
-                                          << "4: - 10 20 | 3: - - 40 | 2: - - - | 1: - - -";
+                                          << "4: o 10 20 | 3: o - 40 | 2: o o o | 1: o o o";
     QTest::newRow("narrow at the top") << "wide.asg" << "narrow.asg" << true << wide1
-                                       << "4: 10 20 - | 3: - 40 - | 2: - - - | 1: - - -";
+                                       << "4: 10 20 o | 3: - 40 o | 2: o o o | 1: o o o";
     QTest::newRow("narrow first") << "narrow.asg" << "wide.asg" << false
-                                  << "4: - 10 20 | 3: - - 40 | 2: - - - | 1: - - -" << wide1;
-    // A plain file has no placement: it starts at the top either way.
+                                  << "4: o 10 20 | 3: o - 40 | 2: o o o | 1: o o o" << wide1;
+    // A plain file has no placement: it starts at the top either way. It
+    // declares no row count, so it may hold every row of the scan: its
+    // missing young end reads as missing, its missing columns as outside.
     QTest::newRow("plain beside a wider one") << "wide.asg" << "plain.kvr" << false << wide1
-                                              << "4: 1 2 - | 3: 3 4 - | 2: 5 6 - | 1: - - -";
+                                              << "4: 1 2 o | 3: 3 4 o | 2: 5 6 o | 1: - - o";
     QTest::newRow("plain beside a wider one, AlignTop") << "wide.asg" << "plain.kvr" << true << wide1
-                                                        << "4: 1 2 - | 3: 3 4 - | 2: 5 6 - | 1: - - -";
+                                                        << "4: 1 2 o | 3: 3 4 o | 2: 5 6 o | 1: - - o";
     // The matrix ends at the bad number, as the graphs forgive it.
     QTest::newRow("damaged matrix") << "damaged.asg" << "" << false << "3: 1 2 3 | 2: 4 - - | 1: - - -" << "";
 }

@@ -279,7 +279,10 @@ void TestExploreQueries::shortestNumbers_data() {
     QTest::newRow("tenth") << 0.1 << "0.1";
     QTest::newRow("sum of tenths") << 0.1 + 0.2 << "0.30000000000000004";
     QTest::newRow("large") << 1e21 << "1e+21";
-    QTest::newRow("small") << 2.5e-7 << "2.5e-07";
+    // Fixed notation up to an exponent of 15, as years and values read best.
+    QTest::newRow("small") << 2.5e-7 << "0.00000025";
+    QTest::newRow("year 100,000") << 100000.0 << "100000";
+    QTest::newRow("tiny") << 2.5e-17 << "2.5e-17";
     QTest::newRow("negative zero") << -0.0 << "-0";
     QTest::newRow("missing is empty") << -999.0 << "";
     QTest::newRow("near missing") << -999.5 << "-999.5";
@@ -341,7 +344,7 @@ void TestExploreQueries::differenceImage() {
     FillDifferenceImage(data, map, WholeWindow(data.set1), 5, 3, image);
     auto at = [&](int x, int y) { return image[static_cast<std::size_t>(y * 5 + x)]; };
     const Argb missing = map.missingColor();
-    QCOMPARE(at(0, 0), missing);               // set 2 has no top column
+    QCOMPARE(at(0, 0), map.outsideColor());    // set 2 has no top column: outside it, not missing
     QCOMPARE(at(0, 1), map.colorOfNumber(-999));  // -997 - 2: a number, cold
     QVERIFY(at(0, 1) != missing);
     QCOMPARE(at(0, 2), map.colorOfNumber(997));   // warm
@@ -349,7 +352,7 @@ void TestExploreQueries::differenceImage() {
     QCOMPARE(at(1, 2), map.colorOfNumber(-3));
     QCOMPARE(at(2, 1), missing);               // set 2 missing
     QCOMPARE(at(2, 2), map.colorOfNumber(1));
-    QCOMPARE(at(3, 2), missing);               // beyond set 2's rows
+    QCOMPARE(at(3, 2), map.outsideColor());    // beyond set 2's rows
     auto warm = [](Argb c) { return ((c >> 16) & 0xFF) > (c & 0xFF); };
     QVERIFY(warm(at(0, 2)) && warm(at(2, 2)));
     QVERIFY(!warm(at(0, 1)) && !warm(at(1, 2)));
