@@ -202,7 +202,8 @@ void AnimationOutput::startVideo(QSize size) {
     ffmpeg_->start(QString::fromStdString(FindFfmpeg()), args);
     if (!ffmpeg_->waitForStarted(10000)) {
         file_.reset();
-        throw PelorinError("ffmpeg could not be started", video_, 0, PelorinError::Kind::Io);
+        throw PelorinError("ffmpeg could not be started (" + ffmpeg_->errorString().toStdString() + ")", video_, 0,
+                           PelorinError::Kind::Io);
     }
 }
 

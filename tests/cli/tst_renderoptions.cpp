@@ -4,6 +4,7 @@
 
 #include "tests/cli/RenderProcess.h"
 
+#include "app/workflow/ProgramStart.h"
 #include "cli/RenderOptionTable.h"
 
 #include <QtTest>
@@ -106,6 +107,7 @@ private slots:
     void wrongArgumentsGiveTheirUsageError_data();
     void wrongArgumentsGiveTheirUsageError();
     void helpAndManualPageListTheSameOptions();
+    void viewerHelpAndManualPageListTheSameOptions();
 };
 
 void TestRenderOptions::eachFormSetsItsOption_data() {
@@ -240,6 +242,25 @@ void TestRenderOptions::helpAndManualPageListTheSameOptions() {
     for (const char* option : {"--scale N", "--figure", "--anim-frames DIR", "--anim-video FILE", "--fps N",
                                "--version", "--batch FILE", "--format bmp|png|pdf|svg"})
         QVERIFY2(listed.contains(QLatin1String(option)), option);
+}
+
+// The viewer's page and its --help, as the viewer prints it before any
+// window exists.
+void TestRenderOptions::viewerHelpAndManualPageListTheSameOptions() {
+    std::string program = "pelorin", help = "--help";
+    char* argv[] = {program.data(), help.data(), nullptr};
+    std::ostringstream printed;
+    QCOMPARE(AnswerViewerInfoOption(2, argv, printed), std::optional<int>(0));
+    const QStringList fromHelp = HelpOptionLines(OutputLines(QString::fromStdString(printed.str())));
+
+    QFile page(QStringLiteral(PELORIN_VIEWER_MANPAGE));
+    QVERIFY2(page.open(QIODevice::ReadOnly), PELORIN_VIEWER_MANPAGE);
+    const QString text = QString::fromUtf8(page.readAll());
+    QVERIFY2(!text.contains(u'@'), "a placeholder is left in the page");
+    QCOMPARE(ManPageOptionLines(text), fromHelp);
+    QStringList listed;
+    for (const QString& line : fromHelp) listed << line.left(line.indexOf(QLatin1String("  ")));
+    QCOMPARE(listed, (QStringList{"--explore", "--help", "--version"}));
 }
 
 QTEST_MAIN(TestRenderOptions)
