@@ -1,6 +1,7 @@
 #include "cli/ExplorePlots.h"
 
 #include "cli/DataQueries.h"
+#include "core/Text.h"
 #include "explore/plot/MapSource.h"
 #include "figure/Figure.h"
 
@@ -18,9 +19,7 @@ std::string ExplorePlotPath(const RenderOptions& o, const std::string& prefix, E
                        : kind == ExplorePlotKind::Difference ? "difference"
                        : kind == ExplorePlotKind::Profile    ? "profile"
                                                              : "series";
-    const std::string name = prefix + what + extension;
-    if (o.outDir.empty()) return name;
-    return o.outDir.back() == '/' ? o.outDir + name : o.outDir + "/" + name;
+    return PathInFolder(o.outDir, prefix + what + extension);
 }
 
 PlotFormat ExplorePlotFormat(const RenderOptions& o) {

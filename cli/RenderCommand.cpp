@@ -10,6 +10,7 @@
 #include "app/workflow/ShowGraphs.h"
 #include "core/DataFile.h"
 #include "core/PelorinError.h"
+#include "core/Text.h"
 #include "picture/QtText.h"
 #include "core/TextReader.h"
 #include "effects/SpecialEffects.h"
@@ -115,12 +116,6 @@ void ApplyOverrides(const RenderOptions& o, ProgramState& state) {
     if (o.years && !ApplyYears(state, o.years->first, o.years->second))
         Refuse("--years", Text(*o.years));
     if (o.alignTop) state.AlignTop = true;
-}
-
-// folder/name, as the pictures are written.
-std::string OutputPath(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 // The format of the --figure page: the figure format, else the picture format.
@@ -398,8 +393,8 @@ OutputPlan PlanOutputs(const RenderOptions& o, const ProgramState& state, const 
     }
     const std::string extension = o.figureFormat ? FigureExtension(*o.figureFormat) : ImageExtension(o.format);
     for (const auto& [picture, suffix] : plan.pictures)
-        plan.paths.push_back(OutputPath(o.outDir, plan.prefix + suffix + extension));
-    if (o.figurePage) plan.paths.push_back(OutputPath(o.outDir, plan.prefix + "figure" + FigureExtension(PageFormat(o))));
+        plan.paths.push_back(PathInFolder(o.outDir, plan.prefix + suffix + extension));
+    if (o.figurePage) plan.paths.push_back(PathInFolder(o.outDir, plan.prefix + "figure" + FigureExtension(PageFormat(o))));
     return plan;
 }
 

@@ -41,13 +41,6 @@ std::string DepthText(double top, double bottom) {
     return "(" + NumberText(top) + " to " + NumberText(bottom) + " mm)";
 }
 
-// Data set 2's row for each row of data set 1 and its column for each column
-// of data set 1 (-1 where set 2 has none), so a cell of set 1 finds its
-// partner by two lookups.
-struct Partner {
-    std::vector<std::int64_t> rows, cols;
-};
-
 std::int64_t Set2Row(const ExploreData& data, std::int64_t row1) {
     const auto r = data.set2->rowOfYear(data.set1.yearOf(row1));
     return r ? *r : -1;
