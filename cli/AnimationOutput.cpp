@@ -3,6 +3,7 @@
 #include "cli/InterruptCleanup.h"
 #include "core/OutputFile.h"
 #include "core/PelorinError.h"
+#include "core/Text.h"
 #include "picture/Canvas.h"
 #include "picture/NewImage.h"
 
@@ -117,7 +118,7 @@ int FfmpegWaitSeconds() {
 }
 
 std::string FramePath(const std::string& folder, const std::string& prefix, int n) {
-    return folder + "/" + prefix + Numbered(n) + ".png";
+    return PathInFolder(folder, prefix + Numbered(n) + ".png");
 }
 
 std::vector<std::string> EarlierFrames(const std::string& folder, const std::string& prefix) {
@@ -131,7 +132,7 @@ std::vector<std::string> EarlierFrames(const std::string& folder, const std::str
             name.substr(name.size() - ending.size()) != ending ||
             !AllDigits(name.substr(prefix.size(), name.size() - prefix.size() - ending.size())))
             continue;
-        const std::string path = folder + "/" + std::string(name);
+        const std::string path = PathInFolder(folder, std::string(name));
         struct stat info {};
         if (::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) frames.push_back(path);
     }
@@ -202,7 +203,8 @@ void AnimationOutput::startVideo(QSize size) {
     ffmpeg_->start(QString::fromStdString(FindFfmpeg()), args);
     if (!ffmpeg_->waitForStarted(10000)) {
         file_.reset();
-        throw PelorinError("ffmpeg could not be started", video_, 0, PelorinError::Kind::Io);
+        throw PelorinError("ffmpeg could not be started (" + ffmpeg_->errorString().toStdString() + ")", video_, 0,
+                           PelorinError::Kind::Io);
     }
 }
 

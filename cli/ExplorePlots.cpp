@@ -3,6 +3,7 @@
 #include "cli/DataQueries.h"
 #include "core/PelorinError.h"
 #include "explore/ColorRanges.h"
+#include "core/Text.h"
 #include "explore/plot/MapSource.h"
 #include "figure/Figure.h"
 
@@ -20,9 +21,7 @@ std::string ExplorePlotPath(const RenderOptions& o, const std::string& prefix, E
                        : kind == ExplorePlotKind::Difference ? "difference"
                        : kind == ExplorePlotKind::Profile    ? "profile"
                                                              : "series";
-    const std::string name = prefix + what + extension;
-    if (o.outDir.empty()) return name;
-    return o.outDir.back() == '/' ? o.outDir + name : o.outDir + "/" + name;
+    return PathInFolder(o.outDir, prefix + what + extension);
 }
 
 ColorSettings ColorSettingsOf(const RenderOptions& o) {
@@ -130,7 +129,9 @@ void ExploreFigure::drawLines(const RenderOptions& o, ExplorePlotKind kind, cons
 
 ExploreFigure::~ExploreFigure() = default;
 
-void ExploreFigure::write(const std::string& path, PlotFormat format) { ExportPlot(*plot_, path, format, size_); }
+void ExploreFigure::write(const std::string& path, PlotFormat format, int scale) {
+    ExportPlot(*plot_, path, format, size_, scale);
+}
 
 QPointF ExploreFigure::pixelOf(int map, double year, double depth) const {
     return {maps_[map]->xOfYear(year), maps_[map]->yOfDepth(depth)};

@@ -42,7 +42,8 @@ public:
     ~ExploreFigure();
 
     QSize size() const { return size_; }
-    void write(const std::string& path, PlotFormat format);
+    // `scale` multiplies a PNG's pixels (1 to 8); vector formats have none.
+    void write(const std::string& path, PlotFormat format, int scale = 1);
     // Where a year and depth of map `map` lie in the written figure, in its
     // logical pixels.
     QPointF pixelOf(int map, double year, double depth) const;

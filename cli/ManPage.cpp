@@ -1,5 +1,6 @@
-// Writes pelorin-render's manual page: the page's text with its OPTIONS-TABLE
-// line replaced by the options of the command's option table.
+// Writes a manual page: the page's text with its OPTIONS-TABLE line replaced
+// by the options of the command's option table, or with --viewer by those of
+// the viewer's.
 
 #include "cli/RenderOptionTable.h"
 
@@ -10,8 +11,13 @@
 #include <string>
 
 int main(int argc, char* argv[]) {
+    const bool viewer = argc == 4 && std::string(argv[1]) == "--viewer";
+    if (viewer) {
+        --argc;
+        ++argv;
+    }
     if (argc != 3) {
-        std::cerr << "usage: pelorin-render-manpage PAGE.in PAGE\n";
+        std::cerr << "usage: pelorin-render-manpage [--viewer] PAGE.in PAGE\n";
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
@@ -28,7 +34,7 @@ int main(int argc, char* argv[]) {
         std::cerr << "pelorin-render-manpage: " << argv[1] << " has no OPTIONS-TABLE line\n";
         return 1;
     }
-    page.replace(at, marker.size(), pelorin::ManPageOptions());
+    page.replace(at, marker.size(), viewer ? pelorin::ViewerManPageOptions() : pelorin::ManPageOptions());
     const std::string temporary = std::string(argv[2]) + ".tmp";
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out << page;

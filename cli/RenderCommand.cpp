@@ -10,6 +10,7 @@
 #include "app/workflow/ShowGraphs.h"
 #include "core/DataFile.h"
 #include "core/PelorinError.h"
+#include "core/Text.h"
 #include "picture/QtText.h"
 #include "core/TextReader.h"
 #include "effects/SpecialEffects.h"
@@ -23,6 +24,9 @@
 #include <memory>
 #include <ostream>
 #include <system_error>
+
+#include <cerrno>
+#include <cstring>
 
 namespace pelorin {
 
@@ -87,6 +91,17 @@ void RefuseOutputsOverInputs(const std::vector<std::string>& outputs, const std:
                                    {}, 0, PelorinError::Kind::Refused);
 }
 
+// A folder standing where an output belongs: found before anything is
+// written, so no earlier output of the run is replaced in vain.
+void RefuseFoldersAtOutputs(const std::vector<std::string>& outputs) {
+    for (const std::string& output : outputs) {
+        std::error_code ec;
+        if (fs::is_directory(fs::symlink_status(output, ec)))
+            throw PelorinError(std::string("The file cannot be written (") + std::strerror(EISDIR) + ")", output, 0,
+                               PelorinError::Kind::Io);
+    }
+}
+
 std::string Text(const TextPair& p) { return p.first + ":" + p.second; }
 
 // The overrides, with the checks of the special-effects window's "Apply"
@@ -101,12 +116,6 @@ void ApplyOverrides(const RenderOptions& o, ProgramState& state) {
     if (o.years && !ApplyYears(state, o.years->first, o.years->second))
         Refuse("--years", Text(*o.years));
     if (o.alignTop) state.AlignTop = true;
-}
-
-// folder/name, as the pictures are written.
-std::string OutputPath(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 // The format of the --figure page: the figure format, else the picture format.
@@ -128,10 +137,13 @@ std::vector<AnimationPicture> AnimationPictures(const MainView& view) {
 
 void PrepareOutDir(const std::string& outDir) {
     if (outDir.empty()) return;
+    std::error_code made;
+    fs::create_directories(outDir, made);
     std::error_code ec;
-    fs::create_directories(outDir, ec);
-    if (!fs::is_directory(outDir, ec))
-        throw PelorinError("The output folder cannot be created", outDir);
+    if (fs::is_directory(outDir, ec)) return;
+    // The system's reason: a file in the way, no permission, a full disk.
+    const std::string reason = made ? made.message() : ec ? ec.message() : std::strerror(ENOTDIR);
+    throw PelorinError("The output folder cannot be created (" + reason + ")", outDir, 0, PelorinError::Kind::Io);
 }
 
 ParsedArguments UsageError(const std::string& what) {
@@ -341,13 +353,25 @@ int RunDataQueries(const RenderOptions& o, ProgramState& state, MainView& view, 
     std::vector<std::string> plotPaths;
     for (ExplorePlotKind kind : o.plots) plotPaths.push_back(ExplorePlotPath(o, Prefix(o, state), kind));
     RefuseOutputsOverInputs(plotPaths, InputFiles(o, state));
+    RefuseFoldersAtOutputs(plotPaths);
     if (!plotPaths.empty()) PrepareOutDir(o.outDir);
-    const std::vector<ClimateRecord> climate =
-        HasPlot(o, ExplorePlotKind::Profile) ? ReadClimateRecords(state.ClimFileName) : std::vector<ClimateRecord>{};
-    for (std::size_t i = 0; i < o.plots.size(); ++i)
-        ExploreFigure(o, data, o.plots[i], climate).write(plotPaths[i], ExplorePlotFormat(o));
+    std::string climateFailure;
+    const std::vector<ClimateRecord> climate = HasPlot(o, ExplorePlotKind::Profile)
+                                                   ? ReadClimateRecords(state.ClimFileName, &climateFailure)
+                                                   : std::vector<ClimateRecord>{};
+    if (!climateFailure.empty())
+        err << kProgram << ": warning: the profile titles name no climate period: " << climateFailure << '\n';
+    // Every figure is drawn before the first is written: one that cannot be
+    // drawn leaves every file as it was.
+    std::vector<std::unique_ptr<ExploreFigure>> figures;
+    for (ExplorePlotKind kind : o.plots) figures.push_back(std::make_unique<ExploreFigure>(o, data, kind, climate));
     out << tables;
-    for (const std::string& path : plotPaths) out << path << '\n';
+    // Each path once its file is written, so a failure on the way still
+    // names the files it has replaced.
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        figures[i]->write(plotPaths[i], ExplorePlotFormat(o), o.scale);
+        out << PrintableName(plotPaths[i]) << '\n';
+    }
     for (const std::string& trapped : state.MatrixEndedEarly)
         err << kProgram << ": warning: " << trapped << " (the cells before it are read)\n";
     out.flush();
@@ -369,8 +393,8 @@ OutputPlan PlanOutputs(const RenderOptions& o, const ProgramState& state, const 
     }
     const std::string extension = o.figureFormat ? FigureExtension(*o.figureFormat) : ImageExtension(o.format);
     for (const auto& [picture, suffix] : plan.pictures)
-        plan.paths.push_back(OutputPath(o.outDir, plan.prefix + suffix + extension));
-    if (o.figurePage) plan.paths.push_back(OutputPath(o.outDir, plan.prefix + "figure" + FigureExtension(PageFormat(o))));
+        plan.paths.push_back(PathInFolder(o.outDir, plan.prefix + suffix + extension));
+    if (o.figurePage) plan.paths.push_back(PathInFolder(o.outDir, plan.prefix + "figure" + FigureExtension(PageFormat(o))));
     return plan;
 }
 
@@ -381,18 +405,19 @@ void WriteOutputs(const OutputPlan& plan, const RenderOptions& o, const ProgramS
     if (o.figureFormat) {
         for (const std::string& path :
              SaveFigures(state, view, plan.pictures, o.outDir, plan.prefix, *o.figureFormat, o.scale))
-            out << path << '\n';
+            out << PrintableName(path) << '\n';
     } else if (plan.animation) {
         for (const auto& [picture, suffix] : plan.pictures) {
             const std::string path = PicturePath(o.outDir, plan.prefix, suffix, o.format);
             SavePicture(picture->canvas, path, o.format, kFlushToDisk);
-            out << path << '\n';
+            out << PrintableName(path) << '\n';
         }
     } else {
         for (const std::string& path : SavePictures(state, view, o.outDir, plan.prefix, o.format, kFlushToDisk).paths)
-            out << path << '\n';
+            out << PrintableName(path) << '\n';
     }
-    if (o.figurePage) out << SaveFigurePage(state, view, o.outDir, plan.prefix, PageFormat(o), o.scale) << '\n';
+    if (o.figurePage)
+        out << PrintableName(SaveFigurePage(state, view, o.outDir, plan.prefix, PageFormat(o), o.scale)) << '\n';
 }
 
 // The first shown data file that has no header: the animation reads its
@@ -418,7 +443,8 @@ int RunRender(const RenderOptions& o, std::ostream& out, std::ostream& err, cons
     if (o.figureFormat || o.figurePage) RecordPictures(*view);
     try {
         if (!o.animVideo.empty() && FindFfmpeg().empty())
-            throw PelorinError("--anim-video needs ffmpeg, which is not on the PATH: install Debian's ffmpeg package");
+            throw PelorinError("--anim-video needs ffmpeg, which is not on the PATH: install Debian's ffmpeg package",
+                               {}, 0, PelorinError::Kind::Io);
         if (!o.animFrames.empty()) PrepareOutDir(o.animFrames);
 
         // The video and the frames are written as the animation plays; by
@@ -454,11 +480,12 @@ int RunRender(const RenderOptions& o, std::ostream& out, std::ostream& err, cons
                 throw PelorinError("The batch file shows no animation: no frames were written", o.batchFile);
             }
             frames->finish();
-            if (!o.animVideo.empty()) out << o.animVideo << '\n';
+            if (!o.animVideo.empty()) out << PrintableName(o.animVideo) << '\n';
         }
 
         const OutputPlan plan = PlanOutputs(o, *state, *view, animation);
         RefuseOutputsOverInputs(plan.paths, InputFiles(o, *state));
+        RefuseFoldersAtOutputs(plan.paths);
         WriteOutputs(plan, o, *state, *view, out);
 
         // The viewer forgives a headed matrix that ends at a bad number and
@@ -490,7 +517,8 @@ int RunRender(const RenderOptions& o, std::ostream& out, std::ostream& err, cons
 
 namespace {
 
-int ParseAndRender(const QStringList& arguments, std::ostream& out, std::ostream& err, const ScanOptions& scan) {
+int ParseAndRender(const QStringList& arguments, std::ostream& out, std::ostream& err, const ScanOptions& scan,
+                   const std::function<void(const RenderOptions&)>& beforeRun) {
     const ParsedArguments parsed = ParseRenderArguments(arguments);
     if (!parsed.options) {
         std::ostream& stream = parsed.exitCode == kExitOk ? out : err;
@@ -501,16 +529,20 @@ int ParseAndRender(const QStringList& arguments, std::ostream& out, std::ostream
         }
         return parsed.exitCode;
     }
+    if (beforeRun) beforeRun(*parsed.options);
     return RunRender(*parsed.options, out, err, scan);
 }
 
 }  // namespace
 
-int RenderMain(const QStringList& arguments, std::ostream& out, std::ostream& err, const ScanOptions& scan) {
+bool NeedsWidgets(const RenderOptions& options) { return !options.plots.empty(); }
+
+int RenderMain(const QStringList& arguments, std::ostream& out, std::ostream& err, const ScanOptions& scan,
+               const std::function<void(const RenderOptions&)>& beforeRun) {
     // The command's boundary: memory that runs out anywhere, the parsing and
     // the state's setting-up included, is an error like any other.
     try {
-        return ParseAndRender(arguments, out, err, scan);
+        return ParseAndRender(arguments, out, err, scan, beforeRun);
     } catch (const std::bad_alloc&) {
         err << kProgram << ": " << kOutOfMemory << '\n';
         return kExitFileError;

@@ -9,6 +9,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -149,7 +150,14 @@ ExploreData LoadQueryData(const RenderOptions& options, ProgramState& state, Mai
 // scan reads the data files as `scan` says (tests look at the files there).
 int RunRender(const RenderOptions& options, std::ostream& out, std::ostream& err, const ScanOptions& scan = {});
 
-// The whole command after the program name: parse, then run.
-int RenderMain(const QStringList& arguments, std::ostream& out, std::ostream& err, const ScanOptions& scan = {});
+// Whether a run draws Explore figures, whose plot is a widget: it needs a
+// QApplication, where every other run does with a QGuiApplication.
+bool NeedsWidgets(const RenderOptions& options);
+
+// The whole command after the program name: parse, then run. `beforeRun`,
+// when given, is called with the parsed options before the run (the
+// command makes its application object there, as the options ask).
+int RenderMain(const QStringList& arguments, std::ostream& out, std::ostream& err, const ScanOptions& scan = {},
+               const std::function<void(const RenderOptions&)>& beforeRun = {});
 
 }  // namespace pelorin

@@ -1,6 +1,7 @@
 #include "cli/RenderOptionTable.h"
 
 #include "app/workflow/MainView.h"
+#include "app/workflow/ProgramStart.h"
 #include "cli/AnimationOutput.h"
 #include "cli/DataQueries.h"
 #include "cli/RenderCommand.h"
@@ -246,6 +247,13 @@ std::string OptionSynopsis(const RenderOptionSpec& spec) {
     std::string text = std::string("--") + spec.name;
     if (spec.valueName) text += std::string(" ") + spec.valueName;
     return text;
+}
+
+std::string ViewerManPageOptions() {
+    std::string page;
+    for (const ViewerOptionSpec& spec : ViewerOptionTable())
+        page += ".TP\n.B " + Roff(std::string("--") + spec.name) + "\n" + Roff(spec.help) + "\n";
+    return page;
 }
 
 std::string ManPageOptions() {

@@ -32,4 +32,7 @@ std::string OptionSynopsis(const RenderOptionSpec& spec);
 // The OPTIONS section of the manual page (roff), without its heading.
 std::string ManPageOptions();
 
+// The OPTIONS section of the viewer's manual page, from its option table.
+std::string ViewerManPageOptions();
+
 }  // namespace pelorin

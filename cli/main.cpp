@@ -14,25 +14,21 @@ int main(int argc, char* argv[]) {
     QStringList arguments;
     for (int i = 1; i < argc; ++i) arguments << pelorin::ArgumentFromBytes(argv[i]);
 
-    // Runs on machines without a display; the pictures need fonts, hence a
-    // QGuiApplication on the offscreen platform.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    pelorin::PreparePrivateRuntimeFolder();
-    // The Explore figures are drawn by a plot widget, which needs a
-    // QApplication; every other run keeps the lighter QGuiApplication.
-    bool plots = false;
-    for (const QString& a : arguments) {
-        if (a == u"--") break;
-        if (a == u"--plot" || a.startsWith(u"--plot=")) plots = true;
-    }
-    int qtArgc = 1;
+    // The arguments are read once, before any application object; what they
+    // ask for chooses it.
     std::unique_ptr<QGuiApplication> app;
-    if (plots)
-        app = std::make_unique<QApplication>(qtArgc, argv);
-    else
-        app = std::make_unique<QGuiApplication>(qtArgc, argv);
-
-    // An interrupted video leaves no temporary file behind.
-    pelorin::InstallInterruptCleanup();
-    return pelorin::RenderMain(arguments, std::cout, std::cerr);
+    int qtArgc = 1;
+    const auto startApplication = [&](const pelorin::RenderOptions& options) {
+        // Runs on machines without a display; the pictures need fonts, hence
+        // a QGuiApplication on the offscreen platform.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        pelorin::PreparePrivateRuntimeFolder();
+        if (pelorin::NeedsWidgets(options))
+            app = std::make_unique<QApplication>(qtArgc, argv);
+        else
+            app = std::make_unique<QGuiApplication>(qtArgc, argv);
+        // An interrupted video leaves no temporary file behind.
+        pelorin::InstallInterruptCleanup();
+    };
+    return pelorin::RenderMain(arguments, std::cout, std::cerr, {}, startApplication);
 }

@@ -60,14 +60,15 @@ ClimateReading ReadClimateFile(const std::string& path, const std::function<void
     return result;
 }
 
-std::vector<ClimateRecord> ReadClimateRecords(const std::string& path) {
+std::vector<ClimateRecord> ReadClimateRecords(const std::string& path, std::string* failure) {
     std::vector<ClimateRecord> records;
     try {
         const ClimateReading reading =
             ReadClimateFile(path, {}, [&records](const ClimateRecord& r) { records.push_back(r); });
         if (!reading.complete) records.clear();
-    } catch (const PelorinError&) {
+    } catch (const PelorinError& e) {
         records.clear();
+        if (failure) *failure = e.what();
     }
     return records;
 }

@@ -37,8 +37,10 @@ ClimateReading ReadClimateFile(const std::string& path, const std::function<void
 
 // The records of a climate-period file, all of them or none: a file that is
 // missing, cannot be read or is damaged anywhere gives none, so no period is
-// ever named from half a file. Never throws PelorinError.
-std::vector<ClimateRecord> ReadClimateRecords(const std::string& path);
+// ever named from half a file. Never throws PelorinError; a file that fails
+// while it is read (the system's error, not bad data) leaves its message in
+// `failure`, when given, so the caller can say why the periods are missing.
+std::vector<ClimateRecord> ReadClimateRecords(const std::string& path, std::string* failure = nullptr);
 
 // The period a year BP falls in: that of the record with the youngest year
 // not younger than `year` (a period lasts from its record's year until the

@@ -2,6 +2,7 @@
 
 #include "core/PelorinError.h"
 #include "core/RowIndex.h"
+#include "core/Threads.h"
 
 #include <atomic>
 #include <cmath>
@@ -161,7 +162,8 @@ public:
 
     TailScan(std::unique_ptr<TextReader> reader, const DataHeader& header, std::uint64_t from)
         : reader_(std::move(reader)), headed_(header.headed), noCols_(header.noCols), from_(from) {
-        worker_ = std::thread([this] { run(); });
+        // Without a second thread (the system's limit) the first reads it all.
+        if (auto worker = TryStartThread([this] { run(); })) worker_ = std::move(*worker);
     }
     ~TailScan() {
         stop_.store(true, std::memory_order_relaxed);
@@ -171,6 +173,7 @@ public:
     TailScan& operator=(const TailScan&) = delete;
 
     std::uint64_t from() const { return from_; }
+    bool running() const { return worker_.joinable(); }
 
     // Rows the first thread leaves to this part (headed layout); then waits
     // for the part to end.
@@ -342,6 +345,7 @@ void ScanOneFile(ProgramState& state, const std::string& path, RangeOut out, boo
                        : 0)
         try {
             tail.emplace(reader.sameFile(), header, split);
+            if (!tail->running()) tail.reset();
         } catch (const PelorinError&) {
             // Without a second descriptor the whole file is read here.
         }

@@ -16,7 +16,7 @@ std::string PelorinError::compose(const std::string& message, const std::string&
                                   const std::string& excerpt) {
     std::string text = message;
     if (!file.empty()) {
-        text += ": " + file;
+        text += ": " + PrintableName(file);
         if (line > 0) text += ", line " + std::to_string(line);
     }
     if (!excerpt.empty()) text += ": " + excerpt;
@@ -40,20 +40,40 @@ std::size_t Utf8Length(std::string_view s) {
     return n;
 }
 
+constexpr char kHex[] = "0123456789ABCDEF";
+
+void AppendHexEscape(std::string& out, unsigned char c) {
+    out += "\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+}
+
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
 }  // namespace
 
+std::string PrintableName(std::string_view name) {
+    std::string shown;
+    shown.reserve(name.size());
+    for (const char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (IsControl(c))
+            AppendHexEscape(shown, c);
+        else
+            shown += ch;
+    }
+    return shown;
+}
+
 std::string QuotedExcerpt(std::string_view bytes) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string shown = "\"";
     int chars = 0;
     std::size_t i = 0;
     for (; i < bytes.size() && chars < kMaxExcerptChars; ++chars) {
         const std::size_t n = Utf8Length(bytes.substr(i));
         const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (n == 0 || c < 0x20 || c == 0x7F) {
-            shown += "\\x";
-            shown += kHex[c >> 4];
-            shown += kHex[c & 15];
+        if (n == 0 || IsControl(c)) {
+            AppendHexEscape(shown, c);
             ++i;
         } else if (bytes.substr(i, n) == "\xEF\xBB\xBF") {
             shown += "\\uFEFF";

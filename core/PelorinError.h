@@ -12,10 +12,12 @@ namespace pelorin {
 class PelorinError : public std::runtime_error {
 public:
     // What went wrong: a file that holds what its rules do not allow
-    // (BadData), a file the system could not read or write (Io), a setting
-    // or request the program's checks refuse ("Modifications unacceptable"),
-    // or memory that ran out (OutOfMemory).
-    enum class Kind { BadData, Io, Refused, OutOfMemory };
+    // (BadData), a file the system could not read or write (Io), or a
+    // setting or request the program's checks refuse ("Modifications
+    // unacceptable", an output that would replace an input). The command
+    // ends a refusal with status 2 and every other error with 1. Memory
+    // that runs out stays std::bad_alloc up to the boundary that reports it.
+    enum class Kind { BadData, Io, Refused };
 
     // `excerpt`, when given, is the offending text as the user should see it
     // (see QuotedExcerpt); it follows the file and line.
@@ -51,6 +53,11 @@ std::string ShortenMessage(std::string_view text);
 // before the first number is there to see.
 inline constexpr int kMaxExcerptChars = 40;
 std::string QuotedExcerpt(std::string_view bytes);
+
+// A file name as messages and the command's list of written files show it:
+// control bytes (a newline, a tab, an escape) as \xNN, so a name can neither
+// split a line nor move the cursor; every other byte as it is.
+std::string PrintableName(std::string_view name);
 
 inline constexpr const char* kFileNotFound = "File not found";
 inline constexpr const char* kInvalidInput = "Invalid input";

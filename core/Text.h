@@ -22,6 +22,10 @@ std::string Shorten80(std::string_view text);
 // The path without its folder.
 std::string FileNameOnly(const std::string& path);
 
+// The file `name` in `folder`: "folder/name", the name alone for no folder,
+// one slash between them where the folder already ends in one.
+std::string PathInFolder(const std::string& folder, const std::string& name);
+
 // Text shown in a file label.
 inline std::string FileLabelText(const std::string& path) { return Shorten80(path); }
 

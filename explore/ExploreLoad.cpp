@@ -3,11 +3,13 @@
 #include "core/CellReader.h"
 #include "core/Constants.h"
 #include "core/PelorinError.h"
+#include "core/Threads.h"
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace pelorin {
@@ -106,22 +108,27 @@ ExploreData LoadExploreData(const ProgramState& state) {
         return data;
     }
     // Two files, two cores: each file is read by its own reader on its own
-    // thread, so neither reads more than one file.
+    // thread, so neither reads more than one file. Without a second thread
+    // (the system's limit) this one reads both, one after the other.
     std::exception_ptr failed2;
-    std::thread second([&] {
+    const auto readSecond = [&] {
         try {
             data.set2 = LoadExploreDataSet(state, state.DataFileName2, state.Eenheden2, shownCols);
         } catch (...) {
             failed2 = std::current_exception();
         }
-    });
+    };
+    std::optional<std::thread> second = TryStartThread(readSecond);
     std::exception_ptr failed1;
     try {
         data.set1 = LoadExploreDataSet(state, state.DataFileName1, state.Eenheden1, shownCols);
     } catch (...) {
         failed1 = std::current_exception();
     }
-    second.join();
+    if (second)
+        second->join();
+    else
+        readSecond();
     if (failed1) std::rethrow_exception(failed1);
     if (failed2) std::rethrow_exception(failed2);
     return data;

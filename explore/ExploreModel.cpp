@@ -22,6 +22,11 @@ ExploreDataSet::ExploreDataSet(std::string fileName, std::string units, std::vec
     }
     for (std::size_t c = 0; c < columns_.size(); ++c) {
         const DepthSpan& d = columns_[c];
+        // Column sizes near the largest number run past it a few columns on.
+        if (std::isinf(d.top) || std::isinf(d.bottom))
+            throw PelorinError("A data set's depths overflow: column " + std::to_string(c + 1) +
+                                   " lies deeper than the largest number (the column size is too large)",
+                               fileName_, 0, PelorinError::Kind::BadData);
         if (!std::isfinite(d.top) || !std::isfinite(d.bottom) || !(d.top < d.bottom) ||
             (c > 0 && d.top < columns_[c - 1].bottom))
             throw PelorinError("A data set's depths must rise from the top column on", fileName_);

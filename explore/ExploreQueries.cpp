@@ -2,6 +2,7 @@
 
 #include "core/NumberText.h"
 #include "core/PelorinError.h"
+#include "core/Threads.h"
 
 #include <algorithm>
 #include <charconv>
@@ -90,21 +91,10 @@ void FillRows(const std::vector<std::int64_t>& xCells, const std::vector<std::in
 // half the time on a machine of two cores.
 constexpr std::size_t kWorkForTwoThreads = 64 * 1024;
 
-// Calls work(0, n) alone, or, for `size` of kWorkForTwoThreads and more on a
-// machine of two cores or more, work(n / 2, n) on a second thread beside
-// work(0, n / 2) on this one (only the first half starts at 0).
-template <typename Work>
-void InTwoHalves(std::size_t n, std::size_t size, Work work) {
-    std::optional<std::thread> second;
-    if (n >= 2 && size >= kWorkForTwoThreads && std::thread::hardware_concurrency() > 1) {
-        try {
-            second.emplace([&] { work(n / 2, n); });
-        } catch (const std::system_error&) {
-            // No thread to be had: this one does it all.
-        }
-    }
-    work(std::size_t{0}, second ? n / 2 : n);
-    if (second) second->join();
+// Whether work of this size (pixels of an image, cells of the data) is
+// worth a second thread.
+bool WorthTwoThreads(std::size_t size) {
+    return size >= kWorkForTwoThreads && std::thread::hardware_concurrency() > 1;
 }
 
 template <typename ColourAt>
@@ -112,7 +102,7 @@ void Fill(const std::vector<std::int64_t>& xCells, const std::vector<std::int64_
           std::span<Argb> out, Argb outside, ColourAt colourAt) {
     const std::size_t w = static_cast<std::size_t>(width);
     const std::size_t h = yCells.size();
-    InTwoHalves(h, w * h, [&](std::size_t y0, std::size_t y1) {
+    InTwoHalves(h, WorthTwoThreads(w * h), [&](std::size_t y0, std::size_t y1) {
         FillRows(xCells, yCells, w, y0, y1, out.data(), outside, colourAt);
     });
 }
@@ -392,7 +382,7 @@ std::optional<ValueRange> DifferenceExtent(const ExploreData& data) {
     // Two halves of the rows, each its own range, on two threads where the data is large.
     std::optional<ValueRange> halves[2];
     const std::size_t rows = static_cast<std::size_t>(set.rows());
-    InTwoHalves(rows, rows * static_cast<std::size_t>(set.cols()), [&](std::size_t first, std::size_t end) {
+    InTwoHalves(rows, WorthTwoThreads(rows * static_cast<std::size_t>(set.cols())), [&](std::size_t first, std::size_t end) {
         halves[first == 0 ? 0 : 1] = extentOf(static_cast<std::int64_t>(first), static_cast<std::int64_t>(end));
     });
     std::optional<ValueRange> range = halves[0] ? halves[0] : halves[1];

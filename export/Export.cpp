@@ -2,6 +2,7 @@
 
 #include "core/OutputFile.h"
 #include "core/PelorinError.h"
+#include "core/Text.h"
 
 #include <QFile>
 
@@ -31,9 +32,7 @@ void SavePicture(const Canvas& canvas, const std::string& path, ImageFormat form
 
 std::string PicturePath(const std::string& folder, const std::string& prefix, const std::string& suffix,
                         ImageFormat format) {
-    std::string path = folder;
-    if (!path.empty() && path.back() != '/') path += '/';
-    return path + prefix + suffix + ImageExtension(format);
+    return PathInFolder(folder, prefix + suffix + ImageExtension(format));
 }
 
 std::vector<std::string> SavePictureSet(const std::vector<NamedPicture>& pictures, const std::string& folder,

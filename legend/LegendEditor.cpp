@@ -164,11 +164,12 @@ void LegendEditorModel::ready(const ProgramState& state) const {
     // The legend file takes the place of the data file's last three
     // characters; a shorter name leaves nothing to replace.
     if (CharCount(data1) < 3)
-        throw PelorinError("Data file name too short to name its legend file after it", data1);
+        throw PelorinError("Data file name too short to name its legend file after it", data1, 0,
+                           PelorinError::Kind::Refused);
     const std::string path = LegendPath(data1);
     // A data file whose name ends in "leg" would be overwritten by its legend.
     if (DataFileReplacedBy(path, state))
-        throw PelorinError("The legend file would overwrite a data file", path);
+        throw PelorinError("The legend file would overwrite a data file", path, 0, PelorinError::Kind::Refused);
     WriteLegend(path, count_, rows());
 }
 

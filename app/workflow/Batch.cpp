@@ -99,23 +99,31 @@ void PlaceLegend(const ProgramState& state, bool twoGraphs, const std::string& b
     // target; copying over it would destroy the data. The second data file
     // of an earlier comparison is not shown, so only a shown one counts.
     if (const std::string* data = DataFileReplacedBy(target, state, twoGraphs))
-        throw PelorinError("The legend file would replace the data file " + *data, batchPath, line);
+        throw PelorinError("The legend file would replace the data file " + *data, batchPath, line,
+                           PelorinError::Kind::Refused);
 
     const auto scratch = std::make_unique<ProgramState>();
     ReadLegend(state.LegFileName, *scratch);
     if (SameFile(target, batchPath))
-        throw PelorinError("The legend file would replace the batch file " + target, batchPath, line);
+        throw PelorinError("The legend file would replace the batch file " + target, batchPath, line,
+                           PelorinError::Kind::Refused);
     if (!EndsWith(target, ".leg"))
         throw PelorinError("The legend file would be copied to " + target + ", which is no .leg file", batchPath,
-                           line);
+                           line, PelorinError::Kind::Refused);
     std::error_code ec;
     if (fs::exists(fs::symlink_status(target, ec))) {
         // Only a legend is ever replaced: whatever else lies there stays.
         try {
             ReadLegend(target, *scratch);
-        } catch (const PelorinError&) {
+        } catch (const PelorinError& e) {
+            // A file that cannot be read may be a legend all the same: say why.
+            if (e.kind() == PelorinError::Kind::Io)
+                throw PelorinError("The legend file would replace " + target +
+                                       ", which cannot be read to see that it is a legend file (" + e.message() +
+                                       ")",
+                                   batchPath, line, PelorinError::Kind::Io);
             throw PelorinError("The legend file would replace " + target + ", which is not a legend file",
-                               batchPath, line);
+                               batchPath, line, PelorinError::Kind::Refused);
         }
     }
     CopyAtomically(state.LegFileName, target);

@@ -1,7 +1,10 @@
 #include "app/workflow/ProgramStart.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -31,6 +34,37 @@ void PreparePrivateRuntimeFolder() {
     ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
 }
 
+namespace {
+
+// To add an option: add a row here and act on it in the window's main (its
+// data file arguments are read by DataFileArguments). --help and the manual
+// page follow from the row.
+constexpr std::array kViewerOptions{
+    ViewerOptionSpec{"explore", "open the Explore window on the data files as well"},
+    ViewerOptionSpec{"help", "show this text and exit"},
+    ViewerOptionSpec{"version", "show the version and exit"},
+};
+
+}  // namespace
+
+std::span<const ViewerOptionSpec> ViewerOptionTable() { return kViewerOptions; }
+
+std::string ViewerUsage() {
+    std::string text = "Usage: pelorin [--explore] [DATA1 [DATA2]]\n"
+                       "Opens the viewer of time/depth data sets; one data file, or two for a comparison,\n"
+                       "are selected as if picked in the open dialog. The folder current at start is where\n"
+                       "the open dialog starts and the pictures are saved; a file \"PelorinBatch.txt\"\n"
+                       "there runs a viewing pass whenever the window is activated.\n";
+    std::size_t width = 0;
+    for (const ViewerOptionSpec& spec : kViewerOptions) width = std::max(width, std::strlen(spec.name) + 2);
+    for (const ViewerOptionSpec& spec : kViewerOptions) {
+        std::string synopsis = std::string("--") + spec.name;
+        synopsis.resize(width, ' ');
+        text += "  " + synopsis + "  " + spec.help + "\n";
+    }
+    return text;
+}
+
 std::optional<int> AnswerViewerInfoOption(int argc, char* argv[], std::ostream& out) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -40,14 +74,7 @@ std::optional<int> AnswerViewerInfoOption(int argc, char* argv[], std::ostream& 
             return 0;
         }
         if (arg == "--help" || arg == "-h") {
-            out << "Usage: pelorin [DATA1 [DATA2]]\n"
-                   "Opens the viewer of time/depth data sets; one data file, or two for a comparison,\n"
-                   "are selected as if picked in the open dialog. The folder current at start is where\n"
-                   "the open dialog starts and the pictures are saved; a file \"PelorinBatch.txt\"\n"
-                   "there runs a viewing pass whenever the window is activated.\n"
-                   "  --explore  open the Explore window on the data files as well\n"
-                   "  --help     show this text and exit\n"
-                   "  --version  show the version and exit\n";
+            out << ViewerUsage();
             return 0;
         }
     }

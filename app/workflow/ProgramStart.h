@@ -2,6 +2,7 @@
 
 #include <iosfwd>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace pelorin {
@@ -15,6 +16,20 @@ std::string VersionLine(const char* program);
 // warning. Call before the application object exists; a folder that cannot
 // be made or is not safely ours is left to Qt.
 void PreparePrivateRuntimeFolder();
+
+// One option of the viewer. Its --help, the OPTIONS section of its manual
+// page and the reading of its arguments are all made from the table of
+// these. None takes a value.
+struct ViewerOptionSpec {
+    const char* name;  // without the leading "--"
+    const char* help;  // one line of --help, and the option's text in the manual page
+};
+
+// Every option of the viewer, in the order --help and the manual page list them.
+std::span<const ViewerOptionSpec> ViewerOptionTable();
+
+// The text the viewer's --help prints.
+std::string ViewerUsage();
 
 // The viewer's --help and --version, answered before any window exists:
 // the exit status once the text is printed on `out`, nothing when neither

@@ -27,6 +27,9 @@ constexpr QRgb kSet2[] = {0xffd95f02, 0xffe6a100, 0xffa6361b, 0xffc51b7d,
                           0xff8c510a, 0xfff46d43, 0xff7f2704, 0xffdd3497};
 // Lines of up to this many points show each point as a dot.
 constexpr std::size_t kDottedPoints = 150;
+// A legend of more entries would cover the plot; the lines beyond are
+// counted on its last entry.
+constexpr std::size_t kMaxLegendEntries = 24;
 
 constexpr QRgb kPoint1 = 0xff000080;
 constexpr QRgb kPoint2 = 0xffc00000;
@@ -145,6 +148,10 @@ LinePlot::LinePlot(QCustomPlot& plot, LineKind kind) : plot_(plot), kind_(kind) 
     legend->setBrush(QColor(255, 255, 255, 200));
     legend->setVisible(false);
     plot.legend = legend;
+    // setLines fills the legend in one pass: a graph added to it on its own
+    // would look through every entry before it, and removing one lays out
+    // the rest again.
+    plot.setAutoAddPlottableToLegend(false);
 
     QCPAxis* time = rect_->axis(QCPAxis::atBottom);
     QCPAxis* depth = rect_->axis(QCPAxis::atLeft);
@@ -171,6 +178,8 @@ void LinePlot::setUnits(const QString& units) {
 }
 
 void LinePlot::setLines(std::vector<PlotLine> lines, std::vector<PlotBand> bands) {
+    // The entries go in one step, before their graphs.
+    if (plot_.legend) plot_.legend->clear();
     plot_.clearGraphs();
     graphs_.clear();
     lines_ = std::move(lines);
@@ -240,16 +249,26 @@ void LinePlot::setLines(std::vector<PlotLine> lines, std::vector<PlotBand> bands
         graphs_[i] = g;
         widen(line.value);
     }
-    // Keep the legend in the order the lines were given.
-    if (plot_.legend) {
-        plot_.legend->clearItems();
+    // The bands, then the lines in the order they were given.
+    if (QCPLegend* legend = plot_.legend) {
+        std::vector<QCPGraph*> named;
         for (int i = 0; i < plot_.graphCount(); ++i) {
             QCPGraph* g = plot_.graph(i);
-            if (!g->name().isEmpty() && g->channelFillGraph()) g->addToLegend();
+            if (!g->name().isEmpty() && g->channelFillGraph()) named.push_back(g);
         }
         for (QCPGraph* g : graphs_)
-            if (!g->name().isEmpty()) g->addToLegend();
-        plot_.legend->setVisible(plot_.legend->itemCount() > 0);
+            if (!g->name().isEmpty()) named.push_back(g);
+        const std::size_t shown = named.size() > kMaxLegendEntries ? kMaxLegendEntries - 1 : named.size();
+        for (std::size_t i = 0; i < shown; ++i)
+            legend->addElement(static_cast<int>(i), 0, new QCPPlottableLegendItem(legend, named[i]));
+        if (shown < named.size()) {
+            // An entry of no line: its graph holds no point and draws nothing.
+            QCPGraph* more = plot_.addGraph(key, value);
+            more->setPen(Qt::NoPen);
+            more->setName(QStringLiteral("and %1 more lines").arg(named.size() - shown));
+            legend->addElement(static_cast<int>(shown), 0, new QCPPlottableLegendItem(legend, more));
+        }
+        legend->setVisible(legend->itemCount() > 0);
     }
 
     if (low > high) {

@@ -130,6 +130,8 @@ void TestBadInput::init() {
     WriteAll(path("notes.leg"), "my own notes, not a legend\n");
     WriteAll(path("t.kiv"), kHeaded);
     WriteAll(path("t.leg"), "shopping list\n");
+    WriteAll(path("u.kiv"), kHeaded);
+    QVERIFY(QDir(dir_->path()).mkdir("u.leg"));
     WriteAll(path("data"), kPlain);
     WriteAll(path("d.bmp"), kPlain);
     WriteAll(path("mylegend.bmp"), kLegend);
@@ -202,6 +204,9 @@ void TestBadInput::table_data() {
         << QStringList{"sub/a_legend.bmp", "sub/a_.bmp"};
     QTest::newRow("render: 2 GB without a line end")
         << "render" << QByteArray("sparse.kvr") << 1 << QStringList{"line longer than", "sparse.kvr, line 1"} << none;
+    QTest::newRow("render: output folder under a file")
+        << "render" << QByteArray("--out\na.kiv/pictures\na.kiv") << 1
+        << QStringList{"output folder cannot be created (Not a directory)", "a.kiv/pictures"} << none;
     QTest::newRow("render: picture over its data file")
         << "render" << QByteArray("--out\n.\n--prefix\nd\nd.bmp") << 2 << QStringList{"./d.bmp", "input file d.bmp"}
         << none;
@@ -255,6 +260,9 @@ void TestBadInput::table_data() {
     QTest::newRow("batch: legend target holds no legend")
         << "batch" << QByteArray("1\nt.kiv\ndefine\nc.leg\ngraphs\n") << 1
         << QStringList{"t.leg", "not a legend file", "PelorinBatch.txt, line 4"} << none;
+    QTest::newRow("batch: legend target cannot be read")
+        << "batch" << QByteArray("1\nu.kiv\ndefine\nc.leg\ngraphs\n") << 1
+        << QStringList{"u.leg", "cannot be read", "it is a folder", "PelorinBatch.txt, line 4"} << none;
     QTest::newRow("batch: legend target without .leg ending")
         << "batch" << QByteArray("1\ndata\ndefine\nc.leg\ngraphs\n") << 1
         << QStringList{"dleg", "no .leg file", "PelorinBatch.txt, line 4"} << none;

@@ -31,6 +31,7 @@ private slots:
     void initTestCase();
     void tables_data();
     void tables();
+    void depthsThatOverflowAreNamed();
     void pointsOutsideAreErrors_data();
     void pointsOutsideAreErrors();
     void usageErrors_data();
@@ -119,6 +120,19 @@ void TestDataQueries::tables() {
     // No picture is drawn.
     for (const QString& f : FilesBelow(dir_.path()))
         QVERIFY2(f.endsWith(".asg") || f.endsWith(".kvr"), qPrintable(f));
+}
+
+// Columns of 1e306 mm run past the largest number at column 180: the
+// message says so, not that the depths fall.
+void TestDataQueries::depthsThatOverflowAreNamed() {
+    QByteArray text = "200 Deep (run) UNITS (K)\n1\n1e306\n";
+    for (int c = 0; c < 200; ++c) text += c ? " 1" : "1";
+    pelorin::test::WriteAll(path("deep.asg"), text + "\n");
+    const RenderRun r = RunRenderInProcess({"--value", "1,5", "deep.asg"}, dir_.path());
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.lines, QStringList());
+    QCOMPARE(r.err, QStringLiteral("pelorin-render: A data set's depths overflow: column 180 lies deeper than the "
+                                   "largest number (the column size is too large): deep.asg\n"));
 }
 
 void TestDataQueries::pointsOutsideAreErrors_data() {

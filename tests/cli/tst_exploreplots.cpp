@@ -74,6 +74,12 @@ private slots:
     void profileAndSeriesFigures_data();
     void profileAndSeriesFigures();
     void climatePeriodInProfileTitle();
+    void everyFormOfPlotDrawsTheSame_data();
+    void everyFormOfPlotDrawsTheSame();
+    void pngFiguresAtTheirScale_data();
+    void pngFiguresAtTheirScale();
+    void printedNamesStayOneALine();
+    void nothingReplacedWhenALaterFigureCannotBeWritten();
 
 private:
     QTemporaryDir dir_;
@@ -433,6 +439,89 @@ void TestExplorePlots::climatePeriodInProfileTitle() {
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     const QString svg = QString::fromUtf8(pelorin::test::ReadAll(out.filePath("wide_profile.svg")));
     QVERIFY(svg.contains(QStringLiteral("Profile at 3 BP \u2013 EarlyWarm")));
+}
+
+// The command chooses its application object from the parsed options: a
+// single-dash long option is the option, not a file name or nothing.
+void TestExplorePlots::everyFormOfPlotDrawsTheSame_data() {
+    QTest::addColumn<QStringList>("plot");
+    QTest::newRow("-plot map") << QStringList{"-plot", "map"};
+    QTest::newRow("--plot=map") << QStringList{"--plot=map"};
+    QTest::newRow("-plot=map") << QStringList{"-plot=map"};
+}
+
+void TestExplorePlots::everyFormOfPlotDrawsTheSame() {
+    QFETCH(QStringList, plot);
+    QTemporaryDir expected, actual;
+    QVERIFY(expected.isValid() && actual.isValid());
+    const QString first = path("first.asg");
+    const RenderRun reference =
+        RunRenderCommand({"--out", expected.path(), "--plot", "map", "--format", "png", first});
+    QVERIFY2(reference.finished && reference.exitCode == 0, qPrintable(reference.err));
+    const RenderRun run = RunRenderCommand(QStringList{"-out", actual.path(), "-format", "png"} + plot + QStringList{first});
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.lines, QStringList{QDir(actual.path()).filePath("first_map.png")});
+    QCOMPARE(test::ReadAll(QDir(actual.path()).filePath("first_map.png")),
+             test::ReadAll(QDir(expected.path()).filePath("first_map.png")));
+}
+
+void TestExplorePlots::pngFiguresAtTheirScale_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QSize>("size");
+    const QString wide = path("wide.asg"), narrow = path("narrow.asg");
+    QTest::newRow("map") << QStringList{"--plot", "map", wide} << "wide_map.png" << QSize(1000, 560);
+    QTest::newRow("map at 2") << QStringList{"--scale", "2", "--plot", "map", wide} << "wide_map.png"
+                              << QSize(2000, 1120);
+    QTest::newRow("two maps at 3") << QStringList{"--plot", "map", "--scale", "3", wide, narrow} << "wide_map.png"
+                                   << QSize(3000, 2580);
+    QTest::newRow("profile at 2") << QStringList{"--plot", "profile", "--profile", "3", "--scale", "2", wide}
+                                  << "wide_profile.png" << QSize(1200, 1600);
+}
+
+void TestExplorePlots::pngFiguresAtTheirScale() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, file);
+    QFETCH(QSize, size);
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const RenderRun run = RunRenderInProcess(QStringList{"--out", out.path(), "--format", "png"} + args);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    const QImage image(QDir(out.path()).filePath(file));
+    QCOMPARE(image.size(), size);
+}
+
+// A name holding a newline or an escape byte is printed with them escaped:
+// one line per file written, as a script reads the list.
+void TestExplorePlots::printedNamesStayOneALine() {
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const RenderRun run = RunRenderInProcess({"--out", out.path(), "--prefix", "a\nb\x1b[2J\t_", "--format", "png",
+                                              "--plot", "map", "--plot", "difference", path("first.asg"),
+                                              path("second.asg")});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    const QDir dir(out.path());
+    QCOMPARE(run.lines, (QStringList{dir.filePath("a\\x0Ab\\x1B[2J\\x09_map.png"),
+                                     dir.filePath("a\\x0Ab\\x1B[2J\\x09_difference.png")}));
+    QCOMPARE(FilesBelow(out.path()), (QStringList{"a\nb\x1b[2J\t_difference.png", "a\nb\x1b[2J\t_map.png"}));
+}
+
+// Every figure's place is checked before the first is written: a folder
+// standing where the second belongs leaves the first file as it was.
+void TestExplorePlots::nothingReplacedWhenALaterFigureCannotBeWritten() {
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const QDir dir(out.path());
+    test::WriteAll(dir.filePath("x_map.png"), "old map");
+    QVERIFY(dir.mkdir("x_difference.png"));
+    const RenderRun run = RunRenderInProcess({"--out", out.path(), "--prefix", "x_", "--format", "png", "--plot",
+                                              "map", "--plot", "difference", path("first.asg"), path("second.asg")});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.lines, QStringList());
+    QVERIFY2(run.err.contains(dir.filePath("x_difference.png")) && run.err.contains("Is a directory"),
+             qPrintable(run.err));
+    QCOMPARE(test::ReadAll(dir.filePath("x_map.png")), QByteArray("old map"));
 }
 
 QTEST_MAIN(TestExplorePlots)

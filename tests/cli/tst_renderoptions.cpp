@@ -4,6 +4,7 @@
 
 #include "tests/cli/RenderProcess.h"
 
+#include "app/workflow/ProgramStart.h"
 #include "cli/RenderOptionTable.h"
 
 #include <QtTest>
@@ -95,6 +96,23 @@ QStringList HelpOptionLines(const QStringList& help) {
     return options;
 }
 
+// The page the build wrote, its placeholders filled, lists the options
+// --help lists, with the same texts.
+void CompareManPage(const char* path, const QStringList& fromHelp) {
+    QFile page(QString::fromLatin1(path));
+    QVERIFY2(page.open(QIODevice::ReadOnly), path);
+    const QString text = QString::fromUtf8(page.readAll());
+    QVERIFY2(!text.contains(u'@'), "a placeholder is left in the page");
+    QCOMPARE(ManPageOptionLines(text), fromHelp);
+}
+
+// "--name VALUE" of each option line.
+QStringList Synopses(const QStringList& optionLines) {
+    QStringList synopses;
+    for (const QString& line : optionLines) synopses << line.left(line.indexOf(QLatin1String("  ")));
+    return synopses;
+}
+
 }  // namespace
 
 class TestRenderOptions : public QObject {
@@ -106,6 +124,7 @@ private slots:
     void wrongArgumentsGiveTheirUsageError_data();
     void wrongArgumentsGiveTheirUsageError();
     void helpAndManualPageListTheSameOptions();
+    void viewerHelpAndManualPageListTheSameOptions();
 };
 
 void TestRenderOptions::eachFormSetsItsOption_data() {
@@ -225,21 +244,31 @@ void TestRenderOptions::helpAndManualPageListTheSameOptions() {
     QCOMPARE(help.exitCode, 0);
     const QStringList fromHelp = HelpOptionLines(help.lines);
 
-    QFile page(QStringLiteral(PELORIN_RENDER_MANPAGE));
-    QVERIFY2(page.open(QIODevice::ReadOnly), PELORIN_RENDER_MANPAGE);
-    const QString text = QString::fromUtf8(page.readAll());
-    QVERIFY2(!text.contains(u'@'), "a placeholder is left in the page");
-    QCOMPARE(ManPageOptionLines(text), fromHelp);
+    CompareManPage(PELORIN_RENDER_MANPAGE, fromHelp);
+    if (QTest::currentTestFailed()) return;
 
     // Every option the parser takes is listed.
     QStringList names;
     for (const RenderOptionSpec& spec : RenderOptionTable()) names << QString::fromStdString(OptionSynopsis(spec));
-    QStringList listed;
-    for (const QString& line : fromHelp) listed << line.left(line.indexOf(QLatin1String("  ")));
+    const QStringList listed = Synopses(fromHelp);
     QCOMPARE(listed, names);
     for (const char* option : {"--scale N", "--figure", "--anim-frames DIR", "--anim-video FILE", "--fps N",
                                "--version", "--batch FILE", "--format bmp|png|pdf|svg"})
         QVERIFY2(listed.contains(QLatin1String(option)), option);
+}
+
+// The viewer's page and its --help, as the viewer prints it before any
+// window exists.
+void TestRenderOptions::viewerHelpAndManualPageListTheSameOptions() {
+    std::string program = "pelorin", help = "--help";
+    char* argv[] = {program.data(), help.data(), nullptr};
+    std::ostringstream printed;
+    QCOMPARE(AnswerViewerInfoOption(2, argv, printed), std::optional<int>(0));
+    const QStringList fromHelp = HelpOptionLines(OutputLines(QString::fromStdString(printed.str())));
+
+    CompareManPage(PELORIN_VIEWER_MANPAGE, fromHelp);
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(Synopses(fromHelp), (QStringList{"--explore", "--help", "--version"}));
 }
 
 QTEST_MAIN(TestRenderOptions)

@@ -31,27 +31,38 @@ private slots:
 };
 
 void TestClimateFile::records_data() {
-    QTest::addColumn<QByteArray>("body");  // after the header line; "-" for no file
+    QTest::addColumn<QByteArray>("body");  // after the header line; "-" for no file, "mem" for a failing read
     QTest::addColumn<QStringList>("records");
+    QTest::addColumn<QString>("failure");  // what the caller hears of it
     QTest::newRow("two records, unsorted years kept in file order")
         << QByteArray("300 1 2 3 4 5 6 2 Boreal\r\n400 1 2 3 4 5 6 1 Pre Boreal\r\n")
-        << QStringList{"300 Boreal", "400 PreBoreal"};
-    QTest::newRow("header alone") << QByteArray() << QStringList{};
+        << QStringList{"300 Boreal", "400 PreBoreal"} << QString();
+    QTest::newRow("header alone") << QByteArray() << QStringList{} << QString();
     // Half a file names no period: every record is dropped.
     QTest::newRow("a malformed number") << QByteArray("300 1 2 3 4 5 6 1 A\r\n200 1 2 3 4 5,5 6 1 B\r\n")
-                                        << QStringList{};
+                                        << QStringList{} << QString();
     QTest::newRow("a record without a name") << QByteArray("300 1 2 3 4 5 6 1 A\r\n200 1 2 3 4 5 6\r\n")
-                                             << QStringList{};
-    QTest::newRow("no file") << QByteArray("-") << QStringList{};
+                                             << QStringList{} << QString();
+    QTest::newRow("no file") << QByteArray("-") << QStringList{} << QString();
+    // A regular file whose reading fails with the system's error (EIO):
+    // no periods, and the reason is told.
+    QTest::newRow("a read that fails") << QByteArray("mem") << QStringList{}
+                                       << "Cannot read file (Input/output error)";
 }
 
 void TestClimateFile::records() {
     QFETCH(QByteArray, body);
     QFETCH(QStringList, records);
+    QFETCH(QString, failure);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Climate.txt"));
-    if (body != "-") pelorin::test::WriteAll(path, kHeader + body);
-    QCOMPARE(Names(ReadClimateRecords(path.toStdString())), records);
+    if (body == "mem")
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
+    else if (body != "-")
+        pelorin::test::WriteAll(path, kHeader + body);
+    std::string told;
+    QCOMPARE(Names(ReadClimateRecords(path.toStdString(), &told)), records);
+    QVERIFY2(failure.isEmpty() ? told.empty() : QString::fromStdString(told).startsWith(failure), told.c_str());
 }
 
 void TestClimateFile::periodAt_data() {

@@ -47,6 +47,7 @@ private slots:
     void statisticsGaps();
     void graphsKeepGaps();
     void axesRunAsTheMaps();
+    void thousandsOfLinesKeepAShortLegend();
 };
 
 void TestLinePlots::linesFromData_data() {
@@ -156,6 +157,39 @@ void TestLinePlots::axesRunAsTheMaps() {
     for (int set = 1; set <= 2; ++set)
         for (int slot = -1; slot < kMaxPins; ++slot) colours.insert(LineColour(set, slot));
     QCOMPARE(colours.size(), 2 * (kMaxPins + 1));
+}
+
+// 6,000 profiles once took minutes: the legend was taken apart and put
+// together entry by entry. Now it is filled in one pass, and its entries
+// beyond what fits are counted on its last one.
+void TestLinePlots::thousandsOfLinesKeepAShortLegend() {
+    QCustomPlot widget;
+    LinePlot plot(widget, LineKind::Profile);
+    auto linesOf = [](int count) {
+        std::vector<PlotLine> lines(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            lines[i].name = QString::number(i) + QStringLiteral(" BP");
+            lines[i].at = {50, 150, 250};
+            lines[i].value = {double(i), double(i + 1), double(i + 2)};
+        }
+        return lines;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        plot.setLines(linesOf(6000));
+        QCOMPARE(plot.lines().size(), std::size_t(6000));
+        QCOMPARE(widget.legend->itemCount(), 24);
+        auto* first = qobject_cast<QCPPlottableLegendItem*>(widget.legend->item(0));
+        auto* last = qobject_cast<QCPPlottableLegendItem*>(widget.legend->item(23));
+        QVERIFY(first && last);
+        QCOMPARE(first->plottable()->name(), QStringLiteral("0 BP"));
+        QCOMPARE(last->plottable()->name(), QStringLiteral("and 5977 more lines"));
+    }
+    widget.resize(400, 300);
+    QVERIFY(!widget.toPixmap(400, 300).isNull());
+    // Few lines: each its own entry again, and no count.
+    plot.setLines(linesOf(3));
+    QCOMPARE(widget.legend->itemCount(), 3);
+    QCOMPARE(widget.graphCount(), 3);
 }
 
 QTEST_MAIN(TestLinePlots)
