@@ -121,7 +121,9 @@ void ExploreFigure::drawLines(const RenderOptions& o, ExplorePlotKind kind, cons
 
 ExploreFigure::~ExploreFigure() = default;
 
-void ExploreFigure::write(const std::string& path, PlotFormat format) { ExportPlot(*plot_, path, format, size_); }
+void ExploreFigure::write(const std::string& path, PlotFormat format, const FileMetadata& metadata) {
+    ExportPlot(*plot_, path, format, size_, 1, metadata);
+}
 
 QPointF ExploreFigure::pixelOf(int map, double year, double depth) const {
     return {maps_[map]->xOfYear(year), maps_[map]->yOfDepth(depth)};

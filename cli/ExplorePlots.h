@@ -39,7 +39,7 @@ public:
     ~ExploreFigure();
 
     QSize size() const { return size_; }
-    void write(const std::string& path, PlotFormat format);
+    void write(const std::string& path, PlotFormat format, const FileMetadata& metadata = {});
     // Where a year and depth of map `map` lie in the written figure, in its
     // logical pixels.
     QPointF pixelOf(int map, double year, double depth) const;
