@@ -224,11 +224,12 @@ ParsedArguments ParseRenderArguments(const QStringList& arguments) {
         for (const RenderOptionSpec& spec : RenderOptionTable()) {
             const std::string name = spec.name;
             const bool fits = name == alone || (std::string(alone) == "remake" && (name == "out" || name == "force"));
-            if (!fits && parser.isSet(QString::fromLatin1(spec.name)))
+            const bool given = parser.isSet(QString::fromLatin1(spec.name));
+            if (!fits && given)
                 return UsageError(std::string("--") + alone + " takes " +
                                   (std::string(alone) == "remake" ? "only --out and --force" : "no other option") +
                                   ", got --" + name);
-            if (fits && spec.take)
+            if (fits && given && spec.take)
                 for (const QString& value : spec.valueName ? parser.values(QString::fromLatin1(spec.name)) : QStringList{QString()})
                     if (std::string error = spec.take(value, o); !error.empty()) return UsageError(error);
         }

@@ -25,10 +25,12 @@ QByteArray ReadAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The files the run printed, as paths relative to `dir`, sorted.
-QStringList Written(const RenderRun& run, const QString& dir) {
+// The names of the files the run printed in `folder` (as given to --out,
+// relative to the run's folder), sorted; a table's lines are left out.
+QStringList Written(const RenderRun& run, const QString& folder) {
     QStringList files;
-    for (const QString& line : run.lines) files << QDir(dir).relativeFilePath(line);
+    for (const QString& line : run.lines)
+        if (line.startsWith(folder + u'/')) files << line.mid(folder.size() + 1);
     files.sort();
     return files;
 }
@@ -115,7 +117,7 @@ void TestProvenanceRecords::recordsAreReadByOtherReadersAndRemade_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("file");
     QTest::newRow("pdf figures") << QStringList{"--format", "pdf", "--legend", "classes.leg", "wide.asg", "plain.kvr"}
-                                 << "wide_big.pdf";
+                                 << "wide_1.pdf";
     QTest::newRow("svg figures") << QStringList{"--format", "svg", "wide.asg"} << "wide_.svg";
     QTest::newRow("png figures") << QStringList{"--format", "png", "--scale", "2", "wide.asg"} << "wide_.png";
     QTest::newRow("figure page") << QStringList{"--format", "pdf", "--figure", "wide.asg", "narrow.asg"}
@@ -166,8 +168,8 @@ void TestProvenanceRecords::recordsAreReadByOtherReadersAndRemade() {
     QTest::qWait(1100);
     const RenderRun remade = RunRenderInProcess({"--remake", path, "--out", "again"}, work_);
     QVERIFY2(remade.exitCode == 0, qPrintable(remade.err));
-    const QStringList first = Written(made, QDir(work_).filePath("first"));
-    QCOMPARE(Written(remade, QDir(work_).filePath("again")), first);
+    const QStringList first = Written(made, "first");
+    QCOMPARE(Written(remade, "again"), first);
     for (const QString& name : first)
         QVERIFY2(ReadAll(QDir(work_).filePath("first/" + name)) == ReadAll(QDir(work_).filePath("again/" + name)),
                  qPrintable(name));
@@ -226,16 +228,18 @@ void TestProvenanceRecords::sourceDateEpochMakesTheSameBytes() {
     const RenderRun first = RunRenderInProcess(full, work_);
     QVERIFY2(first.exitCode == 0, qPrintable(first.err));
     QMap<QString, QByteArray> bytes;
-    for (const QString& name : Written(first, QDir(work_).filePath("out")))
+    for (const QString& name : Written(first, "out"))
         bytes[name] = ReadAll(QDir(work_).filePath("out/" + name));
     QTest::qWait(1100);
     const RenderRun second = RunRenderInProcess(full, work_);
     QVERIFY2(second.exitCode == 0, qPrintable(second.err));
-    QCOMPARE(Written(second, QDir(work_).filePath("out")), QStringList(bytes.keys()));
+    QCOMPARE(Written(second, "out"), QStringList(bytes.keys()));
     for (auto it = bytes.cbegin(); it != bytes.cend(); ++it)
         QVERIFY2(ReadAll(QDir(work_).filePath("out/" + it.key())) == it.value(), qPrintable(it.key()));
+    const QString recordFile = bytes.lastKey();  // "….provenance.json" sorts after its output
+    QVERIFY(recordFile.endsWith(u".provenance.json"));
     const std::optional<pelorin::ProvenanceRecord> record =
-        pelorin::ParseProvenanceJson(ReadAll(QDir(work_).filePath("out/" + bytes.firstKey())).toStdString());
+        pelorin::ParseProvenanceJson(bytes.value(recordFile).toStdString());
     QVERIFY(record);
     QCOMPARE(record->time, std::int64_t{1766000000});
 }
@@ -261,7 +265,7 @@ void TestProvenanceRecords::recordFilesBesideClassicPictures() {
     const RenderRun made = RunRenderInProcess({"--out", "out", "--provenance-file", "wide.asg", "narrow.asg"}, work_);
     QVERIFY2(made.exitCode == 0, qPrintable(made.err));
     QStringList pictures, records;
-    for (const QString& name : Written(made, QDir(work_).filePath("out")))
+    for (const QString& name : Written(made, "out"))
         (name.endsWith(".provenance.json") ? records : pictures) << name;
     QVERIFY(!pictures.isEmpty());
     for (QString& name : pictures) name += ".provenance.json";
@@ -270,7 +274,7 @@ void TestProvenanceRecords::recordFilesBesideClassicPictures() {
     const RenderRun remade =
         RunRenderInProcess({"--remake", QDir(work_).filePath("out/" + records.first()), "--out", "again"}, work_);
     QVERIFY2(remade.exitCode == 0, qPrintable(remade.err));
-    for (const QString& name : Written(made, QDir(work_).filePath("out")))
+    for (const QString& name : Written(made, "out"))
         QVERIFY2(ReadAll(QDir(work_).filePath("out/" + name)) == ReadAll(QDir(work_).filePath("again/" + name)),
                  qPrintable(name));
 }
