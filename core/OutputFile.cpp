@@ -4,6 +4,8 @@
 #include "core/TemporaryFiles.h"
 
 #include <cerrno>
+#include <charconv>
+#include <string_view>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,15 +20,40 @@ namespace {
 constexpr std::size_t kMaxNameBytes = 255;  // NAME_MAX of the usual file systems
 constexpr const char* kUnique = "XXXXXX";
 
-// The process's file creation mask, read once while the program starts
-// (static initialisation runs before any thread): reading it later means
-// setting it, which would race with files other threads create.
-mode_t ReadCreationMask() {
+// The process's file creation mask as the program started (static
+// initialisation runs before any thread): asking umask() later means setting
+// it, which would race with files other threads create.
+mode_t StartingCreationMask() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return mask;
 }
-const mode_t kCreationMask = ReadCreationMask();
+const mode_t kStartingMask = StartingCreationMask();
+
+// The mask now, read where the system states it without changing it; the
+// starting one where that cannot be read.
+mode_t CreationMask() {
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return kStartingMask;
+    char text[4096];
+    std::size_t used = 0;
+    for (ssize_t n; used < sizeof text && (n = ::read(fd, text + used, sizeof text - used)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        used += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    const std::string_view status(text, used);
+    constexpr std::string_view kField = "\nUmask:\t";
+    const std::size_t at = status.find(kField);
+    if (at == std::string_view::npos) return kStartingMask;
+    unsigned mask = 0;
+    const char* from = status.data() + at + kField.size();
+    const auto [end, error] = std::from_chars(from, status.data() + status.size(), mask, 8);
+    return error == std::errc() && end != from && mask <= 0777 ? static_cast<mode_t>(mask) : kStartingMask;
+}
 
 std::string FolderOf(const std::string& target) {
     const std::size_t slash = target.rfind('/');
@@ -74,7 +101,7 @@ OutputFile::OutputFile(const std::string& target, std::string failure)
     if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
         mode_ = static_cast<int>(old.st_mode & 07777);
     } else {
-        mode_ = static_cast<int>(0666 & ~kCreationMask);
+        mode_ = static_cast<int>(0666 & ~CreationMask());
     }
     if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) fail(errno);
 }
