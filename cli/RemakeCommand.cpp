@@ -62,7 +62,14 @@ std::string ProgramVersion() {
 }  // namespace
 
 ProvenanceRecord RunProvenance(const RenderOptions& o, const std::vector<std::string>& inputs) {
-    return MakeProvenance(kProgram, ProgramVersion(), o.commandLine, inputs, o.madeAt);
+    // A file the run looked for and did not find (the climate file beside a
+    // data file is optional) was no input.
+    std::vector<std::string> read;
+    for (const std::string& input : inputs) {
+        struct stat st {};
+        if (::stat(input.c_str(), &st) == 0 || errno != ENOENT) read.push_back(input);
+    }
+    return MakeProvenance(kProgram, ProgramVersion(), o.commandLine, read, o.madeAt);
 }
 
 FileMetadata RunMetadata(const ProvenanceRecord& record) {
