@@ -1,6 +1,5 @@
 #include "cli/AnimationOutput.h"
 
-#include "cli/InterruptCleanup.h"
 #include "core/OutputFile.h"
 #include "core/PelorinError.h"
 #include "core/Text.h"
@@ -141,14 +140,12 @@ std::vector<std::string> EarlierFrames(const std::string& folder, const std::str
     return frames;
 }
 
-// The video's temporary file, removed on failure and on an interrupt.
+// The video's temporary file, removed on failure and (as every output's) on
+// an interrupt.
 struct AnimationOutput::Video {
-    explicit Video(const std::string& path)
-        : file(path, "The video could not be made"), interrupt(file.tempPath()) {}
-    // The file goes before its registration, so no interrupt can come between.
+    explicit Video(const std::string& path) : file(path, "The video could not be made") {}
     ~Video() { file.abandon(); }
     OutputFile file;
-    InterruptCleanupPath interrupt;
 };
 
 AnimationOutput::AnimationOutput(std::string framesFolder, std::string framePrefix, std::string videoPath, int fps)
@@ -157,12 +154,28 @@ AnimationOutput::AnimationOutput(std::string framesFolder, std::string framePref
       video_(std::move(videoPath)),
       fps_(fps),
       waitMs_(FfmpegWaitSeconds() * 1000) {
-    if (folder_.empty()) return;
+    // The earlier frames stay until this run has succeeded: a failing run
+    // leaves the folder's frames whole (each new frame replaces its number
+    // by a rename), never a partial set.
+    if (!folder_.empty()) earlier_ = EarlierFrames(folder_, prefix_);
+}
+
+void AnimationOutput::removeEarlierFrames() {
     // The folder then holds this run's frames only, not the tail of a longer one.
-    for (const std::string& earlier : EarlierFrames(folder_, prefix_))
+    for (const std::string& earlier : earlier_) {
+        // A frame this run wrote again under the same name stays.
+        const std::size_t from = folder_.size() + 1 + prefix_.size();
+        const std::string_view digits = std::string_view(earlier).substr(from, earlier.size() - from - 4);
+        int n = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+        if (error == std::errc() && end == digits.data() + digits.size() && n >= 1 && n <= count_ &&
+            FramePath(folder_, prefix_, n) == earlier)
+            continue;
         if (::unlink(earlier.c_str()) != 0 && errno != ENOENT)
             throw PelorinError(std::string("An earlier frame could not be removed (") + std::strerror(errno) + ")",
                                earlier, 0, PelorinError::Kind::Io);
+    }
+    earlier_.clear();
 }
 
 AnimationOutput::~AnimationOutput() { stopFfmpeg(); }

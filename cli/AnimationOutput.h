@@ -43,7 +43,8 @@ std::vector<std::string> EarlierFrames(const std::string& folder, const std::str
 // ffmpeg fails, with ffmpeg's own last error line.
 class AnimationOutput {
 public:
-    // Removes the earlier frames of `framePrefix` in `framesFolder` first.
+    // Finds the earlier frames of `framePrefix` in `framesFolder`, which
+    // removeEarlierFrames removes once the run has succeeded.
     AnimationOutput(std::string framesFolder, std::string framePrefix, std::string videoPath, int fps);
     ~AnimationOutput();
 
@@ -51,6 +52,9 @@ public:
     // Ends the video once ffmpeg has written it.
     void finish();
     int frames() const { return count_; }
+    // Removes the earlier frames this run did not write again (a longer
+    // earlier run's tail); called once the whole run has succeeded.
+    void removeEarlierFrames();
 
 private:
     void startVideo(QSize size);
@@ -61,6 +65,7 @@ private:
     int fps_;
     int waitMs_;
     int count_ = 0;
+    std::vector<std::string> earlier_;
     QSize size_;
     std::unique_ptr<QProcess> ffmpeg_;
     struct Video;

@@ -129,8 +129,8 @@ void ExploreFigure::drawLines(const RenderOptions& o, ExplorePlotKind kind, cons
 
 ExploreFigure::~ExploreFigure() = default;
 
-void ExploreFigure::write(const std::string& path, PlotFormat format, int scale) {
-    ExportPlot(*plot_, path, format, size_, scale);
+void ExploreFigure::write(const std::string& path, PlotFormat format, int scale, const FileMetadata& metadata) {
+    ExportPlot(*plot_, path, format, size_, scale, metadata);
 }
 
 QPointF ExploreFigure::pixelOf(int map, double year, double depth) const {

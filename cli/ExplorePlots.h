@@ -43,7 +43,7 @@ public:
 
     QSize size() const { return size_; }
     // `scale` multiplies a PNG's pixels (1 to 8); vector formats have none.
-    void write(const std::string& path, PlotFormat format, int scale = 1);
+    void write(const std::string& path, PlotFormat format, int scale = 1, const FileMetadata& metadata = {});
     // Where a year and depth of map `map` lie in the written figure, in its
     // logical pixels.
     QPointF pixelOf(int map, double year, double depth) const;

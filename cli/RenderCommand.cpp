@@ -6,6 +6,7 @@
 #include "cli/AnimationOutput.h"
 #include "cli/DataQueries.h"
 #include "cli/ExplorePlots.h"
+#include "cli/RemakeCommand.h"
 #include "cli/RenderOptionTable.h"
 #include "app/workflow/ShowGraphs.h"
 #include "core/DataFile.h"
@@ -181,6 +182,8 @@ std::string ArgumentBytes(const QString& argument) { return ToFileName(argument)
 std::string RenderUsage() {
     std::string text = "pelorin-render [options] DATA1 [DATA2]\n"
                        "pelorin-render [options] --batch FILE\n"
+                       "pelorin-render --provenance FILE\n"
+                       "pelorin-render --remake FILE [--out DIR] [--force]\n"
                        "pelorin-render --help | --version\n";
     for (const RenderOptionSpec& spec : RenderOptionTable()) {
         std::string synopsis = OptionSynopsis(spec);
@@ -226,6 +229,27 @@ ParsedArguments ParseRenderArguments(const QStringList& arguments) {
     // The operands first: what the run reads decides which options fit.
     const QStringList positional = parser.positionalArguments();
     RenderOptions o;
+    // Reading a record, or remaking from one: the record holds the rest.
+    for (const char* alone : {"provenance", "remake"}) {
+        if (!parser.isSet(QString::fromLatin1(alone))) continue;
+        if (!positional.isEmpty()) return UsageError(std::string("--") + alone + " takes no data files");
+        for (const RenderOptionSpec& spec : RenderOptionTable()) {
+            const std::string name = spec.name;
+            const bool fits = name == alone || (std::string(alone) == "remake" && (name == "out" || name == "force"));
+            const bool given = parser.isSet(QString::fromLatin1(spec.name));
+            if (!fits && given)
+                return UsageError(std::string("--") + alone + " takes " +
+                                  (std::string(alone) == "remake" ? "only --out and --force" : "no other option") +
+                                  ", got --" + name);
+            if (fits && given && spec.take)
+                for (const QString& value : spec.valueName ? parser.values(QString::fromLatin1(spec.name)) : QStringList{QString()})
+                    if (std::string error = spec.take(value, o); !error.empty()) return UsageError(error);
+        }
+        ParsedArguments r;
+        r.options = std::move(o);
+        return r;
+    }
+    if (parser.isSet(QStringLiteral("force"))) return UsageError("--force goes with --remake");
     if (parser.isSet(QStringLiteral("batch"))) {
         if (!positional.isEmpty()) return UsageError("--batch takes no data files on the command line");
         if (parser.isSet(QStringLiteral("legend")))
@@ -249,6 +273,7 @@ ParsedArguments ParseRenderArguments(const QStringList& arguments) {
     }
     OrderDataQueries(arguments, TakesValue, o);
     if (std::string error = CheckCombinations(o); !error.empty()) return UsageError(error);
+    for (const QString& argument : arguments) o.commandLine.push_back(ArgumentBytes(argument));
 
     ParsedArguments r;
     r.options = std::move(o);
@@ -361,6 +386,8 @@ int RunDataQueries(const RenderOptions& o, ProgramState& state, MainView& view, 
                                                    : std::vector<ClimateRecord>{};
     if (!climateFailure.empty())
         err << kProgram << ": warning: the profile titles name no climate period: " << climateFailure << '\n';
+    std::optional<ProvenanceRecord> record;
+    if (!plotPaths.empty()) record = RunProvenance(o, InputFiles(o, state));
     // Every figure is drawn before the first is written: one that cannot be
     // drawn leaves every file as it was.
     std::vector<std::unique_ptr<ExploreFigure>> figures;
@@ -369,9 +396,11 @@ int RunDataQueries(const RenderOptions& o, ProgramState& state, MainView& view, 
     // Each path once its file is written, so a failure on the way still
     // names the files it has replaced.
     for (std::size_t i = 0; i < figures.size(); ++i) {
-        figures[i]->write(plotPaths[i], ExplorePlotFormat(o), o.scale);
+        figures[i]->write(plotPaths[i], ExplorePlotFormat(o), o.scale, RunMetadata(*record));
         out << PrintableName(plotPaths[i]) << '\n';
     }
+    if (o.provenanceFile && record)
+        for (const std::string& path : WriteProvenanceFiles(*record, plotPaths)) out << PrintableName(path) << '\n';
     for (const std::string& trapped : state.MatrixEndedEarly)
         err << kProgram << ": warning: " << trapped << " (the cells before it are read)\n";
     out.flush();
@@ -398,13 +427,15 @@ OutputPlan PlanOutputs(const RenderOptions& o, const ProgramState& state, const 
     return plan;
 }
 
-// Writes the planned files, printing each path.
+// Writes the planned files, printing each path. Figures carry `record`
+// (the classic pictures stay as they always were).
 void WriteOutputs(const OutputPlan& plan, const RenderOptions& o, const ProgramState& state, const MainView& view,
-                  std::ostream& out) {
+                  std::ostream& out, const std::optional<ProvenanceRecord>& record) {
     PrepareOutDir(o.outDir);
+    const FileMetadata metadata = record ? RunMetadata(*record) : FileMetadata{};
     if (o.figureFormat) {
         for (const std::string& path :
-             SaveFigures(state, view, plan.pictures, o.outDir, plan.prefix, *o.figureFormat, o.scale))
+             SaveFigures(state, view, plan.pictures, o.outDir, plan.prefix, *o.figureFormat, o.scale, metadata))
             out << PrintableName(path) << '\n';
     } else if (plan.animation) {
         for (const auto& [picture, suffix] : plan.pictures) {
@@ -417,7 +448,8 @@ void WriteOutputs(const OutputPlan& plan, const RenderOptions& o, const ProgramS
             out << PrintableName(path) << '\n';
     }
     if (o.figurePage)
-        out << PrintableName(SaveFigurePage(state, view, o.outDir, plan.prefix, PageFormat(o), o.scale)) << '\n';
+        out << PrintableName(SaveFigurePage(state, view, o.outDir, plan.prefix, PageFormat(o), o.scale, metadata))
+            << '\n';
 }
 
 // The first shown data file that has no header: the animation reads its
@@ -486,7 +518,17 @@ int RunRender(const RenderOptions& o, std::ostream& out, std::ostream& err, cons
         const OutputPlan plan = PlanOutputs(o, *state, *view, animation);
         RefuseOutputsOverInputs(plan.paths, InputFiles(o, *state));
         RefuseFoldersAtOutputs(plan.paths);
-        WriteOutputs(plan, o, *state, *view, out);
+        std::optional<ProvenanceRecord> record;
+        if (o.figureFormat || o.figurePage || o.provenanceFile) record = RunProvenance(o, InputFiles(o, *state));
+        WriteOutputs(plan, o, *state, *view, out, record);
+        if (o.provenanceFile) {
+            std::vector<std::string> outputs = plan.paths;
+            if (!o.animVideo.empty()) outputs.push_back(o.animVideo);
+            for (const std::string& path : WriteProvenanceFiles(*record, outputs)) out << PrintableName(path) << '\n';
+        }
+        // Only now, with every output written, do the frames of an earlier
+        // run go.
+        if (frames) frames->removeEarlierFrames();
 
         // The viewer forgives a headed matrix that ends at a bad number and
         // draws the rows before it; a script should still hear of it.
@@ -520,6 +562,9 @@ namespace {
 int ParseAndRender(const QStringList& arguments, std::ostream& out, std::ostream& err, const ScanOptions& scan,
                    const std::function<void(const RenderOptions&)>& beforeRun) {
     const ParsedArguments parsed = ParseRenderArguments(arguments);
+    if (parsed.options && !parsed.options->showProvenance.empty())
+        return ShowProvenance(parsed.options->showProvenance, out, err);
+    if (parsed.options && !parsed.options->remake.empty()) return Remake(*parsed.options, out, err, scan);
     if (!parsed.options) {
         std::ostream& stream = parsed.exitCode == kExitOk ? out : err;
         stream << parsed.text << std::flush;

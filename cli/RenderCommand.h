@@ -9,6 +9,7 @@
 
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <optional>
@@ -109,6 +110,17 @@ struct RenderOptions {
     std::string animFrames;  // folder for numbered PNG frames
     std::string animVideo;   // .mp4, .webm or .gif made by ffmpeg
     int fps = 10;
+
+    // How the outputs were made: with provenanceFile, NAME.provenance.json
+    // beside every output too.
+    bool provenanceFile = false;
+    std::string showProvenance;  // --provenance FILE: print its record, run nothing
+    std::string remake;          // --remake FILE: run its recorded command again
+    bool force = false;          // --remake even from changed inputs
+    // The arguments recorded as the run's command (the command line as
+    // given, or a remade record's), and the recorded time of a remake.
+    std::vector<std::string> commandLine;
+    std::optional<std::int64_t> madeAt;
 };
 
 // What the parser made of the arguments: options to run with, or the text to

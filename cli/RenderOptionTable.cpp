@@ -148,7 +148,8 @@ constexpr std::array kOptions{
                      }},
     RenderOptionSpec{"anim-frames", "DIR",
                      "with --batch: every shown animation frame as a numbered PNG in DIR (PREFIXframe000001.png, ...); "
-                     "earlier frames of that name pattern in DIR are removed first, nothing else in DIR",
+                     "earlier frames of that name pattern in DIR that this run does not write again are removed once the run has "
+                     "succeeded, nothing else in DIR",
                      false,
                      [](const QString& v, RenderOptions& o) {
                          return TakeName(v, o.animFrames, "--anim-frames needs a folder name");
@@ -219,6 +220,30 @@ constexpr std::array kOptions{
                      "DATA1 [DATA2]",
                      false,
                      [](const QString& v, RenderOptions& o) { return TakeName(v, o.batchFile, "--batch needs a file name"); }},
+    RenderOptionSpec{"provenance-file", nullptr,
+                     "also write the record of how each output was made beside it, as NAME.provenance.json", false,
+                     [](const QString&, RenderOptions& o) {
+                         o.provenanceFile = true;
+                         return std::string();
+                     }},
+    RenderOptionSpec{"provenance", "FILE",
+                     "print the record of how FILE (a figure, plot or NAME.provenance.json) was made: program, "
+                     "command, inputs with size and SHA-256, time; status 2 if it holds none",
+                     false,
+                     [](const QString& v, RenderOptions& o) {
+                         return TakeName(v, o.showProvenance, "--provenance needs a file name");
+                     }},
+    RenderOptionSpec{"remake", "FILE",
+                     "make FILE again from its record: every input is checked against its SHA-256 (a changed or "
+                     "missing input is refused), then the recorded command writes its outputs into --out (default: "
+                     "FILE's folder) with the recorded time",
+                     false,
+                     [](const QString& v, RenderOptions& o) { return TakeName(v, o.remake, "--remake needs a file name"); }},
+    RenderOptionSpec{"force", nullptr, "with --remake: remake even from changed inputs, naming each", false,
+                     [](const QString&, RenderOptions& o) {
+                         o.force = true;
+                         return std::string();
+                     }},
     RenderOptionSpec{"help", nullptr, "list the options", false, nullptr},
     RenderOptionSpec{"version", nullptr, "print the program's name and version", false, nullptr},
 };

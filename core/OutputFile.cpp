@@ -1,8 +1,11 @@
 #include "core/OutputFile.h"
 
 #include "core/PelorinError.h"
+#include "core/TemporaryFiles.h"
 
 #include <cerrno>
+#include <charconv>
+#include <string_view>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +19,46 @@ namespace {
 
 constexpr std::size_t kMaxNameBytes = 255;  // NAME_MAX of the usual file systems
 constexpr const char* kUnique = "XXXXXX";
+
+// The process's file creation mask as the program started (static
+// initialisation runs before any thread): asking umask() later means setting
+// it, which would race with files other threads create.
+mode_t StartingCreationMask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+const mode_t kStartingMask = StartingCreationMask();
+
+// The mask now, read where the system states it without changing it; the
+// starting one where that cannot be read.
+mode_t CreationMask() {
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return kStartingMask;
+    char text[4096];
+    std::size_t used = 0;
+    for (ssize_t n; used < sizeof text && (n = ::read(fd, text + used, sizeof text - used)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        used += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    const std::string_view status(text, used);
+    constexpr std::string_view kField = "\nUmask:\t";
+    const std::size_t at = status.find(kField);
+    if (at == std::string_view::npos) return kStartingMask;
+    unsigned mask = 0;
+    const char* from = status.data() + at + kField.size();
+    const auto [end, error] = std::from_chars(from, status.data() + status.size(), mask, 8);
+    return error == std::errc() && end != from && mask <= 0777 ? static_cast<mode_t>(mask) : kStartingMask;
+}
+
+std::string FolderOf(const std::string& target) {
+    const std::size_t slash = target.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+}
 
 }  // namespace
 
@@ -50,15 +93,15 @@ OutputFile::OutputFile(const std::string& target, std::string failure)
         done_ = true;
         throw PelorinError(failure_ + " (" + std::strerror(error) + ")", target_, 0, PelorinError::Kind::Io);
     }
+    // An interrupted command removes it (cli's signal handler).
+    mark_ = std::make_unique<TemporaryFileMark>(temp_);
     // mkstemp makes the file private: a replaced file keeps its own bits, a
     // new one gets the usual ones.
     struct stat old {};
     if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
         mode_ = static_cast<int>(old.st_mode & 07777);
     } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode_ = static_cast<int>(0666 & ~mask);
+        mode_ = static_cast<int>(0666 & ~CreationMask());
     }
     if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) fail(errno);
 }
@@ -81,7 +124,9 @@ void OutputFile::write(std::string_view bytes) {
 
 void OutputFile::commit(bool flushToDisk) {
     if (done_) return;
-    if (flushToDisk && ::fsync(fd_) != 0) fail(errno);
+    // The content reaches the disk before the name does: after a power loss
+    // the target is the old file or the new one, never an empty file.
+    if (::fsync(fd_) != 0) fail(errno);
     const int fd = fd_;
     fd_ = -1;
     // A failed close may be the first report of a failed write (a full disk
@@ -89,14 +134,15 @@ void OutputFile::commit(bool flushToDisk) {
     if (::close(fd) != 0) fail(errno);
     if (std::rename(temp_.c_str(), target_.c_str()) != 0) fail(errno);
     done_ = true;
+    mark_.reset();
     if (flushToDisk) {
-        const std::size_t slash = target_.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target_.substr(0, slash);
-        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
+        // The rename itself is on the disk once the folder is; a folder that
+        // cannot be flushed (EINVAL: a file system without it) is no failure.
+        const int dir = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0) throw PelorinError(failure_ + " (" + std::strerror(errno) + ")", target_, 0, PelorinError::Kind::Io);
+        const int synced = ::fsync(dir) == 0 || errno == EINVAL || errno == EROFS ? 0 : errno;
+        ::close(dir);
+        if (synced != 0) throw PelorinError(failure_ + " (" + std::strerror(synced) + ")", target_, 0, PelorinError::Kind::Io);
     }
 }
 
@@ -106,6 +152,7 @@ void OutputFile::abandon() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     ::unlink(temp_.c_str());
+    mark_.reset();
 }
 
 void OutputFile::fail(int error) { fail(std::string(std::strerror(error))); }

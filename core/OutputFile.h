@@ -1,9 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace pelorin {
+
+class TemporaryFileMark;
 
 // The one way the program writes a file. The new content goes to a
 // temporary file beside the target (same folder, so the rename cannot cross
@@ -32,9 +35,10 @@ public:
     // Writes all of `bytes`, retrying where the system writes less or is
     // interrupted.
     void write(std::string_view bytes);
-    // Renames the finished file over the target. With `flushToDisk` the
-    // content and the rename reach the disk first (the window's saves); the
-    // command, which writes many files in a row, need not wait for it.
+    // Renames the finished file over the target, its content on the disk
+    // first. With `flushToDisk` the rename reaches the disk too before this
+    // returns (the folder is flushed; a failure to flush it is reported);
+    // the command, which writes many files in a row, need not wait for it.
     void commit(bool flushToDisk);
     // Removes the temporary file now; the target is left as it was.
     void abandon();
@@ -60,6 +64,7 @@ private:
     int fd_ = -1;
     int mode_ = 0;
     bool done_ = false;
+    std::unique_ptr<TemporaryFileMark> mark_;
 };
 
 }  // namespace pelorin

@@ -78,7 +78,7 @@ struct ScanOptions {
 // All state shared by the windows and actions. Owned by the main window (or
 // the headless renderer) and passed by reference. The one other variable of
 // static storage that changes is the list of temporary files the command's
-// signal handler removes (cli/InterruptCleanup), which a handler can reach
+// signal handler removes (core/TemporaryFiles), which a handler can reach
 // nowhere else; the rest are fonts and colour tables made once.
 struct ProgramState {
     int NGraphs = 0;

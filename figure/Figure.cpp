@@ -1,17 +1,12 @@
 #include "figure/Figure.h"
 
-#include "core/OutputFile.h"
 #include "core/PelorinError.h"
 #include "picture/CanvasRecord.h"
 #include "picture/DocumentPainter.h"
 #include "picture/NewImage.h"
 
-#include <QBuffer>
 #include <QFontMetrics>
-#include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
-#include <QSvgGenerator>
 
 #include <QPaintEngine>
 
@@ -131,59 +126,9 @@ void PaintPicture(QPainter& p, const FigurePicture& picture, const QFontMetrics&
     p.restore();
 }
 
-// Qt's SVG writer leaves the smoothing of the cell image to the viewer;
-// asking for square pixels keeps every cell sharp when zoomed.
-QByteArray SharpImages(QByteArray svg) {
-    svg.replace("<image ", "<image style=\"image-rendering:pixelated\" ");
-    return svg;
-}
-
-// XML forbids the control characters other than tab, line feed and carriage
-// return, and the characters U+FFFE and U+FFFF, even escaped; Qt's SVG
-// writer passes them on from a header, a legend text or a file name. Each
-// becomes U+FFFD, the character that stands for one that cannot be shown.
-// In UTF-8 no byte below 0x20 is part of another character, so the bytes
-// can be replaced where they stand.
-QByteArray XmlCharactersOnly(QByteArray svg) {
-    static const QByteArray kReplacement("\xEF\xBF\xBD");
-    QByteArray out;
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < svg.size(); ++i) {
-        const auto c = static_cast<unsigned char>(svg[i]);
-        qsizetype length = 0;
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') length = 1;
-        else if (c == 0xEF && i + 2 < svg.size() && static_cast<unsigned char>(svg[i + 1]) == 0xBF &&
-                 (static_cast<unsigned char>(svg[i + 2]) & 0xFE) == 0xBE)
-            length = 3;
-        if (length == 0) continue;
-        if (out.isEmpty()) out.reserve(svg.size() + 16);
-        out.append(svg.constData() + from, i - from);
-        out.append(kReplacement);
-        from = i + length;
-        i += length - 1;
-    }
-    if (from == 0) return svg;
-    out.append(svg.constData() + from, svg.size() - from);
-    return out;
-}
-
-void Commit(const QByteArray& bytes, const std::string& path, bool flushToDisk) {
-    OutputFile out(path, "The figure could not be saved");
-    out.write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    out.commit(flushToDisk);
-}
-
 }  // namespace
 
-const char* FigureExtension(FigureFormat format) {
-    switch (format) {
-    case FigureFormat::Pdf: return ".pdf";
-    case FigureFormat::Svg: return ".svg";
-    case FigureFormat::Png: return ".png";
-    case FigureFormat::Bmp: return ".bmp";
-    }
-    return "";
-}
+const char* FigureExtension(FigureFormat format) { return DocumentExtension(format); }
 
 void PaintFigure(QPainter& painter, const std::vector<FigurePicture>& pictures) {
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -210,52 +155,18 @@ QImage RenderFigure(const std::vector<FigurePicture>& pictures, QSize page, int 
 }
 
 void WriteFigure(const std::vector<FigurePicture>& pictures, QSize page, const std::string& path,
-                 FigureFormat format, int scale, bool flushToDisk) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    bool ok = true;
-    switch (format) {
-    case FigureFormat::Pdf: {
-        QPdfWriter pdf(&buffer);
-        // One unit a screen pixel: 96 per inch, the page the pictures' size.
-        pdf.setResolution(96);
-        pdf.setPageSize(QPageSize(QSizeF(page.width() * 0.75, page.height() * 0.75), QPageSize::Point, QString(),
-                                  QPageSize::ExactMatch));
-        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-        pdf.setCreator(QStringLiteral("Pelorin"));
-        DocumentPainter painter(&pdf);
-        ok = painter->isActive();
-        if (ok) {
-            PaintFigure(*painter, pictures);
-            painter->end();
-        }
-        break;
-    }
-    case FigureFormat::Svg: {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setSize(page);
-        svg.setViewBox(QRect(QPoint(0, 0), page));
-        svg.setResolution(96);
-        svg.setTitle(QStringLiteral("Pelorin figure"));
-        DocumentPainter painter(&svg);
-        ok = painter->isActive();
-        if (ok) {
-            PaintFigure(*painter, pictures);
-            painter->end();
-        }
-        bytes = XmlCharactersOnly(SharpImages(bytes));
-        break;
-    }
-    case FigureFormat::Png:
-    case FigureFormat::Bmp:
-        ok = RenderFigure(pictures, page, std::clamp(scale, 1, 8))
-                 .save(&buffer, format == FigureFormat::Png ? "PNG" : "BMP");
-        break;
-    }
-    if (!ok) throw PelorinError("The figure could not be drawn", path);
-    Commit(bytes, path, flushToDisk);
+                 FigureFormat format, int scale, bool flushToDisk, const FileMetadata& metadata) {
+    FileMetadata described = metadata;
+    if (described.title.empty()) described.title = "Pelorin figure";
+    const PaintDocument paint = [&pictures](QPaintDevice& device, int s) {
+        DocumentPainter painter(&device);
+        if (!painter->isActive()) return false;
+        if (s != 1) painter->scale(s, s);
+        PaintFigure(*painter, pictures);
+        painter->end();
+        return true;
+    };
+    WriteDocument(paint, page, path, format, scale, described, flushToDisk, "The figure could not be saved");
 }
 
 }  // namespace pelorin

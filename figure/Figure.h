@@ -1,6 +1,7 @@
 #pragma once
 
 #include "picture/Canvas.h"
+#include "picture/FigureFile.h"
 
 #include <QImage>
 #include <QPoint>
@@ -24,7 +25,7 @@ struct FigurePicture {
     QPoint at;  // top-left corner on the figure page
 };
 
-enum class FigureFormat { Pdf, Svg, Png, Bmp };
+using FigureFormat = DocumentFormat;
 
 // The file name ending of a figure format, with its dot.
 const char* FigureExtension(FigureFormat format);
@@ -37,11 +38,12 @@ void PaintFigure(QPainter& painter, const std::vector<FigurePicture>& pictures);
 // The figure as a raster `scale` times the page size.
 QImage RenderFigure(const std::vector<FigurePicture>& pictures, QSize page, int scale);
 
-// Writes the figure of page size `page` (picture pixels) to `path`:
-// complete or not at all, through OutputFile. Raster formats are `scale`
-// times the page size. Throws PelorinError naming the file and saying why
-// when it cannot be written. `flushToDisk` as OutputFile::commit's.
+// Writes the figure of page size `page` (picture pixels) to `path` through
+// the one document writer (WriteDocument), with `metadata`: complete or not
+// at all. Raster formats are `scale` times the page size. Throws
+// PelorinError naming the file and saying why when it cannot be written.
+// `flushToDisk` as OutputFile::commit's.
 void WriteFigure(const std::vector<FigurePicture>& pictures, QSize page, const std::string& path,
-                 FigureFormat format, int scale = 1, bool flushToDisk = true);
+                 FigureFormat format, int scale = 1, bool flushToDisk = true, const FileMetadata& metadata = {});
 
 }  // namespace pelorin

@@ -45,19 +45,21 @@ FigurePicture FigureOf(const ProgramState& state, const MainView& view, const Pi
 std::vector<std::string> SaveFigures(const ProgramState& state, const MainView& view,
                                      const std::vector<std::pair<const Picture*, std::string>>& pictures,
                                      const std::string& folder, const std::string& prefix, FigureFormat format,
-                                     int scale) {
+                                     int scale, const FileMetadata& metadata) {
     std::vector<std::string> paths;
     for (const auto& [picture, suffix] : pictures) {
         const std::string path = InFolder(folder, prefix + suffix + FigureExtension(format));
         const Canvas& c = picture->canvas;
-        WriteFigure({FigureOf(state, view, *picture)}, QSize(c.width(), c.height()), path, format, scale);
+        WriteFigure({FigureOf(state, view, *picture)}, QSize(c.width(), c.height()), path, format, scale, true,
+                    metadata);
         paths.push_back(path);
     }
     return paths;
 }
 
 std::string SaveFigurePage(const ProgramState& state, const MainView& view, const std::string& folder,
-                           const std::string& prefix, FigureFormat format, int scale) {
+                           const std::string& prefix, FigureFormat format, int scale,
+                           const FileMetadata& metadata) {
     std::vector<const Picture*> shown;
     if (view.Image3.visible) shown.push_back(&view.Image3);
     for (const Picture* p : {&view.imgBIG, &view.Image1, &view.Image2})
@@ -86,7 +88,7 @@ std::string SaveFigurePage(const ProgramState& state, const MainView& view, cons
         y += p->canvas.height();
     }
     const std::string path = InFolder(folder, prefix + "figure" + FigureExtension(format));
-    WriteFigure(parts, QSize(std::max(width, 1), std::max(y, 1)), path, format, scale);
+    WriteFigure(parts, QSize(std::max(width, 1), std::max(y, 1)), path, format, scale, true, metadata);
     return path;
 }
 

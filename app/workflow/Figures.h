@@ -24,12 +24,13 @@ FigurePicture FigureOf(const ProgramState& state, const MainView& view, const Pi
 std::vector<std::string> SaveFigures(const ProgramState& state, const MainView& view,
                                      const std::vector<std::pair<const Picture*, std::string>>& pictures,
                                      const std::string& folder, const std::string& prefix, FigureFormat format,
-                                     int scale);
+                                     int scale, const FileMetadata& metadata = {});
 
 // One page with what the window shows, top to bottom: the legend strip,
 // the graph(s) or the animation, and the climate strip when it is shown.
 // Returns the path written (folder/prefix + "figure" + extension).
 std::string SaveFigurePage(const ProgramState& state, const MainView& view, const std::string& folder,
-                           const std::string& prefix, FigureFormat format, int scale);
+                           const std::string& prefix, FigureFormat format, int scale,
+                           const FileMetadata& metadata = {});
 
 }  // namespace pelorin

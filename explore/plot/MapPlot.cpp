@@ -1,17 +1,12 @@
 #include "explore/plot/MapPlot.h"
 
 #include "core/NumberText.h"
-#include "core/OutputFile.h"
 #include "explore/ExploreQueries.h"
 #include "core/PelorinError.h"
 #include "picture/DocumentPainter.h"
-#include "picture/NewImage.h"
 
 #include <qcustomplot.h>
 
-#include <QBuffer>
-#include <QPdfWriter>
-#include <QSvgGenerator>
 
 #include <algorithm>
 #include <charconv>
@@ -320,64 +315,27 @@ double MapPlot::depthAt(double y) const { return rect_->axis(QCPAxis::atLeft)->p
 double MapPlot::xOfYear(double year) const { return rect_->axis(QCPAxis::atBottom)->coordToPixel(year); }
 double MapPlot::yOfDepth(double depth) const { return rect_->axis(QCPAxis::atLeft)->coordToPixel(depth); }
 
-void ExportPlot(QCustomPlot& plot, const std::string& path, PlotFormat format, QSize size, int scale) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    bool ok = true;
+void ExportPlot(QCustomPlot& plot, const std::string& path, PlotFormat format, QSize size, int scale,
+                const FileMetadata& metadata) {
+    FileMetadata described = metadata;
+    if (described.title.empty()) described.title = "Pelorin plot";
     const int w = size.width(), h = size.height();
-    switch (format) {
-    case PlotFormat::Pdf: {
-        QPdfWriter pdf(&buffer);
-        pdf.setResolution(96);
-        pdf.setPageSize(QPageSize(QSizeF(w * 0.75, h * 0.75), QPageSize::Point, QString(), QPageSize::ExactMatch));
-        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-        pdf.setCreator(QStringLiteral("Pelorin"));
-        DocumentPainter<QCPPainter> painter(&pdf);
-        ok = painter->isActive();
-        if (ok) {
+    const PaintDocument paint = [&plot, w, h, format](QPaintDevice& device, int s) {
+        DocumentPainter<QCPPainter> painter(&device);
+        if (!painter->isActive()) return false;
+        if (format != PlotFormat::Png) {
             painter->setMode(QCPPainter::pmVectorized);
             painter->setMode(QCPPainter::pmNoCaching);
-            plot.toPainter(painter.get(), w, h);
-            painter->end();
         }
-        break;
-    }
-    case PlotFormat::Svg: {
-        QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
-        svg.setSize(size);
-        svg.setViewBox(QRect(QPoint(0, 0), size));
-        svg.setResolution(96);
-        svg.setTitle(QStringLiteral("Pelorin plot"));
-        DocumentPainter<QCPPainter> painter(&svg);
-        ok = painter->isActive();
-        if (ok) {
-            painter->setMode(QCPPainter::pmVectorized);
-            painter->setMode(QCPPainter::pmNoCaching);
-            plot.toPainter(painter.get(), w, h);
-            painter->end();
-        }
-        // Square pixels keep every cell sharp when the figure is zoomed.
-        bytes.replace("<image ", "<image style=\"image-rendering:pixelated\" ");
-        break;
-    }
-    case PlotFormat::Png: {
-        const int s = std::clamp(scale, 1, 8);
-        QImage image = NewImage(size * s, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QCPPainter painter(&image);
-        painter.scale(s, s);
-        plot.toPainter(&painter, w, h);
-        painter.end();
-        ok = image.save(&buffer, "PNG");
-        break;
-    }
-    }
-    if (!ok) throw PelorinError("The plot could not be drawn", path);
-    OutputFile file(path, "The plot could not be saved");
-    file.write(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    file.commit(true);
+        if (s != 1) painter->scale(s, s);
+        plot.toPainter(painter.get(), w, h);
+        painter->end();
+        return true;
+    };
+    const DocumentFormat document = format == PlotFormat::Pdf   ? DocumentFormat::Pdf
+                                    : format == PlotFormat::Svg ? DocumentFormat::Svg
+                                                                : DocumentFormat::Png;
+    WriteDocument(paint, size, path, document, scale, described, true, "The plot could not be saved");
 }
 
 }  // namespace pelorin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "explore/plot/ViewZoom.h"
+#include "picture/FigureFile.h"
 
 #include <QImage>
 #include <QPointF>
@@ -131,6 +132,7 @@ enum class PlotFormat { Pdf, Svg, Png };
 // device pixels per logical one) through a temporary file renamed on
 // success; in PDF and SVG every cell image is embedded as it is, one pixel
 // per pixel of the image. Throws PelorinError naming the file.
-void ExportPlot(QCustomPlot& plot, const std::string& path, PlotFormat format, QSize size, int scale = 1);
+void ExportPlot(QCustomPlot& plot, const std::string& path, PlotFormat format, QSize size, int scale = 1,
+                const FileMetadata& metadata = {});
 
 }  // namespace pelorin

@@ -48,6 +48,7 @@ private slots:
     void interruptRemovesTheTemporaryVideo_data();
     void interruptRemovesTheTemporaryVideo();
     void framesFolderHoldsThisRunOnly();
+    void failingRunKeepsTheEarlierFrames();
     void frameNamesThatAreInputsAreRefused_data();
     void frameNamesThatAreInputsAreRefused();
 
@@ -211,6 +212,32 @@ void TestRenderAnimation::framesFolderHoldsThisRunOnly() {
     QVERIFY(QFileInfo(frames + "/wide_frame000011.png").isDir());
     for (const QString& name : kept) QCOMPARE(ReadAll(frames + "/" + name), QByteArray("not a frame of this run"));
     QCOMPARE(QImage(frames + "/wide_frame000004.png").size(), QSize(410, 500));
+}
+
+// The earlier frames go only once the whole run has succeeded: a run that
+// fails after its animation (here its output folder is a file) leaves the
+// longer earlier set whole in number, each frame a whole picture.
+void TestRenderAnimation::failingRunKeepsTheEarlierFrames() {
+    const QString frames = dir_->filePath("frames");
+    QVERIFY(QDir().mkpath(frames));
+    const int earlier = kFrames + 3;
+    for (int n = 1; n <= earlier; ++n) WriteAll(frames + QStringLiteral("/wide_frame%1.png").arg(n, 6, 10, QLatin1Char('0')), "old");
+    WriteAll(dir_->filePath("out"), "a file where the output folder would be");
+
+    const RenderRun failed =
+        RunRenderCommand({"--batch", "anim.txt", "--anim-frames", frames, "--out", dir_->filePath("out")}, data_);
+    QCOMPARE(failed.exitCode, 1);
+    QStringList names = QDir(frames).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QCOMPARE(names.size(), earlier);  // no hidden file left, none removed
+    QCOMPARE(ReadAll(frames + QStringLiteral("/wide_frame%1.png").arg(earlier, 6, 10, QLatin1Char('0'))), QByteArray("old"));
+
+    QVERIFY(QFile::remove(dir_->filePath("out")));
+    const RenderRun done =
+        RunRenderCommand({"--batch", "anim.txt", "--anim-frames", frames, "--out", dir_->filePath("out")}, data_);
+    QVERIFY2(done.exitCode == 0, qPrintable(done.err));
+    names = QDir(frames).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QCOMPARE(names.size(), kFrames);
+    for (const QString& name : names) QVERIFY2(!QImage(frames + "/" + name).isNull(), qPrintable(name));
 }
 
 void TestRenderAnimation::frameNamesThatAreInputsAreRefused_data() {
