@@ -102,18 +102,16 @@ std::vector<DataSource> ReadPelorinFiles(const std::vector<std::string>& paths, 
     state->DataFileName2 = paths.size() > 1 ? paths[1] : std::string();
     state->NGraphs = static_cast<int>(paths.size());
     std::vector<FileIdentity> ids(paths.size());
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        TextReader reader(paths[i]);
-        reader.identity(ids[i]);
-        try {
-            ReadDataHeader(reader);
-        } catch (const PelorinError& e) {
-            if (e.kind() != PelorinError::Kind::BadData) throw;
-            throw PelorinError("Not a data file Pelorin reads (" + std::string(kTried) + "): " + e.message(),
-                               paths[i], e.line(), PelorinError::Kind::BadData, e.excerpt());
-        }
+    for (std::size_t i = 0; i < paths.size(); ++i) TextReader(paths[i]).identity(ids[i]);
+    try {
+        ScanDataFiles(*state, paths.size() > 1, true);
+    } catch (const PelorinError& e) {
+        // A first line the own layouts cannot read: the file may be of a
+        // format that was not recognised.
+        if (e.kind() != PelorinError::Kind::BadData || e.line() > 1) throw;
+        throw PelorinError("Not a data file Pelorin reads (" + std::string(kTried) + "): " + e.message(), e.file(),
+                           e.line(), PelorinError::Kind::BadData, e.excerpt());
     }
-    ScanDataFiles(*state, paths.size() > 1, true);
     ExploreData data = LoadExploreData(*state);
     std::vector<DataSource> out;
     out.push_back({paths[0], SourceFormat::PelorinText, ids[0], std::make_shared<const ExploreDataSet>(std::move(data.set1))});
