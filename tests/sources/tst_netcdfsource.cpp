@@ -89,6 +89,20 @@ std::vector<double> Spans(const ExploreDataSet& s) {
 }
 std::vector<double> Values(const ExploreDataSet& s) { return {s.values().begin(), s.values().end()}; }
 
+// One time, two depths, and a dimension "member" of 4 beside them.
+void MemberFile(const std::string& p) {
+    NcBuilder f(p);
+    const int t = f.dim("time", 1), d = f.dim("depth", 2), m = f.dim("member", 4);
+    const int tv = f.var("time", NC_DOUBLE, {t}), dv = f.var("depth", NC_DOUBLE, {d}), v = f.var("x", NC_DOUBLE, {t, d, m});
+    f.text(tv, "units", "years BP");
+    f.text(dv, "units", "m");
+    f.text(dv, "axis", "Z");
+    f.put(tv, {1});
+    f.put(dv, {0.5, 1.5});
+    f.put(v, {1, 2, 3, 4, 5, 6, 7, 8});
+    f.close();
+}
+
 using Builder = std::function<void(const std::string& path)>;
 
 }  // namespace
@@ -362,30 +376,11 @@ void TestNetCdfSource::refusals_data() {
         f.close();
     }) << "" << "The file has several variables on time and depth: alpha, beta; choose one with --variable NAME";
     QTest::newRow("no such variable") << Builder(good) << "salinity" << "The file has no variable salinity";
-    QTest::newRow("a longer dimension without --index") << Builder([](const std::string& p) {
-        NcBuilder f(p);
-        const int t = f.dim("time", 1), d = f.dim("depth", 2), m = f.dim("member", 4);
-        const int tv = f.var("time", NC_DOUBLE, {t}), dv = f.var("depth", NC_DOUBLE, {d}), v = f.var("x", NC_DOUBLE, {t, d, m});
-        f.text(tv, "units", "years BP");
-        f.text(dv, "units", "m");
-        f.text(dv, "axis", "Z");
-        f.put(tv, {1});
-        f.put(dv, {0.5, 1.5});
-        f.put(v, {1, 2, 3, 4, 5, 6, 7, 8});
-        f.close();
-    }) << "" << "The variable x has the dimension member of 4 entries: choose one with --index member=K";
-    QTest::newRow("an index outside its dimension") << Builder([](const std::string& p) {
-        NcBuilder f(p);
-        const int t = f.dim("time", 1), d = f.dim("depth", 2), m = f.dim("member", 4);
-        const int tv = f.var("time", NC_DOUBLE, {t}), dv = f.var("depth", NC_DOUBLE, {d}), v = f.var("x", NC_DOUBLE, {t, d, m});
-        f.text(tv, "units", "years BP");
-        f.text(dv, "units", "m");
-        f.text(dv, "axis", "Z");
-        f.put(tv, {1});
-        f.put(dv, {0.5, 1.5});
-        f.put(v, {1, 2, 3, 4, 5, 6, 7, 8});
-        f.close();
-    }) << "member=4" << "--index member=4 is outside the dimension member of 4 entries (0 to 3)";
+    QTest::newRow("a longer dimension without --index")
+        << Builder(MemberFile) << ""
+        << "The variable x has the dimension member of 4 entries: choose one with --index member=K";
+    QTest::newRow("an index outside its dimension")
+        << Builder(MemberFile) << "member=4" << "--index member=4 is outside the dimension member of 4 entries (0 to 3)";
     QTest::newRow("a calendar it does not know") << Builder([](const std::string& p) {
         TimeDepthFile(p, "days since 1950-01-01", "lunar", {1}, {1, 2});
     }) << "" << "The time coordinate time uses the calendar \"lunar\"";
