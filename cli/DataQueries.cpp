@@ -111,6 +111,43 @@ std::string TakePlot(const QString& value, RenderOptions& o) {
     return {};
 }
 
+std::string TakeExport(const QString& value, RenderOptions& o) {
+    const QString lower = value.toLower();
+    if (!lower.endsWith(u".nc") && !lower.endsWith(u".csv"))
+        return "--export expects a file name ending in .nc (NetCDF) or .csv, got " + Quoted(value);
+    o.exportFile = ArgumentBytes(value);
+    return {};
+}
+
+std::string TakeVariable(const QString& value, RenderOptions& o) {
+    if (value.isEmpty()) return "--variable needs the name of a NetCDF variable";
+    o.sourceOptions.variable = value.toStdString();
+    return {};
+}
+
+std::string TakeIndex(const QString& value, RenderOptions& o) {
+    const qsizetype eq = value.lastIndexOf(u'=');
+    const auto k = eq > 0 ? ParseIntegerToken(value.mid(eq + 1).toStdString(), false) : std::nullopt;
+    if (!k || *k < 0) return "--index expects NAME=K with K a whole number from 0, got " + Quoted(value);
+    const std::string name = value.left(eq).toStdString();
+    for (const DimensionIndex& i : o.sourceOptions.indexes)
+        if (i.name == name) return "--index names the dimension " + name + " twice";
+    o.sourceOptions.indexes.push_back({name, *k});
+    return {};
+}
+
+std::string TakeDelimiter(const QString& value, RenderOptions& o) {
+    if (value == u"comma" || value == u",")
+        o.sourceOptions.delimiter = ',';
+    else if (value == u"semicolon" || value == u";")
+        o.sourceOptions.delimiter = ';';
+    else if (value == u"tab" || value == u"\t")
+        o.sourceOptions.delimiter = '\t';
+    else
+        return "--delimiter expects comma, semicolon or tab, got " + Quoted(value);
+    return {};
+}
+
 void OrderDataQueries(const QStringList& arguments, bool (*takesValue)(const QString& name), RenderOptions& o) {
     o.queryTables.clear();
     std::size_t profiles = 0, series = 0;
@@ -144,6 +181,11 @@ std::string CheckDataQueryCombinations(const RenderOptions& o) {
     if (queries && !o.batchFile.empty())
         return "--value, --profile and --series read DATA1 [DATA2], not a batch file";
     if (!o.plots.empty() && !o.batchFile.empty()) return "--plot reads DATA1 [DATA2], not a batch file";
+    if (!o.exportFile.empty() && !o.batchFile.empty()) return "--export reads DATA1 [DATA2], not a batch file";
+    if (!o.exportFile.empty() && !o.probes.empty()) return "--probe reads the drawn pictures; --export draws none";
+    if (!o.exportFile.empty() && o.figurePage) return "--figure draws the pictures; --export draws none";
+    if (!o.exportFile.empty() && !o.data2.empty() && !QString::fromStdString(o.exportFile).toLower().endsWith(u".nc"))
+        return "--export of two data files writes NetCDF (.nc): a CSV file holds one data set";
     if (!o.plots.empty() && !o.probes.empty()) return "--probe reads the drawn pictures; --plot draws none";
     if (!o.plots.empty() && o.figurePage) return "--figure draws the pictures; --plot draws none";
     if (!o.plots.empty() && o.format == ImageFormat::Bmp && !o.figureFormat)

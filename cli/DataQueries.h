@@ -22,6 +22,12 @@ std::string TakeColormap(const QString& value, RenderOptions& o);
 std::string TakeValueRange(const QString& value, RenderOptions& o);
 std::string TakeCenter(const QString& value, RenderOptions& o);
 std::string TakePlot(const QString& value, RenderOptions& o);
+// --export FILE (.nc or .csv), --variable NAME, --index NAME=K,
+// --delimiter comma|semicolon|tab.
+std::string TakeExport(const QString& value, RenderOptions& o);
+std::string TakeVariable(const QString& value, RenderOptions& o);
+std::string TakeIndex(const QString& value, RenderOptions& o);
+std::string TakeDelimiter(const QString& value, RenderOptions& o);
 
 // The order of the query tables as the arguments give them (the parser
 // gathers each option's values apart). `takesValue` tells an option that

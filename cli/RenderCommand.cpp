@@ -15,11 +15,13 @@
 #include "picture/QtText.h"
 #include "core/TextReader.h"
 #include "effects/SpecialEffects.h"
+#include "sources/DataExport.h"
 #include "app/workflow/Workflow.h"
 
 #include <QCommandLineParser>
 #include <QString>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -359,35 +361,99 @@ bool Draw(const RenderOptions& o, ProgramState& state, MainView& view,
 
 }  // namespace
 
-ExploreData LoadQueryData(const RenderOptions& o, ProgramState& state, MainView& view) {
-    HeadlessPlatform platform(DataFiles(o));
+SourceList LoadQuerySources(const RenderOptions& o, ProgramState& state, MainView& view) {
+    const std::vector<std::string> files = DataFiles(o);
+    const bool own = std::all_of(files.begin(), files.end(), [](const std::string& f) {
+        try {
+            return DetectSourceFormat(f) == SourceFormat::PelorinText;
+        } catch (const PelorinError&) {
+            return true;  // the scan reports what is wrong with it
+        }
+    });
+    if (!own) {
+        state.DataFileName1 = o.data1;
+        state.DataFileName2 = o.data2;
+        state.ClimFileName = ClimFileNameFor(o.data1);
+        state.AlignTop = o.alignTop;
+        return OpenSources(files, o.sourceOptions, state);
+    }
+    HeadlessPlatform platform(files);
     SelectDataFiles(o, state, view, platform);
-    return LoadExploreData(state);
+    ExploreData data = LoadExploreData(state);
+    SourceList sources;
+    DataSource first = MemorySource(std::move(data.set1));
+    first.path = state.DataFileName1;
+    sources.add(std::move(first));
+    if (data.set2) {
+        DataSource second = MemorySource(std::move(*data.set2));
+        second.path = state.DataFileName2;
+        sources.add(std::move(second));
+    }
+    return sources;
+}
+
+ExploreData LoadQueryData(const RenderOptions& o, ProgramState& state, MainView& view) {
+    return LoadQuerySources(o, state, view).exploreData();
 }
 
 namespace {
 
-// The data queries and the Explore figures: the files are selected and scanned as for the pictures,
-// then read into data sets and asked; nothing is drawn.
-int RunDataQueries(const RenderOptions& o, ProgramState& state, MainView& view, std::ostream& out,
-                   std::ostream& err) {
-    const auto data = std::make_shared<const ExploreData>(LoadQueryData(o, state, view));
+// What --export writes into the NetCDF file's history: the program, the
+// files and the windows, so the file tells how it was made.
+std::string ExportHistory(const RenderOptions& o, const SourceList& sources) {
+    std::string text = VersionLine(kProgram) + " --export";
+    for (const DataSource& s : sources.sources())
+        text += " " + (s.path.empty() ? s.data->fileName() : s.path);
+    auto pair = [](const NumberPair& p, char sep) {
+        std::string t;
+        AppendShortest(t, p.first);
+        t += sep;
+        AppendShortest(t, p.second);
+        return t;
+    };
+    if (o.timeWindow) text += " --time-window " + pair(*o.timeWindow, ':');
+    if (o.depthWindow) text += " --depth-window " + pair(*o.depthWindow, ':');
+    return text;
+}
+
+void ExportSources(const RenderOptions& o, const SourceList& sources) {
+    std::vector<ExploreDataSet> windows;
+    std::string title;
+    for (std::size_t i = 0; i < sources.size() && i < 2; ++i) {
+        const ExploreDataSet& set = *sources.sources()[i].data;
+        windows.push_back(WindowOfDataSet(set, NarrowedByOptions(o, WholeWindow(set))));
+        title += (title.empty() ? "" : " and ") + set.fileName();
+    }
+    std::vector<const ExploreDataSet*> sets;
+    for (const ExploreDataSet& w : windows) sets.push_back(&w);
+    ExportDataSets(o.exportFile, sets, GlobalAttributes(title, VersionLine("Pelorin"), ExportHistory(o, sources)));
+}
+
+}  // namespace
+
+int AnswerFromSources(const RenderOptions& o, const SourceList& sources, const ProgramState& state, std::ostream& out,
+                      std::ostream& err) {
+    const auto data = std::make_shared<const ExploreData>(sources.exploreData());
     // Every table is made before the first is printed, so a point outside
     // the data leaves no half output behind.
     const std::string tables = DataQueryTables(o, *data);
+    std::vector<std::string> inputs = InputFiles(o, state);
+    for (const DataSource& s : sources.sources())
+        if (!s.path.empty()) inputs.push_back(s.path);
     std::vector<std::string> plotPaths;
     for (ExplorePlotKind kind : o.plots) plotPaths.push_back(ExplorePlotPath(o, Prefix(o, state), kind));
-    RefuseOutputsOverInputs(plotPaths, InputFiles(o, state));
+    RefuseOutputsOverInputs(plotPaths, inputs);
+    if (!o.exportFile.empty()) RefuseOutputsOverInputs({o.exportFile}, inputs);
     RefuseFoldersAtOutputs(plotPaths);
     if (!plotPaths.empty()) PrepareOutDir(o.outDir);
     std::string climateFailure;
-    const std::vector<ClimateRecord> climate = HasPlot(o, ExplorePlotKind::Profile)
+    const std::vector<ClimateRecord> climate = HasPlot(o, ExplorePlotKind::Profile) && !state.ClimFileName.empty()
                                                    ? ReadClimateRecords(state.ClimFileName, &climateFailure)
                                                    : std::vector<ClimateRecord>{};
     if (!climateFailure.empty())
         err << kProgram << ": warning: the profile titles name no climate period: " << climateFailure << '\n';
     std::optional<ProvenanceRecord> record;
-    if (!plotPaths.empty()) record = RunProvenance(o, InputFiles(o, state));
+    if (!plotPaths.empty()) record = RunProvenance(o, inputs);
     // Every figure is drawn before the first is written: one that cannot be
     // drawn leaves every file as it was.
     std::vector<std::unique_ptr<ExploreFigure>> figures;
@@ -401,6 +467,10 @@ int RunDataQueries(const RenderOptions& o, ProgramState& state, MainView& view, 
     }
     if (o.provenanceFile && record)
         for (const std::string& path : WriteProvenanceFiles(*record, plotPaths)) out << PrintableName(path) << '\n';
+    if (!o.exportFile.empty()) {
+        ExportSources(o, sources);
+        out << PrintableName(o.exportFile) << '\n';
+    }
     for (const std::string& trapped : state.MatrixEndedEarly)
         err << kProgram << ": warning: " << trapped << " (the cells before it are read)\n";
     out.flush();
@@ -409,6 +479,15 @@ int RunDataQueries(const RenderOptions& o, ProgramState& state, MainView& view, 
         return kExitFileError;
     }
     return kExitOk;
+}
+
+namespace {
+
+// The data queries, the Explore figures and the export: the files are read
+// into data sources and asked; nothing is drawn.
+int RunDataQueries(const RenderOptions& o, ProgramState& state, MainView& view, std::ostream& out,
+                   std::ostream& err) {
+    return AnswerFromSources(o, LoadQuerySources(o, state, view), state, out, err);
 }
 
 OutputPlan PlanOutputs(const RenderOptions& o, const ProgramState& state, const MainView& view, bool animation) {
@@ -493,7 +572,7 @@ int RunRender(const RenderOptions& o, std::ostream& out, std::ostream& err, cons
                 frames->frame(AnimationFrame(*view), year);
             };
         }
-        if (HasDataQueries(o) || !o.plots.empty()) return RunDataQueries(o, *state, *view, out, err);
+        if (HasDataQueries(o) || !o.plots.empty() || !o.exportFile.empty()) return RunDataQueries(o, *state, *view, out, err);
         const bool animation = Draw(o, *state, *view, onFrame);
 
         for (const ProbeRequest& p : o.probes) {

@@ -6,6 +6,7 @@
 #include "figure/Figure.h"
 #include "explore/ColorMap.h"
 #include "explore/ExploreModel.h"
+#include "sources/DataSource.h"
 
 #include <QStringList>
 
@@ -106,6 +107,11 @@ struct RenderOptions {
     // --plot: the Explore figures to write, in the order given.
     std::vector<ExplorePlotKind> plots;
 
+    // How NetCDF and CSV files are read (--variable, --index, --delimiter),
+    // and --export: the data sets, narrowed by the windows, as NetCDF or CSV.
+    SourceOptions sourceOptions;
+    std::string exportFile;
+
     // The animation's shown frames (batch runs only).
     std::string animFrames;  // folder for numbered PNG frames
     std::string animVideo;   // .mp4, .webm or .gif made by ffmpeg
@@ -152,9 +158,18 @@ std::string DefaultPrefix(const std::string& dataFile1);
 // Whether a prefix keeps every file inside the output folder.
 bool IsSafePrefix(const std::string& prefix);
 
-// The data files of a data query or --plot, selected and scanned as for
-// the pictures (with the overrides), read into data sets.
+// The data files of a data query, --plot or --export as data sources: files
+// of the program's own layouts selected and scanned as for the pictures (with
+// the overrides); NetCDF and CSV files by their readers.
+SourceList LoadQuerySources(const RenderOptions& options, ProgramState& state, MainView& view);
+// The first one or two of those sources as data sets.
 ExploreData LoadQueryData(const RenderOptions& options, ProgramState& state, MainView& view);
+
+// The data queries, --plot figures and --export of `sources` (the state gives
+// the climate file and the files a run must not write over). Returns the exit
+// status; errors are thrown as PelorinError.
+int AnswerFromSources(const RenderOptions& options, const SourceList& sources, const ProgramState& state,
+                      std::ostream& out, std::ostream& err);
 
 // Runs a parsed command: scan, overrides, drawing, read-outs and pictures.
 // Read-out captions and the paths written go to `out`, one a line; errors go

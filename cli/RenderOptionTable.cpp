@@ -215,6 +215,17 @@ constexpr std::array kOptions{
                      }},
     RenderOptionSpec{"center", "V", "the value at the centre of the diverging colour map (default 0)", false,
                      TakeCenter},
+    RenderOptionSpec{"export", "FILE",
+                     "write DATA1 [DATA2], narrowed by --time-window and --depth-window, as FILE.nc (NetCDF-4, CF-1.8; "
+                     "each data set on its own coordinates) or FILE.csv (one data set) instead of the pictures",
+                     false, TakeExport},
+    RenderOptionSpec{"variable", "NAME", "the NetCDF variable to read (default: the only one on time and depth)",
+                     false, TakeVariable},
+    RenderOptionSpec{"index", "NAME=K",
+                     "read index K (from 0) of the NetCDF dimension NAME beside time and depth; repeatable", true,
+                     TakeIndex},
+    RenderOptionSpec{"delimiter", "comma|semicolon|tab", "the field separator of CSV files (default: sniffed)", false,
+                     TakeDelimiter},
     RenderOptionSpec{"batch", "FILE",
                      "run a batch file in the viewer's batch format (paths relative to the current folder) instead of "
                      "DATA1 [DATA2]",

@@ -21,12 +21,15 @@ build="$root/build"
 # locales: the tests build a comma-decimal locale from its sources.
 # libqcustomplot-dev: the plots of the Explore window (its Qt 6 build), with
 # its documentation and examples in libqcustomplot-doc.
-packages="cmake ninja-build g++ qt6-base-dev qt6-svg-dev locales libqcustomplot-dev libqcustomplot-doc"
+# libnetcdf-dev and pkgconf: the NetCDF reader and writer of sources/.
+packages="cmake ninja-build g++ qt6-base-dev qt6-svg-dev locales libqcustomplot-dev libqcustomplot-doc libnetcdf-dev pkgconf"
 sanitize=${SANITIZE:-1}
 # The figure and video tests read PDFs back and make videos with these; they
 # skip with a message where the tools are missing.
 if [ "$mode" = test ]; then
   packages="$packages poppler-utils ffmpeg"
+  # The written NetCDF files are read back by ncdump and by xarray.
+  packages="$packages netcdf-bin python3-xarray python3-netcdf4"
   # The end-to-end test's X server and input events, and the check of the
   # desktop entry.
   packages="$packages xvfb xdotool desktop-file-utils"

@@ -1,0 +1,445 @@
+// The NetCDF reader on files the test writes with the C library: time units
+// and calendars into years BP, both dimension orders and directions, packed
+// shorts with fill values, bounds, heights, a site's singleton dimensions,
+// several variables and the slice of a longer dimension; and clear refusals
+// of corrupt, truncated and unusable files. The writer's files read back to
+// the same data set.
+
+#include "core/Constants.h"
+#include "core/PelorinError.h"
+#include "sources/NetCdfSource.h"
+#include "tests/support/TestSupport.h"
+
+#include <QtTest>
+
+#include <netcdf.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+using namespace pelorin;
+
+namespace {
+
+constexpr double M = Missing;
+
+// A file written with the C library; each call fails the test on an error.
+class NcBuilder {
+public:
+    explicit NcBuilder(const std::string& path, int mode = NC_NETCDF4) { ok(nc_create(path.c_str(), mode | NC_CLOBBER, &id_)); }
+    ~NcBuilder() {
+        if (id_ >= 0) nc_close(id_);
+    }
+    int dim(const char* name, std::size_t len) {
+        int d;
+        ok(nc_def_dim(id_, name, len, &d));
+        return d;
+    }
+    int var(const char* name, nc_type type, std::vector<int> dims) {
+        int v;
+        ok(nc_def_var(id_, name, type, static_cast<int>(dims.size()), dims.data(), &v));
+        return v;
+    }
+    void text(int var, const char* name, const char* value) { ok(nc_put_att_text(id_, var, name, std::strlen(value), value)); }
+    void number(int var, const char* name, nc_type type, std::vector<double> v) {
+        ok(nc_put_att_double(id_, var, name, type, v.size(), v.data()));
+    }
+    // After every definition: the values of each variable.
+    void put(int var, const std::vector<double>& v) {
+        if (!defined_) ok(nc_enddef(id_)), defined_ = true;
+        ok(nc_put_var_double(id_, var, v.data()));
+    }
+    void close() {
+        ok(nc_close(id_));
+        id_ = -1;
+    }
+
+private:
+    static void ok(int status) {
+        if (status != NC_NOERR) qFatal("netcdf: %s", nc_strerror(status));
+    }
+    int id_ = -1;
+    bool defined_ = false;
+};
+
+// Time (units, calendar) by depth in m with bounds, (time, depth) in float64.
+void TimeDepthFile(const std::string& path, const char* units, const char* calendar, std::vector<double> times,
+                   const std::vector<double>& values) {
+    NcBuilder f(path);
+    const int t = f.dim("time", times.size()), d = f.dim("depth", 2), nv = f.dim("nv", 2);
+    const int tv = f.var("time", NC_DOUBLE, {t}), dv = f.var("depth", NC_DOUBLE, {d});
+    const int bv = f.var("depth_bnds", NC_DOUBLE, {d, nv}), v = f.var("temp", NC_DOUBLE, {t, d});
+    f.text(tv, "units", units);
+    if (*calendar) f.text(tv, "calendar", calendar);
+    f.text(dv, "units", "m");
+    f.text(dv, "axis", "Z");
+    f.text(dv, "bounds", "depth_bnds");
+    f.put(tv, times);
+    f.put(dv, {0.025, 0.075});
+    f.put(bv, {0, 0.05, 0.05, 0.1});
+    f.put(v, values);
+    f.close();
+}
+
+std::vector<double> Spans(const ExploreDataSet& s) {
+    std::vector<double> v;
+    for (const DepthSpan& d : s.columns()) v.insert(v.end(), {d.top, d.bottom});
+    return v;
+}
+std::vector<double> Values(const ExploreDataSet& s) { return {s.values().begin(), s.values().end()}; }
+
+// One time, two depths, and a dimension "member" of 4 beside them.
+void MemberFile(const std::string& p) {
+    NcBuilder f(p);
+    const int t = f.dim("time", 1), d = f.dim("depth", 2), m = f.dim("member", 4);
+    const int tv = f.var("time", NC_DOUBLE, {t}), dv = f.var("depth", NC_DOUBLE, {d}), v = f.var("x", NC_DOUBLE, {t, d, m});
+    f.text(tv, "units", "years BP");
+    f.text(dv, "units", "m");
+    f.text(dv, "axis", "Z");
+    f.put(tv, {1});
+    f.put(dv, {0.5, 1.5});
+    f.put(v, {1, 2, 3, 4, 5, 6, 7, 8});
+    f.close();
+}
+
+using Builder = std::function<void(const std::string& path)>;
+
+}  // namespace
+
+Q_DECLARE_METATYPE(std::vector<double>)
+Q_DECLARE_METATYPE(Builder)
+
+class TestNetCdfSource : public QObject {
+    Q_OBJECT
+
+private slots:
+    void timeUnits_data();
+    void timeUnits();
+    void layouts_data();
+    void layouts();
+    void refusals_data();
+    void refusals();
+    void writtenFileReadsBack();
+    void globalAttributesInOnePlace();
+
+private:
+    QTemporaryDir dir_;
+    std::string path(const char* name) const { return test::PathIn(dir_, QString::fromLatin1(name)); }
+};
+
+void TestNetCdfSource::timeUnits_data() {
+    QTest::addColumn<QString>("units");
+    QTest::addColumn<QString>("calendar");
+    QTest::addColumn<double>("time");
+    QTest::addColumn<double>("yearsBP");
+    QTest::newRow("days since 1950, standard") << "days since 1950-01-01" << "" << 0.0 << 0.0;
+    QTest::newRow("a year of days later") << "days since 1950-01-01 00:00:00" << "standard" << 365.0 << -1.0;
+    QTest::newRow("half a leap year") << "days since 2000-01-01" << "gregorian" << 183.0 << -50.5;
+    QTest::newRow("seconds, ISO date with Z") << "seconds since 1950-01-01T00:00:00Z" << "standard" << 31536000.0 << -1.0;
+    QTest::newRow("hours, proleptic") << "hours since 1850-01-01" << "proleptic_gregorian" << 0.0 << 100.0;
+    QTest::newRow("noleap") << "days since 1950-01-01" << "noleap" << 730.0 << -2.0;
+    QTest::newRow("365_day, before present") << "days since 0001-01-01" << "365_day" << 365.0 * 1949 << 0.0;
+    QTest::newRow("all_leap") << "days since 1950-01-01" << "all_leap" << 366.0 << -1.0;
+    QTest::newRow("366_day") << "days since 1950-01-01" << "366_day" << 183.0 << -0.5;
+    QTest::newRow("360_day") << "days since 1950-01-01" << "360_day" << -180.0 << 0.5;
+    QTest::newRow("julian: 1900 is a leap year") << "days since 1900-01-01" << "julian" << 366.0 << 49.0;
+    QTest::newRow("proleptic: 1900 is not") << "days since 1900-01-01" << "proleptic_gregorian" << 366.0
+                                            << 1950.0 - (1901.0 + 1.0 / 365);
+    QTest::newRow("standard is julian before 1582-10-15") << "days since 1500-01-01" << "standard" << 366.0 << 449.0;
+    QTest::newRow("years since") << "years since 1950-01-01" << "" << -21000.0 << 21000.0;
+    QTest::newRow("years BP") << "years BP" << "" << 12.25 << 12.25;
+    QTest::newRow("yr BP") << "yr BP" << "" << 7.0 << 7.0;
+    QTest::newRow("a BP") << "a BP" << "" << 7.0 << 7.0;
+    QTest::newRow("ka BP") << "ka BP" << "" << 1.5 << 1500.0;
+    QTest::newRow("kyr BP") << "kyr BP" << "" << 21.0 << 21000.0;
+    QTest::newRow("ka") << "ka" << "" << 0.125 << 125.0;
+}
+
+void TestNetCdfSource::timeUnits() {
+    QFETCH(QString, units);
+    QFETCH(QString, calendar);
+    QFETCH(double, time);
+    QFETCH(double, yearsBP);
+    const std::string p = path("time.nc");
+    TimeDepthFile(p, units.toLatin1().constData(), calendar.toLatin1().constData(), {time}, {1, 2});
+    const DataSource s = ReadNetCdfSource(p, {});
+    QCOMPARE(s.data->rows(), 1);
+    QVERIFY2(std::abs(s.data->yearOf(0) - yearsBP) < 1e-9, qPrintable(QString::number(s.data->yearOf(0), 'g', 17)));
+}
+
+void TestNetCdfSource::layouts_data() {
+    QTest::addColumn<Builder>("build");
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("index");  // NAME=K or empty
+    QTest::addColumn<std::vector<double>>("years");
+    QTest::addColumn<std::vector<double>>("spans");
+    QTest::addColumn<std::vector<double>>("values");
+    QTest::addColumn<QString>("units");
+    QTest::addColumn<QString>("title");
+
+    // Each case holds rows 300, 200, 100 BP and two depths; value = 10 x row + column.
+    const std::vector<double> years{300, 200, 100}, cells{0, 1, 10, 11, 20, 21};
+
+    QTest::newRow("time by depth, bounds in m, units and long_name")
+        << Builder([](const std::string& p) {
+               NcBuilder f(p);
+               const int t = f.dim("time", 3), d = f.dim("depth", 2), nv = f.dim("nv", 2);
+               const int tv = f.var("time", NC_DOUBLE, {t}), dv = f.var("depth", NC_DOUBLE, {d});
+               const int bv = f.var("depth_bnds", NC_DOUBLE, {d, nv}), v = f.var("t", NC_FLOAT, {t, d});
+               f.text(tv, "axis", "T");
+               f.text(tv, "units", "years BP");
+               f.text(dv, "standard_name", "depth");
+               f.text(dv, "units", "metres");
+               f.text(dv, "bounds", "depth_bnds");
+               f.text(v, "units", "degC");
+               f.text(v, "long_name", "Ground temperature");
+               f.put(tv, {300, 200, 100});
+               f.put(dv, {0.05, 0.3});
+               f.put(bv, {0, 0.1, 0.1, 0.5});
+               f.put(v, {0, 1, 10, 11, 20, 21});
+               f.close();
+           })
+        << "" << "" << years << std::vector<double>{0, 100, 100, 500} << cells << "degC" << "Ground temperature";
+
+    QTest::newRow("depth by time, both coordinates reversed, cm, halfway spans, classic format")
+        << Builder([](const std::string& p) {
+               NcBuilder f(p, 0);  // the classic format
+               const int d = f.dim("z", 2), t = f.dim("t", 3);
+               const int dv = f.var("z", NC_DOUBLE, {d}), tv = f.var("t", NC_DOUBLE, {t});
+               const int v = f.var("soil", NC_DOUBLE, {d, t});
+               f.text(dv, "axis", "Z");
+               f.text(dv, "units", "cm");
+               f.text(tv, "units", "days since 1950-01-01");
+               f.text(tv, "calendar", "noleap");
+               f.put(dv, {7.5, 2.5});                          // deeper first
+               f.put(tv, {-36500, -73000, -109500});           // 100, 200, 300 BP: youngest first
+               f.put(v, {21, 11, 1, 20, 10, 0});               // [depth][time]
+               f.close();
+           })
+        << "" << "" << years << std::vector<double>{0, 50, 50, 100} << cells << "" << "soil";
+
+    QTest::newRow("packed shorts, fill value, heights positive up, ka BP")
+        << Builder([](const std::string& p) {
+               NcBuilder f(p);
+               const int t = f.dim("age", 3), d = f.dim("height", 2);
+               const int tv = f.var("age", NC_DOUBLE, {t}), dv = f.var("height", NC_DOUBLE, {d});
+               const int v = f.var("ice", NC_SHORT, {t, d});
+               f.text(tv, "units", "ka BP");
+               f.text(dv, "units", "mm");
+               f.text(dv, "positive", "up");
+               f.number(v, "scale_factor", NC_DOUBLE, {0.5});
+               f.number(v, "add_offset", NC_DOUBLE, {1});
+               f.number(v, "_FillValue", NC_SHORT, {-32767});
+               f.number(v, "missing_value", NC_SHORT, {-1});
+               f.number(v, "valid_range", NC_SHORT, {-10, 100});
+               f.put(tv, {0.3, 0.2, 0.1});
+               f.put(dv, {-25, -75});
+               f.put(v, {-32767, 0, 18, 200, -1, 40});  // fill, 1, 10, above the range, missing, 21
+               f.close();
+           })
+        << "" << "" << years << std::vector<double>{0, 50, 50, 100} << std::vector<double>{M, 1, 10, M, M, 21} << ""
+        << "ice";
+
+    QTest::newRow("a site's singleton dimensions, NaN, two variables, --variable")
+        << Builder([](const std::string& p) {
+               NcBuilder f(p);
+               const int t = f.dim("time", 3), lat = f.dim("lat", 1), d = f.dim("depth", 2), lon = f.dim("lon", 1);
+               const int tv = f.var("time", NC_DOUBLE, {t}), dv = f.var("depth", NC_DOUBLE, {d});
+               const int a = f.var("a", NC_DOUBLE, {t, lat, d, lon}), b = f.var("b", NC_DOUBLE, {lat, t, d});
+               f.text(tv, "standard_name", "time");
+               f.text(tv, "units", "years since 1950-01-01");
+               f.text(dv, "units", "m");
+               f.text(dv, "positive", "down");
+               f.put(tv, {-300, -200, -100});
+               f.put(dv, {0.025, 0.075});
+               f.put(a, {9, 9, 9, 9, 9, 9});
+               f.put(b, {0, 1, 10, NAN, 20, 21});
+               f.close();
+           })
+        << "b" << "" << years << std::vector<double>{0, 50, 50, 100} << std::vector<double>{0, 1, 10, M, 20, 21} << ""
+        << "b";
+
+    QTest::newRow("a slice of a longer dimension, --index")
+        << Builder([](const std::string& p) {
+               NcBuilder f(p);
+               const int m = f.dim("member", 3), t = f.dim("time", 3), d = f.dim("depth", 2);
+               const int tv = f.var("time", NC_DOUBLE, {t}), dv = f.var("depth", NC_DOUBLE, {d});
+               const int v = f.var("v", NC_INT, {m, t, d});
+               f.text(tv, "axis", "T");
+               f.text(tv, "units", "yr BP");
+               f.text(dv, "axis", "Z");
+               f.text(dv, "units", "m");
+               f.put(tv, {300, 200, 100});
+               f.put(dv, {0.025, 0.075});
+               f.put(v, {5, 5, 5, 5, 5, 5, 0, 1, 10, 11, 20, 21, 7, 7, 7, 7, 7, 7});
+               f.close();
+           })
+        << "" << "member=1" << years << std::vector<double>{0, 50, 50, 100} << cells << "" << "v";
+}
+
+void TestNetCdfSource::layouts() {
+    QFETCH(Builder, build);
+    QFETCH(QString, variable);
+    QFETCH(QString, index);
+    QFETCH(std::vector<double>, years);
+    QFETCH(std::vector<double>, spans);
+    QFETCH(std::vector<double>, values);
+    QFETCH(QString, units);
+    QFETCH(QString, title);
+    const std::string p = path("layout.nc");
+    build(p);
+    SourceOptions options;
+    options.variable = variable.toStdString();
+    if (!index.isEmpty())
+        options.indexes.push_back({index.section(u'=', 0, 0).toStdString(), index.section(u'=', 1).toLongLong()});
+    const DataSource s = ReadNetCdfSource(p, options);
+    QCOMPARE(s.format, SourceFormat::NetCdf);
+    QCOMPARE(s.data->years(), years);
+    QCOMPARE(Spans(*s.data), spans);
+    QCOMPARE(Values(*s.data), values);
+    QCOMPARE(QString::fromStdString(s.data->units()), units);
+    QCOMPARE(QString::fromStdString(s.data->fileName()), title);
+    QVERIFY(s.identity.size > 0);
+}
+
+void TestNetCdfSource::refusals_data() {
+    QTest::addColumn<Builder>("build");
+    QTest::addColumn<QString>("options");  // --variable or NAME=K
+    QTest::addColumn<QString>("message");
+
+    const auto good = [](const std::string& p) { TimeDepthFile(p, "years BP", "", {3, 2, 1}, {1, 2, 3, 4, 5, 6}); };
+    QTest::newRow("corrupt header") << Builder([](const std::string& p) {
+        test::WriteAll(p, QByteArray("CDF\x01\0\0\0\x05garbage that is no header", 32));
+    }) << "" << "Not a readable NetCDF file";
+    QTest::newRow("truncated classic file") << Builder([](const std::string& p) {
+        NcBuilder f(p, NC_64BIT_OFFSET);
+        const int t = f.dim("time", 50), d = f.dim("depth", 40);
+        const int tv = f.var("time", NC_DOUBLE, {t}), dv = f.var("depth", NC_DOUBLE, {d}), v = f.var("x", NC_DOUBLE, {t, d});
+        f.text(tv, "units", "years BP");
+        f.text(dv, "units", "m");
+        f.text(dv, "axis", "Z");
+        std::vector<double> ts(50), ds(40), xs(2000, 1.0);
+        for (int i = 0; i < 50; ++i) ts[i] = 100 - i;
+        for (int i = 0; i < 40; ++i) ds[i] = i;
+        f.put(tv, ts);
+        f.put(dv, ds);
+        f.put(v, xs);
+        f.close();
+        QByteArray bytes = test::ReadAll(p);
+        test::WriteAll(p, bytes.left(bytes.size() / 2));
+    }) << "" << "Not a readable NetCDF file (it ends before the values its header declares";
+    QTest::newRow("truncated NetCDF-4 file") << Builder([&](const std::string& p) {
+        TimeDepthFile(p, "years BP", "", {3, 2, 1}, {1, 2, 3, 4, 5, 6});
+        QByteArray bytes = test::ReadAll(p);
+        test::WriteAll(p, bytes.left(bytes.size() / 2));
+    }) << "" << "Not a readable NetCDF file";
+    QTest::newRow("no variable on time and depth") << Builder([](const std::string& p) {
+        NcBuilder f(p);
+        const int t = f.dim("time", 2);
+        const int tv = f.var("time", NC_DOUBLE, {t}), v = f.var("x", NC_DOUBLE, {t});
+        f.text(tv, "units", "years BP");
+        f.put(tv, {2, 1});
+        f.put(v, {1, 2});
+        f.close();
+    }) << "" << "The file has no variable on a time and a depth dimension";
+    QTest::newRow("time turns back") << Builder([](const std::string& p) {
+        TimeDepthFile(p, "years BP", "", {3, 1, 2}, {1, 2, 3, 4, 5, 6});
+    }) << "" << "The time coordinate time is not monotonic (at index 2)";
+    QTest::newRow("a year twice") << Builder([](const std::string& p) {
+        TimeDepthFile(p, "days since 1950-01-01", "360_day", {0, 360, 360}, {1, 2, 3, 4, 5, 6});
+    }) << "" << "The time coordinate time holds the same value twice (at index 2)";
+    QTest::newRow("a depth twice") << Builder([](const std::string& p) {
+        NcBuilder f(p);
+        const int t = f.dim("time", 1), d = f.dim("depth", 2);
+        const int tv = f.var("time", NC_DOUBLE, {t}), dv = f.var("depth", NC_DOUBLE, {d}), v = f.var("x", NC_DOUBLE, {t, d});
+        f.text(tv, "units", "years BP");
+        f.text(dv, "units", "m");
+        f.text(dv, "axis", "Z");
+        f.put(tv, {1});
+        f.put(dv, {0.5, 0.5});
+        f.put(v, {1, 2});
+        f.close();
+    }) << "" << "The depth coordinate depth holds the same value twice";
+    QTest::newRow("several variables") << Builder([](const std::string& p) {
+        NcBuilder f(p);
+        const int t = f.dim("time", 1), d = f.dim("depth", 2);
+        const int tv = f.var("time", NC_DOUBLE, {t}), dv = f.var("depth", NC_DOUBLE, {d});
+        const int a = f.var("alpha", NC_DOUBLE, {t, d}), b = f.var("beta", NC_DOUBLE, {d, t});
+        f.text(tv, "units", "years BP");
+        f.text(dv, "units", "m");
+        f.text(dv, "axis", "Z");
+        f.put(tv, {1});
+        f.put(dv, {0.5, 1.5});
+        f.put(a, {1, 2});
+        f.put(b, {1, 2});
+        f.close();
+    }) << "" << "The file has several variables on time and depth: alpha, beta; choose one with --variable NAME";
+    QTest::newRow("no such variable") << Builder(good) << "salinity" << "The file has no variable salinity";
+    QTest::newRow("a longer dimension without --index")
+        << Builder(MemberFile) << ""
+        << "The variable x has the dimension member of 4 entries: choose one with --index member=K";
+    QTest::newRow("an index outside its dimension")
+        << Builder(MemberFile) << "member=4" << "--index member=4 is outside the dimension member of 4 entries (0 to 3)";
+    QTest::newRow("a calendar it does not know") << Builder([](const std::string& p) {
+        TimeDepthFile(p, "days since 1950-01-01", "lunar", {1}, {1, 2});
+    }) << "" << "The time coordinate time uses the calendar \"lunar\"";
+    QTest::newRow("a time unit it does not know") << Builder([](const std::string& p) {
+        TimeDepthFile(p, "fortnights since 1950-01-01", "", {1}, {1, 2});
+    }) << "" << "The time coordinate time counts in \"fortnights\"";
+    QTest::newRow("no date after since") << Builder([](const std::string& p) {
+        TimeDepthFile(p, "days since yesterday", "", {1}, {1, 2});
+    }) << "" << "The time coordinate time has no date after \"since\"";
+}
+
+void TestNetCdfSource::refusals() {
+    QFETCH(Builder, build);
+    QFETCH(QString, options);
+    QFETCH(QString, message);
+    const std::string p = path("bad.nc");
+    build(p);
+    SourceOptions o;
+    if (options.contains(u'='))
+        o.indexes.push_back({options.section(u'=', 0, 0).toStdString(), options.section(u'=', 1).toLongLong()});
+    else
+        o.variable = options.toStdString();
+    try {
+        ReadNetCdfSource(p, o);
+        QFAIL("no refusal");
+    } catch (const PelorinError& e) {
+        bool matches = false;
+        for (const QString& m : message.split(u'|')) matches = matches || QString::fromStdString(e.message()).startsWith(m);
+        QVERIFY2(matches, e.what());
+        QCOMPARE(QString::fromStdString(e.file()), QString::fromStdString(p));
+    }
+}
+
+void TestNetCdfSource::writtenFileReadsBack() {
+    // Depths that do not survive m -> mm as plain arithmetic (0.35 m x 1000).
+    const ExploreDataSet one("model run.asg", "degC", {12000.5, 12000, 3}, {{0, 50}, {50, 350}, {350, 1234.5}},
+                             {0.1, M, -1e-300, 1.0 / 3, 2e300, M, 7, 8, -0.0});
+    const ExploreDataSet two("other", "K", {5, 4}, {{100, 200}}, {1, 2});
+    const std::string p = path("written.nc");
+    WriteNetCdf(p, {&one, &two}, GlobalAttributes("t", "s", "h"));
+    for (const auto& [variable, set] : {std::pair{"model_run", &one}, std::pair{"other", &two}}) {
+        const DataSource back = ReadNetCdfSource(p, {variable, {}, 0});
+        QCOMPARE(back.data->years(), set->years());
+        QCOMPARE(back.data->columns(), set->columns());
+        QCOMPARE(Values(*back.data), Values(*set));
+        QCOMPARE(back.data->units(), set->units());
+        QCOMPARE(back.data->fileName(), set->fileName());
+    }
+    // The writer never leaves its temporary file beside the target.
+    QCOMPARE(QDir(dir_.path()).entryList({".written*"}, QDir::Hidden | QDir::Files).size(), 0);
+}
+
+void TestNetCdfSource::globalAttributesInOnePlace() {
+    const auto all = GlobalAttributes("T", "S", "H", {{"history", "H2"}, {"provenance", "P"}});
+    QStringList names, values;
+    for (const TextAttribute& a : all) names << QString::fromStdString(a.name), values << QString::fromStdString(a.value);
+    QCOMPARE(names, (QStringList{"Conventions", "title", "source", "history", "provenance"}));
+    QCOMPARE(values, (QStringList{"CF-1.8", "T", "S", "H2", "P"}));
+}
+
+QTEST_GUILESS_MAIN(TestNetCdfSource)
+#include "tst_netcdfsource.moc"
