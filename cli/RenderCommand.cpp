@@ -439,7 +439,8 @@ int AnswerFromSources(const RenderOptions& o, const SourceList& sources, const P
     const std::string tables = DataQueryTables(o, *data);
     std::vector<std::string> inputs = InputFiles(o, state);
     for (const DataSource& s : sources.sources())
-        if (!s.path.empty()) inputs.push_back(s.path);
+        if (!s.path.empty() && std::find(inputs.begin(), inputs.end(), s.path) == inputs.end())
+            inputs.push_back(s.path);
     std::vector<std::string> plotPaths;
     for (ExplorePlotKind kind : o.plots) plotPaths.push_back(ExplorePlotPath(o, Prefix(o, state), kind));
     RefuseOutputsOverInputs(plotPaths, inputs);
