@@ -334,7 +334,7 @@ namespace {
 // then read into data sets and asked; nothing is drawn.
 int RunDataQueries(const RenderOptions& o, ProgramState& state, MainView& view, std::ostream& out,
                    std::ostream& err) {
-    const auto data = std::make_shared<const ExploreData>(LoadQueryData(o, state, view));
+    const auto data = std::make_shared<const ExploreData>(AnalysedData(o, LoadQueryData(o, state, view)));
     // Every table is made before the first is printed, so a point outside
     // the data leaves no half output behind.
     const std::string tables = DataQueryTables(o, *data);
