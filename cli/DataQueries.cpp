@@ -184,8 +184,9 @@ bool HasDataQueries(const RenderOptions& o) {
 
 std::string CheckDataQueryCombinations(const RenderOptions& o) {
     const bool queries = HasDataQueries(o);
-    if (queries && !o.batchFile.empty())
-        return "--value, --profile, --series, --crossing and --window-stats read DATA1 [DATA2], not a batch file";
+    if (!o.batchFile.empty() && (!o.valuePoints.empty() || !o.profileYears.empty() || !o.seriesDepths.empty()))
+        return "--value, --profile and --series read DATA1 [DATA2], not a batch file";
+    if (queries && !o.batchFile.empty()) return "--crossing and --window-stats read DATA1 [DATA2], not a batch file";
     if (!o.plots.empty() && !o.batchFile.empty()) return "--plot reads DATA1 [DATA2], not a batch file";
     if (!o.plots.empty() && !o.probes.empty()) return "--probe reads the drawn pictures; --plot draws none";
     if (!o.plots.empty() && o.figurePage) return "--figure draws the pictures; --plot draws none";
