@@ -157,7 +157,9 @@ void TestAnalysesCli::crossingFigure() {
                                            dir_.path());
     QCOMPARE(r.err, QString());
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.lines, QStringList{out.filePath("c_crossing.png")});
+    // The table of the same crossing first, then the figure's path.
+    QCOMPARE(r.lines.first(), QString("year_bp,first1_mm,last1_mm,first2_mm,last2_mm"));
+    QCOMPARE(r.lines.last(), out.filePath("c_crossing.png"));
     QImage image(out.filePath("c_crossing.png"));
     QVERIFY(!image.isNull());
 }

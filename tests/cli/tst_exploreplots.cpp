@@ -285,7 +285,7 @@ void TestExplorePlots::refusedOutputs_data() {
         << QStringList{"--plot", "series", "--profile", "1", "--format", "svg", "in_map.png"} << 2
         << "--plot series needs --series DEPTH";
     QTest::newRow("unknown figure") << QStringList{"--plot", "contour", "--format", "png", "in_map.png"} << 2
-                                    << "--plot expects map, difference, profile or series";
+                                    << "--plot expects map, difference, profile, series or crossing";
 }
 
 void TestExplorePlots::refusedOutputs() {
