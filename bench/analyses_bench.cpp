@@ -91,7 +91,13 @@ int main(int argc, char** argv) {
                 crossing / scan, crossed);
 
     const double older = data.set1.yearOf(0), younger = data.set1.yearOf(data.set1.rows() / 10);
-    const double anomaly = BestMs(3, [&] { (void)AnomalyOf(data, older, younger); });
+    // As the command does it: the loaded data turned over in place (the copy
+    // each run starts from is not timed).
+    double anomaly = 1e300;
+    for (int run = 0; run < 3; ++run) {
+        ExploreData copy = data;
+        anomaly = std::min(anomaly, BestMs(1, [&] { (void)AnomalyOf(std::move(copy), older, younger); }));
+    }
     std::printf("anomaly of both sets:            %8.1f ms  (%.2f x the scan)\n", anomaly, anomaly / scan);
 
     const double depth = data.set1.depthOf(data.set1.cols() / 2).top;

@@ -241,7 +241,7 @@ ViewWindow QueryWindow(const RenderOptions& o, const ExploreData& data) {
 
 ExploreData AnalysedData(const RenderOptions& o, ExploreData loaded) {
     if (!o.anomaly) return loaded;
-    return AnomalyOf(loaded, o.anomaly->first, o.anomaly->second);
+    return AnomalyOf(std::move(loaded), o.anomaly->first, o.anomaly->second);
 }
 
 std::vector<CrossingLine> CrossingsOfOptions(const RenderOptions& o, const ExploreData& data, double v) {

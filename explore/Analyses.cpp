@@ -6,6 +6,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <exception>
+#include <future>
+#include <limits>
 #include <unordered_map>
 
 namespace pelorin {
@@ -218,6 +221,10 @@ std::string CrossingCsv(std::span<const CrossingLine> lines, bool twoSets) {
 // ---- Anomalies ----
 
 ExploreDataSet AnomalyOf(const ExploreDataSet& set, double older, double younger, std::string_view option) {
+    return AnomalyOf(ExploreDataSet(set), older, younger, option);
+}
+
+ExploreDataSet AnomalyOf(ExploreDataSet&& set, double older, double younger, std::string_view option) {
     const YearSpan extent = set.timeExtent();
     const auto refuse = [&](const std::string& why) {
         throw PelorinError(std::string(option) + " " + Shortest(older) + ":" + Shortest(younger) + " " + why, {}, 0,
@@ -229,27 +236,51 @@ ExploreDataSet AnomalyOf(const ExploreDataSet& set, double older, double younger
                " BP)");
     if (RowsIn(set, older, younger).count == 0) refuse("holds no row of the data");
     const DepthSpan depth = set.depthExtent();
-    const std::vector<WindowStat> means = WindowStatistics(set, {older, younger, depth.top, depth.bottom});
-    std::vector<double> values(set.values().begin(), set.values().end());
+    const std::vector<WindowStat> stats = WindowStatistics(set, {older, younger, depth.top, depth.bottom});
+    // A column without a mean makes every value of it missing: NaN carries
+    // that through the subtraction, and is written Missing below.
     const std::size_t cols = static_cast<std::size_t>(set.cols());
-    for (std::size_t k = 0; k < values.size(); ++k) {
-        const WindowStat& m = means[k % cols];
-        double& v = values[k];
-        v = HasValue(v) && m.count > 0 ? v - m.mean : Missing;
+    std::vector<double> means(cols);
+    for (std::size_t c = 0; c < cols; ++c)
+        means[c] = stats[c].count > 0 ? stats[c].mean : std::numeric_limits<double>::quiet_NaN();
+    std::string fileName = set.fileName(), units = set.units();
+    std::vector<double> years = set.years();
+    std::vector<DepthSpan> columns = set.columns();
+    std::vector<double> values = std::move(set).takeValues();
+    const std::size_t rows = years.size();
+    for (std::size_t r = 0; r < rows; ++r) {
+        double* row = values.data() + r * cols;
+        for (std::size_t c = 0; c < cols; ++c) {
+            const double d = row[c] - means[c];
+            row[c] = row[c] == Missing || std::isnan(d) ? Missing : d;
+        }
     }
-    return ExploreDataSet(set.fileName(), set.units(), set.years(), set.columns(), std::move(values));
+    return ExploreDataSet(std::move(fileName), std::move(units), std::move(years), std::move(columns),
+                          std::move(values));
 }
 
-ExploreData AnomalyOf(const ExploreData& data, double older, double younger, std::string_view option) {
+ExploreData AnomalyOf(ExploreData&& data, double older, double younger, std::string_view option) {
     ExploreData out;
-    out.set1 = AnomalyOf(data.set1, older, younger, option);
-    if (data.set2) {
-        // Data set 2 shares the rows of the scan; a column of it without a
-        // value in the period is missing.
-        const ExploreDataSet& s2 = *data.set2;
-        const YearSpan e = s2.timeExtent();
-        out.set2 = AnomalyOf(s2, std::min(older, e.older), std::max(younger, e.younger), option);
+    if (!data.set2) {
+        out.set1 = AnomalyOf(std::move(data.set1), older, younger, option);
+        return out;
     }
+    // Data set 2 shares the rows of the scan (a column of it without a value
+    // in the period is missing); it is worked out on a second thread.
+    ExploreDataSet& s2 = *data.set2;
+    const YearSpan e = s2.timeExtent();
+    auto second = std::async(std::launch::async, [&] {
+        return AnomalyOf(std::move(s2), std::min(older, e.older), std::max(younger, e.younger), option);
+    });
+    std::exception_ptr failed;
+    try {
+        out.set1 = AnomalyOf(std::move(data.set1), older, younger, option);
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    ExploreDataSet set2 = second.get();  // waits, and passes on its refusal
+    if (failed) std::rethrow_exception(failed);
+    out.set2 = std::move(set2);
     return out;
 }
 

@@ -74,9 +74,12 @@ std::string CrossingCsv(std::span<const CrossingLine> lines, bool twoSets);
 // where the value is missing or its column holds no value in that period.
 // Throws PelorinError (Refused) naming `option` when the period is not
 // within the data's time or older < younger.
+// The rvalue forms turn the values over in place (no second copy of a large
+// data set); a data set refused is left as it was.
 ExploreDataSet AnomalyOf(const ExploreDataSet& set, double older, double younger,
                          std::string_view option = "--anomaly");
-ExploreData AnomalyOf(const ExploreData& data, double older, double younger, std::string_view option = "--anomaly");
+ExploreDataSet AnomalyOf(ExploreDataSet&& set, double older, double younger, std::string_view option = "--anomaly");
+ExploreData AnomalyOf(ExploreData&& data, double older, double younger, std::string_view option = "--anomaly");
 // The text naming the reference period in titles: "anomaly vs 12000–11000 BP".
 std::string AnomalyText(double older, double younger);
 

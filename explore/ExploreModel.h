@@ -70,6 +70,10 @@ public:
     std::optional<double> minValue() const { return min_; }
     std::optional<double> maxValue() const { return max_; }
 
+    // Hands the values over, so a transformation of the whole set reuses
+    // their memory; the set is left without rows.
+    std::vector<double> takeValues() &&;
+
     const std::string& fileName() const { return fileName_; }  // without its folder
     const std::string& units() const { return units_; }
 
