@@ -105,8 +105,10 @@ std::string TakePlot(const QString& value, RenderOptions& o) {
         kind = ExplorePlotKind::Profile;
     else if (value == u"series")
         kind = ExplorePlotKind::Series;
+    else if (value == u"crossing")
+        kind = ExplorePlotKind::Crossing;
     else
-        return "--plot expects map, difference, profile or series, got " + Quoted(value);
+        return "--plot expects map, difference, profile, series or crossing, got " + Quoted(value);
     if (!HasPlot(o, kind)) o.plots.push_back(kind);
     return {};
 }
@@ -148,10 +150,39 @@ std::string TakeDelimiter(const QString& value, RenderOptions& o) {
     return {};
 }
 
+std::string TakeIsoline(const QString& value, RenderOptions& o) {
+    const auto v = Number(value);
+    if (!v) return "--isoline expects a number, got " + Quoted(value);
+    o.isolines.push_back(*v);
+    return {};
+}
+
+std::string TakeCrossing(const QString& value, RenderOptions& o) {
+    const auto v = Number(value);
+    if (!v) return "--crossing expects a number, got " + Quoted(value);
+    o.crossingValues.push_back(*v);
+    return {};
+}
+
+std::string TakeAnomaly(const QString& value, RenderOptions& o) {
+    const auto p = Pair(value, u':');
+    if (!p || p->first < p->second)
+        return "--anomaly expects OLD:YOUNG in years BP with OLD >= YOUNG, got " + Quoted(value);
+    o.anomaly = p;
+    return {};
+}
+
+std::string TakeRunningMean(const QString& value, RenderOptions& o) {
+    const auto v = Number(value);
+    if (!v || !(*v > 0)) return "--running-mean expects a number of years above 0, got " + Quoted(value);
+    o.runningMean = v;
+    return {};
+}
+
 void OrderDataQueries(const QStringList& arguments, bool (*takesValue)(const QString& name), RenderOptions& o) {
     o.queryTables.clear();
-    std::size_t profiles = 0, series = 0;
-    bool valueTable = false;
+    std::size_t profiles = 0, series = 0, crossings = 0;
+    bool valueTable = false, statsTable = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
         if (a == u"--") break;
@@ -167,19 +198,26 @@ void OrderDataQueries(const QStringList& arguments, bool (*takesValue)(const QSt
             o.queryTables.push_back({DataQueryKind::Profile, profiles++});
         } else if (name == u"series" && series < o.seriesDepths.size()) {
             o.queryTables.push_back({DataQueryKind::Series, series++});
+        } else if (name == u"crossing" && crossings < o.crossingValues.size()) {
+            o.queryTables.push_back({DataQueryKind::Crossing, crossings++});
+        } else if (name == u"window-stats" && o.windowStats && !statsTable) {
+            o.queryTables.push_back({DataQueryKind::WindowStats, 0});
+            statsTable = true;
         }
         if (!inlineValue && takesValue(name)) ++i;
     }
 }
 
 bool HasDataQueries(const RenderOptions& o) {
-    return !o.valuePoints.empty() || !o.profileYears.empty() || !o.seriesDepths.empty();
+    return !o.valuePoints.empty() || !o.profileYears.empty() || !o.seriesDepths.empty() ||
+           !o.crossingValues.empty() || o.windowStats;
 }
 
 std::string CheckDataQueryCombinations(const RenderOptions& o) {
     const bool queries = HasDataQueries(o);
-    if (queries && !o.batchFile.empty())
+    if (!o.batchFile.empty() && (!o.valuePoints.empty() || !o.profileYears.empty() || !o.seriesDepths.empty()))
         return "--value, --profile and --series read DATA1 [DATA2], not a batch file";
+    if (queries && !o.batchFile.empty()) return "--crossing and --window-stats read DATA1 [DATA2], not a batch file";
     if (!o.plots.empty() && !o.batchFile.empty()) return "--plot reads DATA1 [DATA2], not a batch file";
     if (!o.exportFile.empty() && !o.batchFile.empty()) return "--export reads DATA1 [DATA2], not a batch file";
     if (!o.exportFile.empty() && !o.probes.empty()) return "--probe reads the drawn pictures; --export draws none";
@@ -196,10 +234,18 @@ std::string CheckDataQueryCombinations(const RenderOptions& o) {
         return "--plot profile needs --profile YEAR: the year of the profile drawn";
     if (HasPlot(o, ExplorePlotKind::Series) && o.seriesDepths.empty())
         return "--plot series needs --series DEPTH: the depth of the series drawn";
+    if (HasPlot(o, ExplorePlotKind::Crossing) && o.crossingValues.empty())
+        return "--plot crossing needs --crossing V: the value whose crossing depths are drawn";
+    if (!o.isolines.empty() && !HasPlot(o, ExplorePlotKind::Map) && !HasPlot(o, ExplorePlotKind::Difference))
+        return "--isoline draws on --plot map or --plot difference: give one";
+    if (o.anomaly && !queries && o.plots.empty())
+        return "--anomaly changes the data queries and the --plot figures: give one";
+    if (o.runningMean && o.seriesDepths.empty() && o.crossingValues.empty())
+        return "--running-mean smooths --series and --crossing: give one";
     if (queries && !o.probes.empty()) return "--probe reads the drawn pictures; data queries draw none";
     if (queries && o.figurePage) return "--figure draws the pictures; data queries draw none";
     if (o.valueRange && o.sharedRange) return "--range and --shared-range exclude each other";
-    const ColorMapKind map = o.colormap.value_or(ColorMapKind::Viridis);
+    const ColorMapKind map = o.colormap.value_or(o.anomaly ? ColorMapKind::Diverging : ColorMapKind::Viridis);
     if (o.center && map != ColorMapKind::Diverging) return "--center needs --colormap diverging";
     if (o.logScale && map == ColorMapKind::Diverging)
         return "--log cannot be combined with --colormap diverging, whose colours are placed about its centre";
@@ -229,10 +275,21 @@ ViewWindow QueryWindow(const RenderOptions& o, const ExploreData& data) {
     return NarrowedByOptions(o, WholeWindow(data.set1));
 }
 
+ExploreData AnalysedData(const RenderOptions& o, ExploreData loaded) {
+    if (!o.anomaly) return loaded;
+    return AnomalyOf(std::move(loaded), o.anomaly->first, o.anomaly->second);
+}
+
+std::vector<CrossingLine> CrossingsOfOptions(const RenderOptions& o, const ExploreData& data, double v) {
+    const ViewWindow window = QueryWindow(o, data);
+    return o.runningMean ? SmoothedCrossings(data, v, window, *o.runningMean) : CrossingDepths(data, v, window);
+}
+
 std::string DataQueryTables(const RenderOptions& o, const ExploreData& data) {
     const ViewWindow window = QueryWindow(o, data);
     const bool windowed = o.timeWindow || o.depthWindow;
     const bool two = data.twoSets();
+    const std::string_view word = o.anomaly ? "anomaly" : "value";
     std::string out;
     for (const DataQueryTable& t : o.queryTables) {
         if (!out.empty()) out += '\n';
@@ -241,14 +298,24 @@ std::string DataQueryTables(const RenderOptions& o, const ExploreData& data) {
             std::vector<PointValue> lines;
             for (const ValuePoint& p : o.valuePoints)
                 lines.push_back(ValueAt(data, p.year, p.depth, windowed ? std::optional(window) : std::nullopt));
-            out += ValueCsv(lines, two);
+            out += ValueCsv(lines, two, word);
             break;
         }
         case DataQueryKind::Profile:
-            out += ProfileCsv(ProfileAt(data, o.profileYears[t.index], window), two);
+            out += ProfileCsv(ProfileAt(data, o.profileYears[t.index], window), two, word);
             break;
-        case DataQueryKind::Series:
-            out += SeriesCsv(SeriesAt(data, o.seriesDepths[t.index], window), two);
+        case DataQueryKind::Series: {
+            const double depth = o.seriesDepths[t.index];
+            out += SeriesCsv(o.runningMean ? SmoothedSeries(data, depth, window, *o.runningMean)
+                                           : SeriesAt(data, depth, window),
+                             two, word);
+            break;
+        }
+        case DataQueryKind::Crossing:
+            out += CrossingCsv(CrossingsOfOptions(o, data, o.crossingValues[t.index]), two);
+            break;
+        case DataQueryKind::WindowStats:
+            out += WindowStatsTable(data, window);
             break;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "cli/RenderCommand.h"
 #include "explore/ExploreModel.h"
+#include "explore/Analyses.h"
 #include "explore/ExploreQueries.h"
 
 #include <QString>
@@ -28,6 +29,18 @@ std::string TakeExport(const QString& value, RenderOptions& o);
 std::string TakeVariable(const QString& value, RenderOptions& o);
 std::string TakeIndex(const QString& value, RenderOptions& o);
 std::string TakeDelimiter(const QString& value, RenderOptions& o);
+std::string TakeIsoline(const QString& value, RenderOptions& o);
+std::string TakeCrossing(const QString& value, RenderOptions& o);
+std::string TakeAnomaly(const QString& value, RenderOptions& o);
+std::string TakeRunningMean(const QString& value, RenderOptions& o);
+
+// The data the queries and figures ask: as loaded, or as anomalies against
+// the --anomaly period (PelorinError, Refused, when the period lies outside
+// the data).
+ExploreData AnalysedData(const RenderOptions& o, ExploreData loaded);
+// The crossing depths of `v` through the query window, smoothed by
+// --running-mean when given.
+std::vector<CrossingLine> CrossingsOfOptions(const RenderOptions& o, const ExploreData& data, double v);
 
 // The order of the query tables as the arguments give them (the parser
 // gathers each option's values apart). `takesValue` tells an option that

@@ -4,6 +4,7 @@
 #include "core/PelorinError.h"
 #include "explore/ColorRanges.h"
 #include "core/Text.h"
+#include "explore/plot/AnalysisPlots.h"
 #include "explore/plot/MapSource.h"
 #include "figure/Figure.h"
 
@@ -13,6 +14,21 @@
 
 namespace pelorin {
 
+namespace {
+
+// What a title adds for the options that change the values shown.
+QString Named(const RenderOptions& o) {
+    if (!o.anomaly) return {};
+    return QStringLiteral(" (") + QString::fromStdString(AnomalyText(o.anomaly->first, o.anomaly->second)) + u')';
+}
+QString Smoothed(const RenderOptions& o) {
+    if (!o.runningMean) return {};
+    return QStringLiteral(", running mean over ") + QString::fromStdString(ExactText(*o.runningMean)) +
+           QStringLiteral(" years");
+}
+
+}  // namespace
+
 std::string ExplorePlotPath(const RenderOptions& o, const std::string& prefix, ExplorePlotKind kind) {
     const char* extension = ExplorePlotFormat(o) == PlotFormat::Pdf   ? ".pdf"
                             : ExplorePlotFormat(o) == PlotFormat::Svg ? ".svg"
@@ -20,13 +36,14 @@ std::string ExplorePlotPath(const RenderOptions& o, const std::string& prefix, E
     const char* what = kind == ExplorePlotKind::Map          ? "map"
                        : kind == ExplorePlotKind::Difference ? "difference"
                        : kind == ExplorePlotKind::Profile    ? "profile"
+                       : kind == ExplorePlotKind::Crossing   ? "crossing"
                                                              : "series";
     return PathInFolder(o.outDir, prefix + what + extension);
 }
 
 ColorSettings ColorSettingsOf(const RenderOptions& o) {
     ColorSettings s;
-    s.kind = o.colormap.value_or(ColorMapKind::Viridis);
+    s.kind = o.colormap.value_or(o.anomaly ? ColorMapKind::Diverging : ColorMapKind::Viridis);
     s.log = o.logScale;
     s.shared = o.sharedRange;
     s.robust = o.robustRange;
@@ -49,6 +66,10 @@ ExploreFigure::ExploreFigure(const RenderOptions& o, std::shared_ptr<const Explo
         drawLines(o, kind, climate);
         return;
     }
+    if (kind == ExplorePlotKind::Crossing) {
+        drawCrossings(o);
+        return;
+    }
     const int sets = kind == ExplorePlotKind::Map ? (data_->twoSets() ? 2 : 1) : 0;
     if (kind == ExplorePlotKind::Map) {
         for (int i = 0; i < sets; ++i) sources_.push_back(SetMapSource(data_, i + 1));
@@ -59,6 +80,9 @@ ExploreFigure::ExploreFigure(const RenderOptions& o, std::shared_ptr<const Explo
     // Time is shared by the maps: the span of all sets, narrowed by the
     // time window; depth is each map's own, narrowed by the depth window.
     const ViewWindow time = SharedTime(sources_);
+    // The isolines of the difference map run through the field "2 - 1".
+    std::optional<ExploreDataSet> difference;
+    if (kind == ExplorePlotKind::Difference && !o.isolines.empty()) difference = DifferenceSet(*data_);
     std::vector<ViewWindow> views;
     for (const auto& source : sources_) {
         ViewWindow view = source->limits().whole;
@@ -90,10 +114,19 @@ ExploreFigure::ExploreFigure(const RenderOptions& o, std::shared_ptr<const Explo
               UndrawableRange({view.top, view.bottom}, "The depth window of " + what)})
             if (problem) throw PelorinError(*problem, {}, 0, PelorinError::Kind::Refused);
         auto map = std::make_unique<MapPlot>(*plot_, static_cast<int>(i));
-        map->setTitle(sources_[i]->title());
+        map->setTitle(sources_[i]->title() + Named(o));
         map->setColorBar(sources_[i]->colorBar());
         map->setImage(sources_[i]->fill(view, QSize()));
         map->setView(view);
+        if (!o.isolines.empty()) {
+            const ExploreDataSet& set = difference ? *difference : i == 1 ? *data_->set2 : data_->set1;
+            std::vector<IsolinePath> paths;
+            for (double v : o.isolines)
+                for (IsolinePath& p : Isolines(set, v, view)) paths.push_back(std::move(p));
+            auto layer = std::make_unique<IsolineLayer>(*plot_, *map->axisRect());
+            layer->setPaths(paths);
+            isolines_.push_back(std::move(layer));
+        }
         maps_.push_back(std::move(map));
     }
     size_ = QSize(1000, sources_.size() > 1 ? 860 : 560);
@@ -112,19 +145,55 @@ void ExploreFigure::drawLines(const RenderOptions& o, ExplorePlotKind kind, cons
     // others in those of its pins.
     const std::vector<double>& where = profile ? o.profileYears : o.seriesDepths;
     std::vector<PlotLine> lines;
+    // A running mean smooths each series over the data's whole time, then
+    // the window's years are kept.
+    const bool smooth = !profile && o.runningMean;
+    std::vector<ViewWindow> placed = windows;
+    if (smooth)
+        for (std::size_t k = 0; k < sets.size(); ++k) {
+            const YearSpan t = sets[k]->timeExtent();
+            placed[k].older = t.older;
+            placed[k].younger = t.younger;
+        }
     for (std::size_t i = 0; i < where.size(); ++i)
-        for (PlotLine& line : PlaceLines(lineKind, sets, windows, where[i], static_cast<int>(i) - 1))
-            lines.push_back(std::move(line));
+        for (PlotLine& line : PlaceLines(lineKind, sets, placed, where[i], static_cast<int>(i) - 1))
+            lines.push_back(smooth ? SmoothedLine(line, *o.runningMean, windows[0].older, windows[0].younger)
+                                   : std::move(line));
     lines_->setLines(std::move(lines));
     const auto [from, to] = SpanOf(lineKind, windows);
     lines_->setSpan(from, to);
     if (profile) {
-        lines_->setTitle(where.size() == 1 ? ProfileTitle(where.front(), climate) : QStringLiteral("Depth profiles"));
+        lines_->setTitle((where.size() == 1 ? ProfileTitle(where.front(), climate) : QStringLiteral("Depth profiles")) +
+                         Named(o));
         size_ = QSize(600, 800);
     } else {
-        lines_->setTitle(where.size() == 1 ? SeriesTitle(where.front()) : QStringLiteral("Time series"));
+        lines_->setTitle((where.size() == 1 ? SeriesTitle(where.front()) : QStringLiteral("Time series")) + Named(o) +
+                         Smoothed(o));
         size_ = QSize(1000, 500);
     }
+}
+
+void ExploreFigure::drawCrossings(const RenderOptions& o) {
+    lines_ = std::make_unique<LinePlot>(*plot_, LineKind::Series);
+    const int sets = data_->twoSets() ? 2 : 1;
+    std::vector<PlotLine> lines;
+    for (std::size_t i = 0; i < o.crossingValues.size(); ++i)
+        for (PlotLine& line : CrossingPlotLines(CrossingsOfOptions(o, *data_, o.crossingValues[i]), sets,
+                                                o.crossingValues[i], static_cast<int>(i) - 1))
+            lines.push_back(std::move(line));
+    lines_->setLines(std::move(lines));
+    ShowDepthsDown(*lines_);
+    const ViewWindow window = QueryWindow(o, *data_);
+    lines_->setSpan(window.older, window.younger);
+    const QString title = o.crossingValues.size() == 1
+                              ? QStringLiteral("Crossing depths of ") + QString::fromStdString(ExactText(o.crossingValues[0]))
+                              : QStringLiteral("Crossing depths");
+    lines_->setTitle(title + Named(o) + Smoothed(o));
+    size_ = QSize(1000, 500);
+}
+
+const IsolineLayer* ExploreFigure::isolines(int map) const {
+    return map < static_cast<int>(isolines_.size()) ? isolines_[static_cast<std::size_t>(map)].get() : nullptr;
 }
 
 ExploreFigure::~ExploreFigure() = default;

@@ -5,6 +5,7 @@
 #include "explore/ExploreModel.h"
 #include "core/ClimateFile.h"
 #include "explore/plot/LinePlots.h"
+#include "explore/plot/IsolineLayer.h"
 #include "explore/plot/MapPlot.h"
 
 #include <QPointF>
@@ -49,14 +50,18 @@ public:
     QPointF pixelOf(int map, double year, double depth) const;
     // The profiles or series drawn; null in a figure of maps.
     const LinePlot* lines() const { return lines_.get(); }
+    // The isolines drawn on map `map` (--isoline); null without.
+    const IsolineLayer* isolines(int map) const;
 
 private:
     void drawLines(const RenderOptions& o, ExplorePlotKind kind, const std::vector<ClimateRecord>& climate);
+    void drawCrossings(const RenderOptions& o);
 
     std::shared_ptr<const ExploreData> data_;
     std::unique_ptr<QCustomPlot> plot_;
     std::vector<std::unique_ptr<MapSource>> sources_;
     std::vector<std::unique_ptr<MapPlot>> maps_;
+    std::vector<std::unique_ptr<IsolineLayer>> isolines_;
     std::unique_ptr<LinePlot> lines_;
     QSize size_;
 };

@@ -433,7 +433,7 @@ void ExportSources(const RenderOptions& o, const SourceList& sources) {
 
 int AnswerFromSources(const RenderOptions& o, const SourceList& sources, const ProgramState& state, std::ostream& out,
                       std::ostream& err) {
-    const auto data = std::make_shared<const ExploreData>(sources.exploreData());
+    const auto data = std::make_shared<const ExploreData>(AnalysedData(o, sources.exploreData()));
     // Every table is made before the first is printed, so a point outside
     // the data leaves no half output behind.
     const std::string tables = DataQueryTables(o, *data);

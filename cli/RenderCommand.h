@@ -40,18 +40,20 @@ struct ValuePoint {
     double year = 0.0;
     double depth = 0.0;
 };
-enum class DataQueryKind { Value, Profile, Series };
+enum class DataQueryKind { Value, Profile, Series, Crossing, WindowStats };
 // One table of the output, in the order the queries were given: the --value
 // table (all points, placed where the first --value stood), or the profile
-// or series of profileYears[index] or seriesDepths[index].
+// or series of profileYears[index] or seriesDepths[index], the crossing
+// depths of crossingValues[index], or the window statistics.
 struct DataQueryTable {
     DataQueryKind kind = DataQueryKind::Value;
     std::size_t index = 0;
 };
 // A figure of the Explore view: --plot map, difference, profile (the depth
 // profiles at the --profile years) or series (the time series at the
-// --series depths).
-enum class ExplorePlotKind { Map, Difference, Profile, Series };
+// --series depths) or crossing (the depths where the --crossing values are
+// crossed).
+enum class ExplorePlotKind { Map, Difference, Profile, Series, Crossing };
 
 // A pair of numbers as OLD:YOUNG, TOP:BOTTOM or MIN:MAX.
 struct NumberPair {
@@ -106,6 +108,14 @@ struct RenderOptions {
     std::optional<double> center;
     // --plot: the Explore figures to write, in the order given.
     std::vector<ExplorePlotKind> plots;
+    // Analyses: isolines on the maps, crossing depths, the window statistics,
+    // values as anomalies against a period (OLD:YOUNG), series and crossings
+    // smoothed by a running mean over so many years.
+    std::vector<double> isolines;
+    std::vector<double> crossingValues;
+    bool windowStats = false;
+    std::optional<NumberPair> anomaly;
+    std::optional<double> runningMean;
 
     // How NetCDF and CSV files are read (--variable, --index, --delimiter),
     // and --export: the data sets, narrowed by the windows, as NetCDF or CSV.

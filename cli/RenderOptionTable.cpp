@@ -189,9 +189,10 @@ constexpr std::array kOptions{
     RenderOptionSpec{"depth-window", "TOP:BOTTOM",
                      "depths in mm the data queries look at, TOP <= BOTTOM (default: the whole data)", false,
                      TakeDepthWindow},
-    RenderOptionSpec{"plot", "map|difference|profile|series",
+    RenderOptionSpec{"plot", "map|difference|profile|series|crossing",
                      "write the Explore view as PREFIXmap or PREFIXdifference, the --profile years' depth profiles as "
-                     "PREFIXprofile, the --series depths' time series as PREFIXseries (--format pdf, svg or png; "
+                     "PREFIXprofile, the --series depths' time series as PREFIXseries, the --crossing values' depths as "
+                     "PREFIXcrossing (--format pdf, svg or png; "
                      "narrowed by --time-window and --depth-window) instead of the pictures; repeatable",
                      true, TakePlot},
     RenderOptionSpec{"colormap", "NAME", "colour map of the Explore figures: viridis, cividis, grey or diverging",
@@ -226,6 +227,28 @@ constexpr std::array kOptions{
                      TakeIndex},
     RenderOptionSpec{"delimiter", "comma|semicolon|tab", "the field separator of CSV files (default: sniffed)", false,
                      TakeDelimiter},
+    RenderOptionSpec{"isoline", "V",
+                     "draw the line where the field equals V, labelled with V, on --plot map and --plot difference; "
+                     "repeatable",
+                     true, TakeIsoline},
+    RenderOptionSpec{"crossing", "V",
+                     "print the shallowest and deepest depth (mm) at which each year's profile crosses V as CSV, one "
+                     "line per row of the time window (--plot crossing draws them); repeatable",
+                     true, TakeCrossing},
+    RenderOptionSpec{"anomaly", "OLD:YOUNG",
+                     "every value of the queries and figures minus the mean of its depth over the years OLD to YOUNG "
+                     "BP; the maps' colours diverge about 0",
+                     false, TakeAnomaly},
+    RenderOptionSpec{"running-mean", "YEARS",
+                     "smooth the series and crossing depths by the mean over the rows within YEARS/2 of each year "
+                     "(profiles are not smoothed)",
+                     false, TakeRunningMean},
+    RenderOptionSpec{"window-stats", nullptr,
+                     "print the mean, minimum and maximum of each depth over the time window as CSV", false,
+                     [](const QString&, RenderOptions& o) {
+                         o.windowStats = true;
+                         return std::string();
+                     }},
     RenderOptionSpec{"batch", "FILE",
                      "run a batch file in the viewer's batch format (paths relative to the current folder) instead of "
                      "DATA1 [DATA2]",

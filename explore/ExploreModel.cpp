@@ -41,6 +41,17 @@ ExploreDataSet::ExploreDataSet(std::string fileName, std::string units, std::vec
     }
 }
 
+std::vector<double> ExploreDataSet::takeValues() && {
+    std::vector<double> values = std::move(values_);
+    values_.clear();
+    years_.clear();
+    columns_.clear();
+    min_.reset();
+    max_.reset();
+    evenYears_ = false;
+    return values;
+}
+
 std::span<const double> ExploreDataSet::row(std::int64_t r) const {
     return std::span<const double>(values_).subspan(static_cast<std::size_t>(r * cols()), static_cast<std::size_t>(cols()));
 }

@@ -80,10 +80,22 @@ public:
         heldCols_[0] = firstCol;
         heldCols_[1] = firstCol + colCount;
     }
+    // The same held rows and columns as `other` (a set made from it).
+    void setHeldAs(const ExploreDataSet& other) {
+        heldAll_ = other.heldAll_;
+        heldRows_[0] = other.heldRows_[0];
+        heldRows_[1] = other.heldRows_[1];
+        heldCols_[0] = other.heldCols_[0];
+        heldCols_[1] = other.heldCols_[1];
+    }
     bool holdsEvery() const { return heldAll_; }
     bool holds(std::int64_t row, std::int64_t col) const {
         return heldAll_ || (row >= heldRows_[0] && row < heldRows_[1] && col >= heldCols_[0] && col < heldCols_[1]);
     }
+
+    // Hands the values over, so a transformation of the whole set reuses
+    // their memory; the set is left without rows.
+    std::vector<double> takeValues() &&;
 
     const std::string& fileName() const { return fileName_; }  // without its folder
     const std::string& units() const { return units_; }

@@ -431,6 +431,16 @@ void FillDifferenceImage(const ExploreData& data, const ColorMap& map, const Vie
     });
 }
 
+namespace {
+
+// "value1" or "value1,value2", by the word given.
+std::string ValueColumns(std::string_view word, bool twoSets) {
+    std::string w(word);
+    return twoSets ? w + "1," + w + "2" : w + "1";
+}
+
+}  // namespace
+
 void AppendNumber(std::string& out, double v) {
     if (v == Missing) return;
     AppendShortest(out, v);
@@ -438,9 +448,9 @@ void AppendNumber(std::string& out, double v) {
 
 void AppendShortest(std::string& out, double v) { AppendShortestText(out, v); }
 
-std::string ValueCsv(std::span<const PointValue> lines, bool twoSets) {
-    std::string out = twoSets ? "year_bp,depth_top_mm,depth_bottom_mm,value1,value2,difference\n"
-                              : "year_bp,depth_top_mm,depth_bottom_mm,value1\n";
+std::string ValueCsv(std::span<const PointValue> lines, bool twoSets, std::string_view word) {
+    std::string out = "year_bp,depth_top_mm,depth_bottom_mm," + ValueColumns(word, twoSets) +
+                      (twoSets ? ",difference\n" : "\n");
     for (const PointValue& p : lines) {
         AppendNumber(out, p.year);
         out += ',';
@@ -462,8 +472,8 @@ std::string ValueCsv(std::span<const PointValue> lines, bool twoSets) {
     return out;
 }
 
-std::string ProfileCsv(std::span<const ProfileLine> lines, bool twoSets) {
-    std::string out = twoSets ? "depth_top_mm,depth_bottom_mm,value1,value2\n" : "depth_top_mm,depth_bottom_mm,value1\n";
+std::string ProfileCsv(std::span<const ProfileLine> lines, bool twoSets, std::string_view word) {
+    std::string out = "depth_top_mm,depth_bottom_mm," + ValueColumns(word, twoSets) + "\n";
     for (const ProfileLine& p : lines) {
         AppendNumber(out, p.depth.top);
         out += ',';
@@ -479,8 +489,8 @@ std::string ProfileCsv(std::span<const ProfileLine> lines, bool twoSets) {
     return out;
 }
 
-std::string SeriesCsv(std::span<const SeriesLine> lines, bool twoSets) {
-    std::string out = twoSets ? "year_bp,value1,value2\n" : "year_bp,value1\n";
+std::string SeriesCsv(std::span<const SeriesLine> lines, bool twoSets, std::string_view word) {
+    std::string out = "year_bp," + ValueColumns(word, twoSets) + "\n";
     for (const SeriesLine& s : lines) {
         AppendNumber(out, s.year);
         out += ',';

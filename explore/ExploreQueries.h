@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pelorin {
@@ -140,8 +141,13 @@ void FillDifferenceImage(const ExploreData& data, const ColorMap& map, const Vie
 // ends; a difference to the decimals of its inputs (RoundedDifference).
 void AppendNumber(std::string& out, double v);
 void AppendShortest(std::string& out, double v);  // also -999
-std::string ValueCsv(std::span<const PointValue> lines, bool twoSets);      // year_bp,depth_top_mm,depth_bottom_mm,value1[,value2,difference]
-std::string ProfileCsv(std::span<const ProfileLine> lines, bool twoSets);   // depth_top_mm,depth_bottom_mm,value1[,value2]
-std::string SeriesCsv(std::span<const SeriesLine> lines, bool twoSets);     // year_bp,value1[,value2]
+// The value columns are named by `word`: "value" (value1, value2), or
+// "anomaly" for anomalies.
+std::string ValueCsv(std::span<const PointValue> lines, bool twoSets,
+                     std::string_view word = "value");  // year_bp,depth_top_mm,depth_bottom_mm,value1[,value2,difference]
+std::string ProfileCsv(std::span<const ProfileLine> lines, bool twoSets,
+                       std::string_view word = "value");  // depth_top_mm,depth_bottom_mm,value1[,value2]
+std::string SeriesCsv(std::span<const SeriesLine> lines, bool twoSets,
+                      std::string_view word = "value");  // year_bp,value1[,value2]
 
 }  // namespace pelorin
