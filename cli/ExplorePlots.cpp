@@ -1,9 +1,10 @@
 #include "cli/ExplorePlots.h"
 
 #include "cli/DataQueries.h"
+#include "core/NumberText.h"
 #include "core/PelorinError.h"
-#include "explore/ColorRanges.h"
 #include "core/Text.h"
+#include "explore/ColorRanges.h"
 #include "explore/plot/AnalysisPlots.h"
 #include "explore/plot/MapSource.h"
 #include "figure/Figure.h"
@@ -23,7 +24,7 @@ QString Named(const RenderOptions& o) {
 }
 QString Smoothed(const RenderOptions& o) {
     if (!o.runningMean) return {};
-    return QStringLiteral(", running mean over ") + QString::fromStdString(ExactText(*o.runningMean)) +
+    return QStringLiteral(", running mean over ") + QString::fromStdString(ShortestText(*o.runningMean)) +
            QStringLiteral(" years");
 }
 
@@ -186,7 +187,7 @@ void ExploreFigure::drawCrossings(const RenderOptions& o) {
     const ViewWindow window = QueryWindow(o, *data_);
     lines_->setSpan(window.older, window.younger);
     const QString title = o.crossingValues.size() == 1
-                              ? QStringLiteral("Crossing depths of ") + QString::fromStdString(ExactText(o.crossingValues[0]))
+                              ? QStringLiteral("Crossing depths of ") + QString::fromStdString(ShortestText(o.crossingValues[0]))
                               : QStringLiteral("Crossing depths");
     lines_->setTitle(title + Named(o) + Smoothed(o));
     size_ = QSize(1000, 500);

@@ -1,5 +1,6 @@
 #include "explore/Analyses.h"
 
+#include "core/NumberText.h"
 #include "core/PelorinError.h"
 
 #include <algorithm>
@@ -18,12 +19,6 @@ namespace {
 bool HasValue(double v) { return v != Missing && !std::isnan(v); }
 
 double Middle(const DepthSpan& d) { return d.top + (d.bottom - d.top) / 2; }
-
-std::string Shortest(double v) {
-    std::string s;
-    AppendShortest(s, v);
-    return s;
-}
 
 // ---- Isolines ----
 
@@ -227,12 +222,12 @@ ExploreDataSet AnomalyOf(const ExploreDataSet& set, double older, double younger
 ExploreDataSet AnomalyOf(ExploreDataSet&& set, double older, double younger, std::string_view option) {
     const YearSpan extent = set.timeExtent();
     const auto refuse = [&](const std::string& why) {
-        throw PelorinError(std::string(option) + " " + Shortest(older) + ":" + Shortest(younger) + " " + why, {}, 0,
+        throw PelorinError(std::string(option) + " " + ShortestText(older) + ":" + ShortestText(younger) + " " + why, {}, 0,
                            PelorinError::Kind::Refused);
     };
     if (older < younger) refuse("needs OLD >= YOUNG");
     if (set.rows() == 0 || older > extent.older || younger < extent.younger)
-        refuse("lies outside the data's time (years " + Shortest(extent.older) + " to " + Shortest(extent.younger) +
+        refuse("lies outside the data's time (years " + ShortestText(extent.older) + " to " + ShortestText(extent.younger) +
                " BP)");
     if (RowsIn(set, older, younger).count == 0) refuse("holds no row of the data");
     const DepthSpan depth = set.depthExtent();
@@ -288,7 +283,7 @@ ExploreData AnomalyOf(ExploreData&& data, double older, double younger, std::str
 }
 
 std::string AnomalyText(double older, double younger) {
-    return "anomaly vs " + Shortest(older) + "\u2013" + Shortest(younger) + " BP";
+    return "anomaly vs " + ShortestText(older) + "\u2013" + ShortestText(younger) + " BP";
 }
 
 // ---- Running means ----

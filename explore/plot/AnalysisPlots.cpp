@@ -1,6 +1,7 @@
 #include "explore/plot/AnalysisPlots.h"
 
 #include "core/Constants.h"
+#include "core/NumberText.h"
 #include "explore/plot/Readout.h"
 
 #include <qcustomplot.h>
@@ -18,7 +19,7 @@ double Plotted(double v) { return v == Missing ? std::numeric_limits<double>::qu
 
 std::vector<PlotLine> CrossingPlotLines(std::span<const CrossingLine> lines, int sets, double v, int slot) {
     std::vector<PlotLine> out;
-    const QString value = QString::fromStdString(ExactText(v));
+    const QString value = QString::fromStdString(ShortestText(v));
     for (int set = 1; set <= sets; ++set) {
         for (const bool deepest : {false, true}) {
             PlotLine line;
