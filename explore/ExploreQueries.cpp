@@ -1,6 +1,7 @@
 #include "explore/ExploreQueries.h"
 
 #include "core/PelorinError.h"
+#include "explore/InTwoHalves.h"
 
 #include <algorithm>
 #include <charconv>
@@ -97,28 +98,6 @@ void FillRows(const std::vector<std::int64_t>& xCells, const std::vector<std::in
             line[x] = last;
         }
     }
-}
-
-// From this much work on (pixels of an image, cells of the data) it is split
-// between two threads: a zoom or pan step of a screen-sized view then takes
-// half the time on a machine of two cores.
-constexpr std::size_t kWorkForTwoThreads = 64 * 1024;
-
-// Calls work(0, n) alone, or, for `size` of kWorkForTwoThreads and more on a
-// machine of two cores or more, work(n / 2, n) on a second thread beside
-// work(0, n / 2) on this one (only the first half starts at 0).
-template <typename Work>
-void InTwoHalves(std::size_t n, std::size_t size, Work work) {
-    std::optional<std::thread> second;
-    if (n >= 2 && size >= kWorkForTwoThreads && std::thread::hardware_concurrency() > 1) {
-        try {
-            second.emplace([&] { work(n / 2, n); });
-        } catch (const std::system_error&) {
-            // No thread to be had: this one does it all.
-        }
-    }
-    work(std::size_t{0}, second ? n / 2 : n);
-    if (second) second->join();
 }
 
 template <typename ColourAt>
