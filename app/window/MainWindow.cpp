@@ -465,6 +465,10 @@ void TfrmPelorin::exploreData() {
         auto apply = [this](double older, double younger, double bottom) {
             bool accepted = false;
             runAction([&] { accepted = Do_ApplyExploreWindow(*state_, view_, *this, older, younger, bottom); });
+            // The window is set either way; without a legend there is nothing to draw yet.
+            if (accepted && !view_.enabled.bttnShowGraphs)
+                showMessage("The time and depth window is set. The graphs are drawn once a legend is chosen "
+                            "(\"Define Legend\" or \"Continuous grayscale\").");
             return accepted;
         };
         auto reopen = [this] { QMetaObject::invokeMethod(this, [this] { exploreData(); }, Qt::QueuedConnection); };

@@ -135,8 +135,13 @@ LinePlot::LinePlot(QCustomPlot& plot, LineKind kind) : plot_(plot), kind_(kind) 
     plot.plotLayout()->addElement(0, 0, title_);
     plot.plotLayout()->addElement(1, 0, rect_);
 
+    // The legend below the axes, never over a line; its entries run in as
+    // many columns as the width holds.
     auto* legend = new QCPLegend;
-    rect_->insetLayout()->addElement(legend, Qt::AlignRight | Qt::AlignTop);
+    plot.plotLayout()->addElement(2, 0, legend);
+    plot.plotLayout()->setRowStretchFactor(2, 0.0001);
+    legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    legend->setMargins(QMargins(4, 2, 4, 2));
     legend->setLayer(QStringLiteral("legend"));
     QFont small = plot.font();
     small.setPointSize(std::max(6, small.pointSize() - 1));
@@ -242,6 +247,7 @@ void LinePlot::setLines(std::vector<PlotLine> lines, std::vector<PlotBand> bands
     // Keep the legend in the order the lines were given.
     if (plot_.legend) {
         plot_.legend->clearItems();
+        plot_.legend->setWrap(std::max(1, plot_.width() / 150));
         for (int i = 0; i < plot_.graphCount(); ++i) {
             QCPGraph* g = plot_.graph(i);
             if (!g->name().isEmpty() && g->channelFillGraph()) g->addToLegend();

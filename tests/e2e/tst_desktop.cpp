@@ -620,6 +620,71 @@ private slots:
         QVERIFY2(upper != lower, qPrintable(QStringLiteral("the profile pane read the same cell twice: ") + upper));
     }
 
+    // Two data sets: a wheel zoom on map 1 moves map 2 and the difference to
+    // the same depth window (a cell at the same place in each map is the
+    // same depth interval), and the profile pane shows depths of that window.
+    void exploreTwoSetsLinked() {
+        STEP(startViewer({QStringLiteral("--explore"), QStringLiteral("site1.asg"), QStringLiteral("site2.asg")}));
+        WId explore = 0;
+        WaitUntil([&] { return (explore = findExplore()) != 0; }, 10000);
+        QVERIFY2(explore, "--explore did not open the Explore window");
+        WaitUntil([&] { return Grab(explore).width() > 600; });
+        const QSize size = Grab(explore).size();
+        const int x = size.width() * 3 / 10;
+        // The maps down a column: runs of data colours (missing grey within),
+        // gaps of a few pixels bridged.
+        const auto mapRuns = [&](const QImage& shot) {
+            std::vector<std::pair<int, int>> runs;
+            for (int y = 0; y < shot.height(); ++y) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c.hsvSaturation() < 60 && c != QColor(0x80, 0x80, 0x80)) continue;
+                if (!runs.empty() && y - runs.back().second <= 8)
+                    runs.back().second = y;
+                else
+                    runs.push_back({y, y});
+            }
+            std::erase_if(runs, [](const auto& r) { return r.second - r.first < 40; });
+            return runs;
+        };
+        const auto before = mapRuns(Grab(explore));
+        QVERIFY2(before.size() >= 2, "maps 1 and 2 were not found");
+        const int height = before[0].second - before[0].first;
+        const int spacing = before[1].first - before[0].first;
+
+        // Three notches on map 1, away from where the cells are read.
+        const QImage unzoomed = Grab(explore);
+        STEP(xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
+                  QString::number(explore), QString::number(x), QString::number(before[0].first + height * 7 / 10)}));
+        STEP(xdo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"), QStringLiteral("4")}));
+        QVERIFY2(WaitUntil([&] { return Grab(explore) != unzoomed; }), "the wheel did not zoom");
+
+        static const QRegularExpression depth(QStringLiteral("^\\S+ BP, (\\S+)\u2013(\\S+) mm"));
+        const auto depthsAt = [&](QPoint at) {
+            QString text;
+            [&] { STEP(text = readoutAt(explore, at)); }();
+            const QRegularExpressionMatch m = depth.match(text);
+            return m.hasMatch() ? std::make_pair(m.captured(1).toDouble(), m.captured(2).toDouble())
+                                : std::make_pair(-1.0, -1.0);
+        };
+        const int offset = height / 4;
+        const auto map1 = depthsAt(QPoint(x, before[0].first + offset));
+        QVERIFY(map1.first >= 0);
+        for (int m = 1; m <= 2; ++m) {
+            const auto other = depthsAt(QPoint(x, before[0].first + m * spacing + offset));
+            qInfo("map 1: %g-%g mm; map %d: %g-%g mm", map1.first, map1.second, m + 1, other.first, other.second);
+            QVERIFY2(other == map1, "a map shows another depth window than map 1");
+        }
+        // Map 1's depth window: the cells at its top and bottom rows.
+        const auto top = depthsAt(QPoint(x, before[0].first + 2));
+        const auto bottom = depthsAt(QPoint(x, before[0].second - 2));
+        for (const int y : {size.height() * 3 / 10, size.height() * 5 / 10}) {
+            const auto pane = depthsAt(QPoint(size.width() * 8 / 10, y));
+            qInfo("map 1 window %g-%g mm; profile pane: %g-%g mm", top.first, bottom.second, pane.first, pane.second);
+            QVERIFY2(pane.first >= top.first && pane.second <= bottom.second,
+                     "the profile pane shows depths outside the maps' window");
+        }
+    }
+
     // A file named on the command line is selected as the dialog selects it.
     void fileOnCommandLine() {
         if (dialogPathShot_.isNull()) QSKIP("needs the dialog path's picture");

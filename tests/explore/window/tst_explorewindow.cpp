@@ -173,6 +173,7 @@ private slots:
     void changedInputsAreReadAgain();
     void applyTellsAboutTheTop();
     void opensWithinTheScreen();
+    void legendsBesideTheLines();
 
     void readout_data() {
         QTest::addColumn<bool>("two");
@@ -814,6 +815,33 @@ void TestExploreWindow::opensWithinTheScreen() {
     QVERIFY2(room.contains(w.geometry()), qPrintable(QStringLiteral("%1x%2 at %3,%4 in %5x%6")
                                                          .arg(w.width()).arg(w.height()).arg(w.x()).arg(w.y())
                                                          .arg(room.width()).arg(room.height())));
+}
+
+// Each pane's legend lies outside its plot rectangle, whole inside the pane,
+// with an entry for every line (every pin).
+void TestExploreWindow::legendsBesideTheLines() {
+    auto w = Open(true);
+    QVERIFY(w);
+    for (int i = 0; i < kMaxPins; ++i) {
+        w->setPoint(10 + i * 0.4, 10 + i * 17);
+        QVERIFY(w->pinProfile());
+        QVERIFY(w->pinSeries());
+    }
+    for (QCustomPlot* pane : {w->profileWidget(), w->seriesWidget()}) {
+        pane->replot(QCustomPlot::rpImmediateRefresh);
+        const LinePlot& lines = pane == w->profileWidget() ? w->profilePlot() : w->seriesPlot();
+        int named = 0;
+        for (const PlotLine& line : lines.lines()) named += !line.name.isEmpty();
+        for (const PlotBand& band : lines.bands()) named += !band.name.isEmpty();
+        QCOMPARE(pane->legend->itemCount(), named);
+        QVERIFY(named > 2 * kMaxPins);
+        const QRect plotRect = lines.axisRect()->rect();
+        for (int i = 0; i < pane->legend->itemCount(); ++i) {
+            const QRect item = pane->legend->item(i)->outerRect();
+            QVERIFY2(!item.intersects(plotRect), qPrintable(pane->objectName()));
+            QVERIFY2(pane->rect().contains(item), qPrintable(pane->objectName()));
+        }
+    }
 }
 
 QTEST_MAIN(TestExploreWindow)
