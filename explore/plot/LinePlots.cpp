@@ -247,13 +247,28 @@ void LinePlot::setLines(std::vector<PlotLine> lines, std::vector<PlotBand> bands
     // Keep the legend in the order the lines were given.
     if (plot_.legend) {
         plot_.legend->clearItems();
-        plot_.legend->setWrap(std::max(1, plot_.width() / 150));
         for (int i = 0; i < plot_.graphCount(); ++i) {
             QCPGraph* g = plot_.graph(i);
             if (!g->name().isEmpty() && g->channelFillGraph()) g->addToLegend();
         }
         for (QCPGraph* g : graphs_)
             if (!g->name().isEmpty()) g->addToLegend();
+        // As many columns as the width holds, and the pane at least as tall
+        // as the plot it had and every entry: no pin is left out.
+        int widest = 1, tallest = 1;
+        for (int i = 0; i < plot_.legend->elementCount(); ++i) {
+            const QCPLayoutElement* item = plot_.legend->elementAt(i);
+            if (!item) continue;
+            const QSize hint = item->minimumOuterSizeHint();
+            widest = std::max(widest, hint.width());
+            tallest = std::max(tallest, hint.height());
+        }
+        const int columns = std::max(1, (plot_.width() - 16) / (widest + plot_.legend->columnSpacing()));
+        plot_.legend->setWrap(columns);
+        plot_.legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, true);
+        const int rows = (plot_.legend->itemCount() + columns - 1) / columns;
+        if (baseHeight_ < 0) baseHeight_ = plot_.minimumHeight();
+        plot_.setMinimumHeight(baseHeight_ + rows * (tallest + plot_.legend->rowSpacing()));
         plot_.legend->setVisible(plot_.legend->itemCount() > 0);
     }
 

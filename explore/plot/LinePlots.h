@@ -122,6 +122,7 @@ private:
     std::vector<PlotLine> lines_;
     std::vector<PlotBand> bands_;
     std::vector<QCPGraph*> graphs_;
+    int baseHeight_ = -1;  // the widget's minimum height without a legend
 };
 
 }  // namespace pelorin

@@ -314,6 +314,14 @@ private slots:
         w->exploreData();
         QPointer<ExploreWindow> first = qobject_cast<ExploreWindow*>(w->exploreWindow());
         QVERIFY(first);
+        // The window asks to read a changed file again when activated: no.
+        int asked = 0;
+        first->setQuestionSink([&](const std::string&) {
+            ++asked;
+            return false;
+        });
+        std::vector<std::string> told;
+        first->setMessageSink([&](const std::string& text) { told.push_back(text); });
         first->zoomAbout(0, 2, 75, 0.5);
         const Views zoomed = first->views();
         first->setPoint(2, 75);

@@ -614,7 +614,7 @@ void TestExploreWindow::seriesAlignedWithMaps() {
         w->seriesWidget()->replot(QCustomPlot::rpImmediateRefresh);
         for (const double year : {13.4, 12.0, 10.7, 9.6}) {
             const double series = XInWindow(*w, -1, year);
-            for (int m = 0; m < w->mapCount(); ++m) QVERIFY2(std::abs(XInWindow(*w, m, year) - series) < 1, qPrintable(QString::number(year)));
+            for (int m = 0; m < w->mapCount(); ++m) QVERIFY2(std::abs(XInWindow(*w, m, year) - series) < 1, qPrintable(QStringLiteral("%1: %2 %3, %4 wide").arg(year).arg(XInWindow(*w, m, year)).arg(series).arg(size.width())));
         }
     }
 }
@@ -836,10 +836,11 @@ void TestExploreWindow::legendsBesideTheLines() {
         QCOMPARE(pane->legend->itemCount(), named);
         QVERIFY(named > 2 * kMaxPins);
         const QRect plotRect = lines.axisRect()->rect();
-        for (int i = 0; i < pane->legend->itemCount(); ++i) {
-            const QRect item = pane->legend->item(i)->outerRect();
+        for (int i = 0; i < pane->legend->elementCount(); ++i) {
+            if (!pane->legend->elementAt(i)) continue;
+            const QRect item = pane->legend->elementAt(i)->outerRect();
             QVERIFY2(!item.intersects(plotRect), qPrintable(pane->objectName()));
-            QVERIFY2(pane->rect().contains(item), qPrintable(pane->objectName()));
+            QVERIFY2(pane->rect().contains(item), qPrintable(pane->objectName() + QStringLiteral(" %1,%2 %3x%4 in %5x%6").arg(item.x()).arg(item.y()).arg(item.width()).arg(item.height()).arg(pane->width()).arg(pane->height())));
         }
     }
 }
