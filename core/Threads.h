@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -16,15 +18,41 @@ std::optional<std::thread> TryStartThread(std::function<void()> work);
 // system's thread limit.
 void SetThreadStartFails(bool fail);
 
+// From this much work on (pixels of an image, cells of the data) it is split
+// between two threads: a zoom or pan step of a screen-sized view then takes
+// half the time on a machine of two cores.
+inline constexpr std::size_t kWorkForTwoThreads = 64 * 1024;
+
+// Whether work of this size is worth a second thread.
+inline bool WorthTwoThreads(std::size_t size) {
+    return size >= kWorkForTwoThreads && std::thread::hardware_concurrency() > 1;
+}
+
 // Calls work(0, n) alone, or, with `split`, work(n / 2, n) on a helper
 // thread beside work(0, n / 2) on this one (only the first half starts at
-// 0). Without a helper thread this one does work(0, n).
+// 0). Without a helper thread this one does work(0, n). An error of either
+// half (memory that ran out) is thrown here once both have ended: a thread
+// left running, or an exception leaving one, would end the program.
 template <typename Work>
 void InTwoHalves(std::size_t n, bool split, Work work) {
     std::optional<std::thread> second;
-    if (n >= 2 && split) second = TryStartThread([&] { work(n / 2, n); });
-    work(std::size_t{0}, second ? n / 2 : n);
+    std::exception_ptr secondFailed;
+    if (n >= 2 && split)
+        second = TryStartThread([&] {
+            try {
+                work(n / 2, n);
+            } catch (...) {
+                secondFailed = std::current_exception();
+            }
+        });
+    try {
+        work(std::size_t{0}, second ? n / 2 : n);
+    } catch (...) {
+        if (second) second->join();
+        throw;
+    }
     if (second) second->join();
+    if (secondFailed) std::rethrow_exception(secondFailed);
 }
 
 }  // namespace pelorin

@@ -2,13 +2,14 @@
 
 #include "core/NumberText.h"
 #include "core/PelorinError.h"
+#include "core/Threads.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <exception>
-#include <future>
+#include <optional>
 #include <limits>
 #include <unordered_map>
 
@@ -267,18 +268,16 @@ ExploreData AnomalyOf(ExploreData&& data, double older, double younger, std::str
     // in the period is missing); it is worked out on a second thread.
     ExploreDataSet& s2 = *data.set2;
     const YearSpan e = s2.timeExtent();
-    auto second = std::async(std::launch::async, [&] {
-        return AnomalyOf(std::move(s2), std::min(older, e.older), std::max(younger, e.younger), option);
+    std::optional<ExploreDataSet> set2;
+    InTwoHalves(2, true, [&](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end; ++i) {
+            if (i == 0)
+                out.set1 = AnomalyOf(std::move(data.set1), older, younger, option);
+            else
+                set2 = AnomalyOf(std::move(s2), std::min(older, e.older), std::max(younger, e.younger), option);
+        }
     });
-    std::exception_ptr failed;
-    try {
-        out.set1 = AnomalyOf(std::move(data.set1), older, younger, option);
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    ExploreDataSet set2 = second.get();  // waits, and passes on its refusal
-    if (failed) std::rethrow_exception(failed);
-    out.set2 = std::move(set2);
+    out.set2 = std::move(*set2);
     return out;
 }
 

@@ -86,17 +86,6 @@ void FillRows(const std::vector<std::int64_t>& xCells, const std::vector<std::in
     }
 }
 
-// From this much work on (pixels of an image, cells of the data) it is split
-// between two threads: a zoom or pan step of a screen-sized view then takes
-// half the time on a machine of two cores.
-constexpr std::size_t kWorkForTwoThreads = 64 * 1024;
-
-// Whether work of this size (pixels of an image, cells of the data) is
-// worth a second thread.
-bool WorthTwoThreads(std::size_t size) {
-    return size >= kWorkForTwoThreads && std::thread::hardware_concurrency() > 1;
-}
-
 template <typename ColourAt>
 void Fill(const std::vector<std::int64_t>& xCells, const std::vector<std::int64_t>& yCells, int width,
           std::span<Argb> out, Argb outside, ColourAt colourAt) {

@@ -452,14 +452,27 @@ void TfrmPelorin::exploreData() {
         showMessage("Select the data file(s) first.");
         return;
     }
+    // The open window keeps its zoom, pins and colours unless its files
+    // changed since it read them.
+    if (auto* open = qobject_cast<ExploreWindow*>(explore_.data()); open && ShowsSameInputs(*open, *state_, view_.itemIndex == 1)) {
+        open->show();
+        open->raise();
+        open->activateWindow();
+        return;
+    }
     if (explore_) explore_->close();
     RunHandler(this, [this] {
         auto apply = [this](double older, double younger, double bottom) {
             bool accepted = false;
             runAction([&] { accepted = Do_ApplyExploreWindow(*state_, view_, *this, older, younger, bottom); });
+            // The window is set either way; without a legend there is nothing to draw yet.
+            if (accepted && !view_.enabled.bttnShowGraphs)
+                showMessage("The time and depth window is set. The graphs are drawn once a legend is chosen "
+                            "(\"Define Legend\" or \"Continuous grayscale\").");
             return accepted;
         };
-        explore_ = OpenExploreWindow(*state_, view_.itemIndex == 1, apply, this);
+        auto reopen = [this] { QMetaObject::invokeMethod(this, [this] { exploreData(); }, Qt::QueuedConnection); };
+        explore_ = OpenExploreWindow(*state_, view_.itemIndex == 1, apply, this, reopen);
         explore_->show();
         explore_->raise();
         explore_->activateWindow();

@@ -139,8 +139,13 @@ LinePlot::LinePlot(QCustomPlot& plot, LineKind kind) : plot_(plot), kind_(kind) 
     plot.plotLayout()->addElement(0, 0, title_);
     plot.plotLayout()->addElement(1, 0, rect_);
 
+    // The legend below the axes, never over a line; its entries run in as
+    // many columns as the width holds.
     auto* legend = new QCPLegend;
-    rect_->insetLayout()->addElement(legend, Qt::AlignRight | Qt::AlignTop);
+    plot.plotLayout()->addElement(2, 0, legend);
+    plot.plotLayout()->setRowStretchFactor(2, 0.0001);
+    legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    legend->setMargins(QMargins(4, 2, 4, 2));
     legend->setLayer(QStringLiteral("legend"));
     QFont small = plot.font();
     small.setPointSize(std::max(6, small.pointSize() - 1));
@@ -257,6 +262,7 @@ void LinePlot::setLines(std::vector<PlotLine> lines, std::vector<PlotBand> bands
             if (!g->name().isEmpty() && g->channelFillGraph()) named.push_back(g);
         }
         for (QCPGraph* g : graphs_)
+<<<<<<< HEAD
             if (!g->name().isEmpty()) named.push_back(g);
         const std::size_t shown = named.size() > kMaxLegendEntries ? kMaxLegendEntries - 1 : named.size();
         for (std::size_t i = 0; i < shown; ++i)
@@ -269,6 +275,26 @@ void LinePlot::setLines(std::vector<PlotLine> lines, std::vector<PlotBand> bands
             legend->addElement(static_cast<int>(shown), 0, new QCPPlottableLegendItem(legend, more));
         }
         legend->setVisible(legend->itemCount() > 0);
+=======
+            if (!g->name().isEmpty()) g->addToLegend();
+        // As many columns as the width holds, and the pane at least as tall
+        // as the plot it had and every entry: no pin is left out.
+        int widest = 1, tallest = 1;
+        for (int i = 0; i < plot_.legend->elementCount(); ++i) {
+            const QCPLayoutElement* item = plot_.legend->elementAt(i);
+            if (!item) continue;
+            const QSize hint = item->minimumOuterSizeHint();
+            widest = std::max(widest, hint.width());
+            tallest = std::max(tallest, hint.height());
+        }
+        const int columns = std::max(1, (plot_.width() - 16) / (widest + plot_.legend->columnSpacing()));
+        plot_.legend->setWrap(columns);
+        plot_.legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, true);
+        const int rows = (plot_.legend->itemCount() + columns - 1) / columns;
+        if (baseHeight_ < 0) baseHeight_ = plot_.minimumHeight();
+        plot_.setMinimumHeight(baseHeight_ + rows * (tallest + plot_.legend->rowSpacing()));
+        plot_.legend->setVisible(plot_.legend->itemCount() > 0);
+>>>>>>> window
     }
 
     if (low > high) {

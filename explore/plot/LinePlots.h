@@ -1,5 +1,6 @@
 #pragma once
 
+#include "explore/plot/ExploreView.h"
 #include "core/ClimateFile.h"
 #include "explore/ExploreModel.h"
 #include "explore/ExploreQueries.h"
@@ -45,7 +46,7 @@ struct PlotBand {
 };
 
 // How many profiles and how many series can be pinned beside the point's.
-inline constexpr int kMaxPins = 8;
+inline constexpr int kMaxPins = ExploreView::kMaxPins;
 
 // The colour of data set `set` (1 or 2) for the point's line (slot -1) or
 // for pin `slot` (0 .. kMaxPins - 1; later slots repeat the colours).
@@ -121,6 +122,7 @@ private:
     std::vector<PlotLine> lines_;
     std::vector<PlotBand> bands_;
     std::vector<QCPGraph*> graphs_;
+    int baseHeight_ = -1;  // the widget's minimum height without a legend
 };
 
 }  // namespace pelorin

@@ -10,6 +10,9 @@ namespace {
 // `minSpan` (or the whole when that is smaller).
 void FitAxis(double& lo, double& hi, double wholeLo, double wholeHi, double minSpan) {
     const double wholeSpan = wholeHi - wholeLo;
+    // A window inside already stays as it is, to the last bit: fitting
+    // twice gives what fitting once gave.
+    if (lo >= wholeLo && hi <= wholeHi && hi - lo >= std::min(minSpan, wholeSpan)) return;
     double span = std::clamp(hi - lo, std::min(minSpan, wholeSpan), wholeSpan);
     const double centre = (lo + hi) / 2;
     lo = centre - span / 2;

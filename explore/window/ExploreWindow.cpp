@@ -4,7 +4,9 @@
 #include "core/NumberText.h"
 #include "core/OutputFile.h"
 #include "core/PelorinError.h"
+#include "core/Threads.h"
 #include "picture/QtText.h"
+#include "windowkit/WindowKit.h"
 
 #include <qcustomplot.h>
 
@@ -19,6 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
+#include <QStandardItemModel>
 #include <QPushButton>
 #include <QRubberBand>
 #include <QShortcut>
@@ -27,8 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
-#include <thread>
+#include <new>
 
 namespace pelorin {
 
@@ -74,22 +77,28 @@ ExploreWindow::ExploreWindow(std::vector<std::unique_ptr<MapSource>> sets, std::
     setWindowTitle(QStringLiteral("Explore \u2013 ") + names.join(QStringLiteral(", ")));
     buildControls();
 
-    // Time is linked across the maps: each map's time limits are those of
-    // all sets together, its depth limits its own.
-    const ViewWindow time = SharedTime(sources_);
+    // Every map shows one window over the extent of all of them.
+    std::vector<ZoomLimits> limits;
     for (std::size_t i = 0; i < sources_.size(); ++i) {
-        ZoomLimits l = sources_[i]->limits();
-        l.whole.older = time.older;
-        l.whole.younger = time.younger;
-        limits_.push_back(l);
+        limits.push_back(sources_[i]->limits());
         auto map = std::make_unique<MapPlot>(*plot_, static_cast<int>(i));
         map->setTitle(sources_[i]->title());
         maps_.push_back(std::move(map));
-        views_.push_back(l.whole);
     }
+    view_ = std::make_unique<ExploreView>(limits);
     applyColours();
-    setViews(views_, false);
-    resize(1300, setCount_ > 1 ? 1000 : 800);
+    showState();
+    // Within the screen's available area, whatever its size.
+    QSize size(1300, setCount_ > 1 ? 1000 : 800);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        // The frame's title bar and borders come on top of the size asked.
+        size = size.boundedTo(QSize(room.width() - 16, room.height() - 48)).expandedTo(QSize(400, 300));
+        resize(size);
+        move(room.topLeft() + QPoint((room.width() - size.width()) / 2, (room.height() - size.height() - 32) / 2));
+    } else {
+        resize(size);
+    }
 }
 
 ExploreWindow::~ExploreWindow() = default;
@@ -103,19 +112,28 @@ void ExploreWindow::buildControls() {
     colourMap_ = new QComboBox(this);
     colourMap_->setObjectName(QStringLiteral("colourMap"));
     for (ColorMapKind k : kKinds) colourMap_->addItem(QString::fromLatin1(ColorMapName(k).data(), int(ColorMapName(k).size())));
-    colourMap_->setCurrentIndex(IndexOf(kind_));
+    colourMap_->setCurrentIndex(IndexOf(colours_.kind));
+    if (classes_.kind() != ColorMapKind::Classes) {
+        // Without legend classes every value would take one colour.
+        if (auto* model = qobject_cast<QStandardItemModel*>(colourMap_->model())) {
+            QStandardItem* item = model->item(IndexOf(ColorMapKind::Classes));
+            item->setEnabled(false);
+            item->setToolTip(QStringLiteral("Define a legend in the main window first: its classes colour this map."));
+        }
+    }
     bar->addWidget(colourMap_);
     bar->addWidget(new QLabel(QStringLiteral("Centre:"), this));
     centre_ = new QLineEdit(QStringLiteral("0"), this);
     centre_->setObjectName(QStringLiteral("centre"));
     centre_->setMaximumWidth(70);
+    centre_->setProperty("pelorinLastNumber", centre_->text());
     bar->addWidget(centre_);
     log_ = new QCheckBox(QStringLiteral("Log"), this);
     log_->setObjectName(QStringLiteral("log"));
     bar->addWidget(log_);
     sharedBox_ = new QCheckBox(QStringLiteral("Shared range"), this);
     sharedBox_->setObjectName(QStringLiteral("sharedRange"));
-    sharedBox_->setChecked(shared_);
+    sharedBox_->setChecked(colours_.shared);
     sharedBox_->setEnabled(setCount_ > 1);
     bar->addWidget(sharedBox_);
     missingButton_ = new QPushButton(QStringLiteral("Missing colour\u2026"), this);
@@ -128,6 +146,37 @@ void ExploreWindow::buildControls() {
     auto* backButton = new QPushButton(QStringLiteral("Back"), this);
     backButton->setObjectName(QStringLiteral("back"));
     bar->addWidget(backButton);
+    // A second row: the colour limits and the view's buttons.
+    bar = new QHBoxLayout;
+    layout->addLayout(bar);
+    // The colour limits of each set (empty: the data's own).
+    for (int i = 0; i < setCount_; ++i) {
+        const QString n = setCount_ > 1 ? QStringLiteral(" %1").arg(i + 1) : QString();
+        bar->addWidget(new QLabel(QStringLiteral("Min") + n + u':', this));
+        low_[i] = new QLineEdit(this);
+        low_[i]->setObjectName(QStringLiteral("low%1").arg(i + 1));
+        bar->addWidget(low_[i]);
+        bar->addWidget(new QLabel(QStringLiteral("Max") + n + u':', this));
+        high_[i] = new QLineEdit(this);
+        high_[i]->setObjectName(QStringLiteral("high%1").arg(i + 1));
+        bar->addWidget(high_[i]);
+        for (QLineEdit* e : {low_[i], high_[i]}) {
+            e->setMaximumWidth(70);
+            e->setPlaceholderText(QStringLiteral("data"));
+            connect(e, &QLineEdit::editingFinished, this, [this, i] {
+                guarded([&] {
+                    std::optional<double> low, high;
+                    if (!readNumber(low_[i], low, true) || !readNumber(high_[i], high, true)) return;
+                    setColourLimits(i + 1, low, high);
+                });
+            });
+        }
+    }
+    auto* robust = new QPushButton(QStringLiteral("Robust range"), this);
+    robust->setObjectName(QStringLiteral("robustRange"));
+    robust->setToolTip(QStringLiteral("Colour limits at the 2nd and 98th percentile of the values shown"));
+    bar->addWidget(robust);
+    bar->addStretch(1);
     auto* applyButton = new QPushButton(QStringLiteral("Apply to main window"), this);
     applyButton->setObjectName(QStringLiteral("applyToMain"));
     applyButton->setEnabled(static_cast<bool>(apply_));
@@ -166,20 +215,40 @@ void ExploreWindow::buildControls() {
     band_ = new QRubberBand(QRubberBand::Rectangle, plot_);
 
     connect(colourMap_, &QComboBox::currentIndexChanged, this,
-            [this](int i) { setColourKind(kKinds[std::clamp(i, 0, 4)]); });
-    connect(centre_, &QLineEdit::editingFinished, this, [this] { applyColours(); });
-    connect(log_, &QCheckBox::toggled, this, [this] { applyColours(); });
-    connect(sharedBox_, &QCheckBox::toggled, this, [this](bool on) { setSharedRange(on); });
-    connect(missingButton_, &QPushButton::clicked, this, [this] {
-        const QColor c = QColorDialog::getColor(QColor::fromRgb(missing_), this, QStringLiteral("Missing colour"));
-        if (c.isValid()) setMissingColour(c.rgb());
+            [this](int i) { guarded([&] { setColourKind(kKinds[std::clamp(i, 0, 4)]); }); });
+    connect(centre_, &QLineEdit::editingFinished, this, [this] {
+        guarded([&] {
+            std::optional<double> centre;
+            if (!readNumber(centre_, centre, false)) return;
+            colours_.centre = *centre;
+            applyColours();
+        });
     });
-    connect(homeButton, &QPushButton::clicked, this, [this] { home(); });
-    connect(backButton, &QPushButton::clicked, this, [this] { back(); });
+    connect(log_, &QCheckBox::toggled, this, [this](bool on) {
+        guarded([&] {
+            colours_.log = on;
+            applyColours();
+        });
+    });
+    connect(sharedBox_, &QCheckBox::toggled, this, [this](bool on) { guarded([&] { setSharedRange(on); }); });
+    connect(robust, &QPushButton::clicked, this, [this] { guarded([&] { robustRange(); }); });
+    connect(missingButton_, &QPushButton::clicked, this, [this] {
+        const QColor c =
+            QColorDialog::getColor(QColor::fromRgb(colours_.missing), this, QStringLiteral("Missing colour"));
+        if (c.isValid()) guarded([&] { setMissingColour(c.rgb()); });
+    });
+    connect(homeButton, &QPushButton::clicked, this, [this] { guarded([&] { home(); }); });
+    connect(backButton, &QPushButton::clicked, this, [this] { guarded([&] { back(); }); });
     connect(applyButton, &QPushButton::clicked, this, [this] {
-        if (!applyToMainWindow())
-            QMessageBox::warning(this, QStringLiteral("Explore"),
-                                 QStringLiteral("The main window cannot show this time and depth window."));
+        guarded([&] {
+            if (!checkInputs()) return;
+            if (!applyToMainWindow()) {
+                message("The main window cannot show this time and depth window.");
+            } else if (view_->shown().top > 0) {
+                message("The main window shows depth from 0 mm: it now shows 0 to " +
+                        ToUtf8(TickText(view_->shown().bottom)) + " mm.");
+            }
+        });
     });
     connect(exportButton, &QPushButton::clicked, this, [this] {
         const QString path = QFileDialog::getSaveFileName(
@@ -188,20 +257,16 @@ void ExploreWindow::buildControls() {
         if (path.isEmpty()) return;
         const std::optional<ExportSize> size = askExportSize(path, plot_->size());
         if (!size) return;
-        try {
-            exportTo(path, size->size, size->scale);
-        } catch (const std::exception& e) {
-            QMessageBox::warning(this, QStringLiteral("Explore"), QString::fromUtf8(e.what()));
-        }
+        guarded([&] { exportTo(path, size->size, size->scale); });
     });
 
     auto shortcut = [this](const QKeySequence& keys, auto&& slot) {
         auto* s = new QShortcut(keys, this);
         connect(s, &QShortcut::activated, this, slot);
     };
-    shortcut(QKeySequence(Qt::Key_Home), [this] { home(); });
-    shortcut(QKeySequence(Qt::ALT | Qt::Key_Left), [this] { back(); });
-    shortcut(QKeySequence(Qt::Key_Backspace), [this] { back(); });
+    shortcut(QKeySequence(Qt::Key_Home), [this] { guarded([&] { home(); }); });
+    shortcut(QKeySequence(Qt::ALT | Qt::Key_Left), [this] { guarded([&] { back(); }); });
+    shortcut(QKeySequence(Qt::Key_Backspace), [this] { guarded([&] { back(); }); });
     // The read-out of the cell last under the pointer (on a map or a pane),
     // to paste into notes or a spreadsheet without retyping its digits.
     shortcut(QKeySequence::Copy, [this] {
@@ -209,11 +274,11 @@ void ExploreWindow::buildControls() {
         if (!shown->text().isEmpty()) QGuiApplication::clipboard()->setText(shown->text());
     });
 
-    connect(plot_, &QCustomPlot::mouseWheel, this, &ExploreWindow::plotWheel);
-    connect(plot_, &QCustomPlot::mousePress, this, &ExploreWindow::plotPress);
-    connect(plot_, &QCustomPlot::mouseMove, this, &ExploreWindow::plotMove);
-    connect(plot_, &QCustomPlot::mouseRelease, this, &ExploreWindow::plotRelease);
-    connect(plot_, &QCustomPlot::mouseDoubleClick, this, [this](QMouseEvent*) { home(); });
+    connect(plot_, &QCustomPlot::mouseWheel, this, [this](QWheelEvent* e) { guarded([&] { plotWheel(e); }); });
+    connect(plot_, &QCustomPlot::mousePress, this, [this](QMouseEvent* e) { guarded([&] { plotPress(e); }); });
+    connect(plot_, &QCustomPlot::mouseMove, this, [this](QMouseEvent* e) { guarded([&] { plotMove(e); }); });
+    connect(plot_, &QCustomPlot::mouseRelease, this, [this](QMouseEvent* e) { guarded([&] { plotRelease(e); }); });
+    connect(plot_, &QCustomPlot::mouseDoubleClick, this, [this](QMouseEvent*) { guarded([&] { home(); }); });
     plot_->installEventFilter(this);
 }
 
@@ -246,7 +311,7 @@ QWidget* ExploreWindow::buildPane(Pane& pane, LineKind kind) {
         statistics_->setObjectName(QStringLiteral("statistics"));
         statistics_->setChecked(true);
         buttons->addWidget(statistics_);
-        connect(statistics_, &QCheckBox::toggled, this, [this] { updatePanes(); });
+        connect(statistics_, &QCheckBox::toggled, this, [this] { guarded([&] { updatePanes(); }); });
     }
     buttons->addStretch(1);
     auto* exportButton = new QPushButton(QStringLiteral("Export…"), box);
@@ -261,9 +326,12 @@ QWidget* ExploreWindow::buildPane(Pane& pane, LineKind kind) {
     layout->addWidget(pane.readout);
 
     Pane* p = &pane;
-    connect(pane.pin, &QPushButton::clicked, this, [this, profile] { profile ? pinProfile() : pinSeries(); });
-    connect(pane.clear, &QPushButton::clicked, this, [this, profile] { profile ? clearProfilePins() : clearSeriesPins(); });
-    connect(pane.plot, &QCustomPlot::mouseMove, this, [this, p](QMouseEvent* e) { updatePaneReadout(*p, e->position()); });
+    connect(pane.pin, &QPushButton::clicked, this,
+            [this, profile] { guarded([&] { profile ? pinProfile() : pinSeries(); }); });
+    connect(pane.clear, &QPushButton::clicked, this,
+            [this, profile] { guarded([&] { profile ? clearProfilePins() : clearSeriesPins(); }); });
+    connect(pane.plot, &QCustomPlot::mouseMove, this,
+            [this, p](QMouseEvent* e) { guarded([&] { updatePaneReadout(*p, e->position()); }); });
     connect(exportButton, &QPushButton::clicked, this, [this, p, profile] {
         const QString path = QFileDialog::getSaveFileName(
             this, profile ? QStringLiteral("Export profile") : QStringLiteral("Export series"), QString(),
@@ -272,56 +340,148 @@ QWidget* ExploreWindow::buildPane(Pane& pane, LineKind kind) {
         std::optional<ExportSize> size = ExportSize{p->plot->size(), 1};
         if (QFileInfo(path).suffix().toLower() != u"csv") size = askExportSize(path, p->plot->size());
         if (!size) return;
-        try {
-            exportPane(*p, path, size->size, size->scale);
-        } catch (const std::exception& e) {
-            QMessageBox::warning(this, QStringLiteral("Explore"), QString::fromUtf8(e.what()));
-        }
+        guarded([&] { exportPane(*p, path, size->size, size->scale); });
     });
     return box;
 }
 
 bool ExploreWindow::eventFilter(QObject* watched, QEvent* event) {
     // A new size needs images of the new size once the layout has settled.
-    if (watched == plot_ && event->type() == QEvent::Resize)
-        QMetaObject::invokeMethod(this, [this] { refill(); }, Qt::QueuedConnection);
+    if ((watched == plot_ || watched == series_.plot) && event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this, [this] { guarded([&] { refill(); }); }, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }
 
+bool ExploreWindow::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate && inputsChanged_)
+        QMetaObject::invokeMethod(this, [this] { guarded([&] { checkInputs(); }); }, Qt::QueuedConnection);
+    return QWidget::event(event);
+}
+
+void ExploreWindow::setInputsCheck(InputsChanged changed, std::function<void()> reread) {
+    inputsChanged_ = std::move(changed);
+    reread_ = std::move(reread);
+}
+
+bool ExploreWindow::inputsChanged() const { return inputsChanged_ && inputsChanged_(); }
+
+bool ExploreWindow::checkInputs() {
+    if (!inputsChanged()) return true;
+    // One question at a time: activating the window again while it is
+    // asked does not ask twice.
+    if (asking_) return false;
+    asking_ = true;
+    const std::string question = "A data file shown here changed since it was read. Read the files again?";
+    bool again = false;
+    if (ask_) {
+        again = ask_(question);
+    } else {
+        again = QMessageBox::question(this, QStringLiteral("Pelorin"), FromUtf8(question)) == QMessageBox::Yes;
+    }
+    asking_ = false;
+    if (again && reread_) reread_();
+    return false;
+}
+
+void ExploreWindow::message(const std::string& text) {
+    if (messages_)
+        messages_(text);
+    else
+        ShowMessageBox(this, text);
+}
+
+bool ExploreWindow::guarded(const std::function<void()>& step) {
+    std::optional<ExploreView> view;
+    std::optional<ColourSettings> colours;
+    const bool done = RunHandler(
+        this,
+        [&] {
+            view.emplace(*view_);
+            colours.emplace(colours_);
+            step();
+        },
+        [this](const std::string& text) { message(text); });
+    if (done || !colours) return done;
+    // The view as it was before the step; drawing it needs no more memory
+    // than it had.
+    *view_ = std::move(*view);
+    colours_ = *colours;
+    try {
+        applyColours();
+        showState();
+    } catch (const std::exception&) {
+        // Shown once already; the next step draws again.
+    }
+    return false;
+}
+
+bool ExploreWindow::readNumber(QLineEdit* field, std::optional<double>& value, bool emptyAllowed) {
+    const QString text = field->text().trimmed();
+    if (text.isEmpty() && emptyAllowed) {
+        value.reset();
+        return true;
+    }
+    value = ParseDecimalText(ToUtf8(text));
+    if (value && std::isfinite(*value)) {
+        field->setProperty("pelorinLastNumber", text);
+        return true;
+    }
+    value.reset();
+    message("\"" + ToUtf8(text) + "\" is not a number: type a number with a point, such as 4.5.");
+    field->setText(field->property("pelorinLastNumber").toString());
+    return false;
+}
+
 void ExploreWindow::setColourKind(ColorMapKind kind) {
-    kind_ = kind;
+    colours_.kind = kind;
     if (colourMap_->currentIndex() != IndexOf(kind)) colourMap_->setCurrentIndex(IndexOf(kind));
     applyColours();
 }
 
 void ExploreWindow::setSharedRange(bool shared) {
-    shared_ = shared;
+    colours_.shared = shared;
     if (sharedBox_->isChecked() != shared) sharedBox_->setChecked(shared);
     applyColours();
 }
 
 void ExploreWindow::setMissingColour(QRgb colour) {
-    colour |= 0xFF000000u;
-    missing_ = colour;
+    colours_.missing = colour | 0xFF000000u;
     applyColours();
 }
 
+void ExploreWindow::setColourLimits(int set, std::optional<double> low, std::optional<double> high) {
+    const auto i = static_cast<std::size_t>(std::clamp(set, 1, 2) - 1);
+    colours_.low[i] = low;
+    colours_.high[i] = high;
+    const auto text = [](std::optional<double> v) { return v ? TickText(*v) : QString(); };
+    if (QLineEdit* e = low_[i]) e->setText(text(low));
+    if (QLineEdit* e = high_[i]) e->setText(text(high));
+    applyColours();
+}
+
+void ExploreWindow::robustRange() {
+    if (colours_.shared) {
+        std::vector<double> all;
+        for (int i = 0; i < setCount_; ++i) {
+            const std::vector<double> v = ShownValues(i == 0 ? data_->set1 : *data_->set2, view_->shown());
+            all.insert(all.end(), v.begin(), v.end());
+        }
+        if (const auto r = RobustRange(std::move(all))) setColourLimits(1, r->min, r->max);
+        return;
+    }
+    for (int i = 0; i < setCount_; ++i)
+        if (const auto r = RobustRange(ShownValues(i == 0 ? data_->set1 : *data_->set2, view_->shown())))
+            setColourLimits(i + 1, r->min, r->max);
+}
+
 void ExploreWindow::applyColours() {
-    // A log scale needs positive data; diverging and classes take none.
-    const bool log = log_->isChecked() && kind_ != ColorMapKind::Diverging && kind_ != ColorMapKind::Classes;
-    const double centre = ParseDecimalText(centre_->text().toStdString()).value_or(0.0);
-    std::vector<ValueRange> ranges;
+    const bool log = colours_.logShown();
+    std::vector<std::optional<ValueRange>> data;
+    for (int i = 0; i < setCount_; ++i) data.push_back(sources_[i]->valueRange(log));
+    const std::vector<ValueRange> ranges = ColourRanges(colours_, data);
     for (int i = 0; i < setCount_; ++i) {
-        const auto r = sources_[i]->valueRange(log);
-        ranges.push_back(r ? *r : ValueRange{});
-    }
-    if (shared_ && setCount_ > 1) {
-        const ValueRange all = SharedRange(ranges[0], ranges[1]);
-        for (auto& r : ranges) r = all;
-    }
-    for (int i = 0; i < setCount_; ++i) {
-        ColorMap m = kind_ == ColorMapKind::Classes ? classes_ : ColorMap::Continuous(kind_, ranges[i]);
-        m.setRange(ranges[i]).setLogScale(log).setCenter(centre).setMissingColor(missing_);
+        ColorMap m = colours_.kind == ColorMapKind::Classes ? classes_ : ColorMap::Continuous(colours_.kind, ranges[i]);
+        m.setRange(ranges[i]).setLogScale(log).setCenter(colours_.centre).setMissingColor(colours_.missing);
         sources_[i]->setColours(m);
     }
     // The difference: diverging about 0 over a range symmetric about it.
@@ -329,68 +489,86 @@ void ExploreWindow::applyColours() {
         MapSource& d = *sources_.back();
         const auto r = d.valueRange(false);
         ColorMap m = ColorMap::Continuous(ColorMapKind::Diverging, SymmetricRange(r ? *r : ValueRange{-1, 1}));
-        m.setCenter(0).setMissingColor(missing_);
+        m.setCenter(0).setMissingColor(colours_.missing);
         d.setColours(m);
+    }
+    if (setCount_ > 1 && high_[1]) {
+        low_[1]->setEnabled(!colours_.shared);
+        high_[1]->setEnabled(!colours_.shared);
     }
     for (std::size_t i = 0; i < maps_.size(); ++i) maps_[i]->setColourBar(sources_[i]->colourBar());
     refill();
 }
 
 void ExploreWindow::refill() {
+    const Views& views = view_->views();
     for (std::size_t i = 0; i < maps_.size(); ++i) {
         const QRect r = maps_[i]->axisRect()->rect();
         const qreal ratio = plot_->devicePixelRatioF();
-        maps_[i]->setImage(sources_[i]->fill(views_[i], QSize(std::max(1, int(r.width() * ratio)),
-                                                               std::max(1, int(r.height() * ratio)))));
-        maps_[i]->setView(views_[i]);
+        maps_[i]->setImage(sources_[i]->fill(views[i], QSize(std::max(1, int(r.width() * ratio)),
+                                                              std::max(1, int(r.height() * ratio)))));
+        maps_[i]->setView(views[i]);
     }
     plot_->replot(QCustomPlot::rpQueuedReplot);
+    alignSeries();
 }
 
-void ExploreWindow::setViews(Views views, bool remember) {
-    if (remember) history_.push(views_);
-    for (std::size_t i = 0; i < views.size() && i < limits_.size(); ++i) views[i] = FitInside(views[i], limits_[i]);
-    views_ = std::move(views);
+void ExploreWindow::alignSeries() {
+    if (!series_.lines) return;
+    // The series' plot rectangle spans the same x as the maps' (which one
+    // margin group keeps in line): a year lies at one x in all of them.
+    QCPAxisRect* rect = series_.lines->axisRect();
+    const QRect map = maps_.front()->axisRect()->rect();
+    const int shift = series_.plot->mapTo(this, QPoint()).x() - plot_->mapTo(this, QPoint()).x();
+    const QRect outer = rect->outerRect();
+    const int left = map.left() - shift - outer.left();
+    const int right = outer.right() - (map.right() - shift);
+    if (left < 0 || right < 0 || map.isEmpty()) return;
+    rect->setAutoMargins(QCP::msTop | QCP::msBottom);
+    const QMargins m = rect->margins();
+    if (m.left() != left || m.right() != right) {
+        rect->setMargins(QMargins(left, m.top(), right, m.bottom()));
+        series_.plot->replot(QCustomPlot::rpQueuedReplot);
+    }
+}
+
+void ExploreWindow::showState() {
     // Before the axis rects have a size, laying out once gives the images
     // their pixels.
     if (maps_.front()->axisRect()->rect().isEmpty()) plot_->replot(QCustomPlot::rpImmediateRefresh);
     refill();
+    for (auto& map : maps_) map->setCrosshair(view_->point());
     updatePanes();
 }
 
-void ExploreWindow::showViews(Views views) {
-    for (std::size_t i = 1; i < views.size(); ++i) {
-        views[i].older = views[0].older;
-        views[i].younger = views[0].younger;
-    }
-    setViews(std::move(views), true);
+void ExploreWindow::showView(const ViewWindow& window) {
+    view_->show(window);
+    showState();
 }
 
-void ExploreWindow::zoomAbout(int map, double year, double depth, double factor) {
-    Views v = views_;
-    v[map] = ZoomAbout(v[map], limits_[map], year, depth, factor);
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        if (static_cast<int>(i) == map) continue;
-        v[i].older = v[map].older;
-        v[i].younger = v[map].younger;
-    }
-    setViews(std::move(v), true);
+void ExploreWindow::zoomAbout(int, double year, double depth, double factor) {
+    view_->zoomAbout(year, depth, factor);
+    showState();
+}
+
+void ExploreWindow::wheelAt(int map, QPointF pixel, double notches, ExploreView::Clock::time_point now) {
+    view_->wheel(maps_[map]->yearAt(pixel.x()), maps_[map]->depthAt(pixel.y()), notches, now);
+    showState();
+    updateReadout(pixel);
 }
 
 void ExploreWindow::home() {
-    Views v;
-    for (const ZoomLimits& l : limits_) v.push_back(l.whole);
-    setViews(std::move(v), true);
+    view_->home();
+    showState();
 }
 
 void ExploreWindow::back() {
-    if (!history_.canGoBack()) return;
-    setViews(history_.back(views_), false);
+    if (view_->back()) showState();
 }
 
 bool ExploreWindow::applyToMainWindow() {
     if (!apply_) return false;
-    const ViewWindow& v = views_.front();
+    const ViewWindow& v = view_->shown();
     return apply_(v.older, v.younger, v.bottom);
 }
 
@@ -406,7 +584,7 @@ void ExploreWindow::exportTo(const QString& path, QSize size, int scale) {
     std::vector<CellImage> shown;
     for (std::size_t i = 0; i < maps_.size(); ++i) {
         shown.push_back(maps_[i]->image());
-        maps_[i]->setImage(sources_[i]->fill(views_[i], QSize()));
+        maps_[i]->setImage(sources_[i]->fill(view_->views()[i], QSize()));
     }
     try {
         ExportPlot(*plot_, ToFileName(path), format, size, scale);
@@ -449,15 +627,13 @@ void ExploreWindow::plotWheel(QWheelEvent* event) {
     if (m < 0) return;
     const double steps = event->angleDelta().y() / 120.0;
     if (steps == 0) return;
-    zoomAbout(m, maps_[m]->yearAt(at.x()), maps_[m]->depthAt(at.y()), std::pow(0.8, steps));
-    updateReadout(at);
+    wheelAt(m, at, steps, ExploreView::Clock::now());
 }
 
 void ExploreWindow::plotPress(QMouseEvent* event) {
     dragMap_ = mapAt(event->position());
     if (dragMap_ < 0) return;
     dragStart_ = event->position();
-    dragViews_ = views_;
     const bool rect = event->button() == Qt::RightButton ||
                       (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier));
     if (rect) {
@@ -467,6 +643,11 @@ void ExploreWindow::plotPress(QMouseEvent* event) {
     } else if (event->button() == Qt::LeftButton) {
         drag_ = Drag::Pan;
         panning_ = false;
+        view_->startPan();
+        // The pan's years and mm are taken on the axes as they were at its start.
+        const MapPlot& m = *maps_[dragMap_];
+        dragScale_ = {m.yearAt(dragStart_.x() + 1) - m.yearAt(dragStart_.x()),
+                      m.depthAt(dragStart_.y() + 1) - m.depthAt(dragStart_.y())};
     }
 }
 
@@ -478,16 +659,9 @@ void ExploreWindow::plotMove(QMouseEvent* event) {
         if (const int m = mapAt(at); m >= 0) setPointAt(m, at);
     }
     if (drag_ == Drag::Pan && dragMap_ >= 0 && panning_) {
-        const MapPlot& m = *maps_[dragMap_];
-        const double years = m.yearAt(dragStart_.x()) - m.yearAt(at.x());
-        const double mm = m.depthAt(dragStart_.y()) - m.depthAt(at.y());
-        Views v = dragViews_;
-        v[dragMap_] = PanBy(dragViews_[dragMap_], limits_[dragMap_], years, mm);
-        for (std::size_t i = 0; i < v.size(); ++i) {
-            v[i].older = v[dragMap_].older;
-            v[i].younger = v[dragMap_].younger;
-        }
-        setViews(std::move(v), false);
+        const QPointF moved = dragStart_ - at;
+        view_->panBy(moved.x() * dragScale_.first, moved.y() * dragScale_.second);
+        showState();
     } else if (drag_ == Drag::Rect) {
         band_->setGeometry(QRect(dragStart_.toPoint(), at.toPoint()).normalized());
     }
@@ -500,24 +674,16 @@ void ExploreWindow::plotRelease(QMouseEvent* event) {
     if (dragMap_ < 0) return;
     const QPointF at = event->position();
     if (was == Drag::Pan) {
-        if (!panning_) {
-            setPointAt(dragMap_, dragStart_);
-        } else if (views_ != dragViews_) {
-            history_.push(dragViews_);
-        }
+        view_->endPan();
+        if (!panning_) setPointAt(dragMap_, dragStart_);
         panning_ = false;
     } else if (was == Drag::Rect) {
         band_->hide();
         if ((at - dragStart_).manhattanLength() >= kClickSlack) {
             const MapPlot& m = *maps_[dragMap_];
-            Views v = views_;
-            v[dragMap_] = ZoomToRect(limits_[dragMap_], m.yearAt(dragStart_.x()), m.depthAt(dragStart_.y()),
-                                     m.yearAt(at.x()), m.depthAt(at.y()));
-            for (std::size_t i = 0; i < v.size(); ++i) {
-                v[i].older = v[dragMap_].older;
-                v[i].younger = v[dragMap_].younger;
-            }
-            setViews(std::move(v), true);
+            view_->zoomToRect(m.yearAt(dragStart_.x()), m.depthAt(dragStart_.y()), m.yearAt(at.x()),
+                              m.depthAt(at.y()));
+            showState();
         }
     }
     dragMap_ = -1;
@@ -537,57 +703,32 @@ void ExploreWindow::setPointAt(int map, QPointF pixel) {
 }
 
 void ExploreWindow::setPoint(double year, double depth) {
-    point_ = std::make_pair(year, depth);
+    view_->setPoint(year, depth);
     profile_.readout->clear();
     series_.readout->clear();
-    for (auto& map : maps_) map->setCrosshair(point_);
+    for (auto& map : maps_) map->setCrosshair(view_->point());
     plot_->replot(QCustomPlot::rpQueuedReplot);
     updatePanes();
-}
-
-ViewWindow ExploreWindow::profileWindow() const {
-    // The profile through the first map's depth window; any year.
-    ViewWindow w = WholeWindow(data_->set1);
-    w.top = views_.front().top;
-    w.bottom = views_.front().bottom;
-    return w;
-}
-
-ViewWindow ExploreWindow::seriesWindow() const {
-    // The series through the shown time window; any depth.
-    ViewWindow w = WholeWindow(data_->set1);
-    w.older = views_.front().older;
-    w.younger = views_.front().younger;
-    return w;
 }
 
 const WindowStatsIndex& ExploreWindow::statsIndexOf(int set) {
     if (statsIndex_.empty()) {
         // One pass over each data set, the two on two threads.
-        std::optional<WindowStatsIndex> second;
-        std::exception_ptr failed;
-        std::thread other;
-        if (data_->set2) {
-            other = std::thread([&] {
-                try {
-                    second.emplace(*data_->set2);
-                } catch (...) {
-                    failed = std::current_exception();
-                }
-            });
-        }
-        WindowStatsIndex first(data_->set1);
-        if (other.joinable()) other.join();
-        if (failed) std::rethrow_exception(failed);
-        statsIndex_.push_back(std::move(first));
-        if (second) statsIndex_.push_back(std::move(*second));
+        std::optional<WindowStatsIndex> index[2];
+        const std::size_t sets = data_->set2 ? 2 : 1;
+        InTwoHalves(sets, WorthTwoThreads(sets * static_cast<std::size_t>(data_->set1.values().size())),
+                    [&](std::size_t first, std::size_t end) {
+                        for (std::size_t i = first; i < end; ++i) index[i].emplace(i == 0 ? data_->set1 : *data_->set2);
+                    });
+        for (std::size_t i = 0; i < sets; ++i) statsIndex_.push_back(std::move(*index[i]));
     }
     return statsIndex_[static_cast<std::size_t>(set - 1)];
 }
 
 void ExploreWindow::updatePanes() {
-    if (!profile_.lines || views_.empty()) return;
-    const ViewWindow& shown = views_.front();
+    if (!profile_.lines || !view_) return;
+    const ViewWindow& shown = view_->shown();
+    const auto& point = view_->point();
     std::vector<const ExploreDataSet*> sets{&data_->set1};
     if (setCount_ > 1) sets.push_back(&*data_->set2);
     const auto append = [](std::vector<PlotLine>& to, std::vector<PlotLine> from) {
@@ -596,18 +737,15 @@ void ExploreWindow::updatePanes() {
 
     // The profile: each set through its own map's depth window, the axis
     // over all of them.
-    const std::span<const ViewWindow> depthWindows(views_.data(), sets.size());
+    const std::span<const ViewWindow> depthWindows(view_->views().data(), sets.size());
     std::vector<PlotLine> lines;
     std::vector<PlotBand> bands;
-    for (std::size_t i = 0; i < profile_.pins.size(); ++i)
-        append(lines, PlaceLines(LineKind::Profile, sets, depthWindows, profile_.pins[i], static_cast<int>(i)));
-    if (point_) append(lines, PlaceLines(LineKind::Profile, sets, depthWindows, point_->first, -1));
+    for (std::size_t i = 0; i < profilePins().size(); ++i)
+        append(lines, PlaceLines(LineKind::Profile, sets, depthWindows, profilePins()[i], static_cast<int>(i)));
+    if (point) append(lines, PlaceLines(LineKind::Profile, sets, depthWindows, point->first, -1));
     if (statistics_->isChecked()) {
         for (int s = 1; s <= setCount_; ++s) {
-            ViewWindow w = views_[s - 1];
-            w.older = shown.older;
-            w.younger = shown.younger;
-            const std::vector<WindowStat> stats = statsIndexOf(s).statistics(w);
+            const std::vector<WindowStat> stats = statsIndexOf(s).statistics(shown);
             PlotBand band = EnvelopeOf(stats);
             band.name = SetLabel(s, setCount_, QStringLiteral("min\u2013max of the window"));
             band.colour = LineColour(s, -1);
@@ -622,18 +760,18 @@ void ExploreWindow::updatePanes() {
     profile_.lines->setLines(std::move(lines), std::move(bands));
     const auto [top, bottom] = SpanOf(LineKind::Profile, depthWindows);
     profile_.lines->setSpan(top, bottom);
-    profile_.lines->setTitle(point_ ? ProfileTitle(point_->first, climate_) : QStringLiteral("Depth profile"));
+    profile_.lines->setTitle(point ? ProfileTitle(point->first, climate_) : QStringLiteral("Depth profile"));
 
     // The series through the shown time window.
     const std::vector<ViewWindow> timeWindows(sets.size(), shown);
     lines.clear();
-    for (std::size_t i = 0; i < series_.pins.size(); ++i)
-        append(lines, PlaceLines(LineKind::Series, sets, timeWindows, series_.pins[i], static_cast<int>(i)));
-    if (point_) append(lines, PlaceLines(LineKind::Series, sets, timeWindows, point_->second, -1));
+    for (std::size_t i = 0; i < seriesPins().size(); ++i)
+        append(lines, PlaceLines(LineKind::Series, sets, timeWindows, seriesPins()[i], static_cast<int>(i)));
+    if (point) append(lines, PlaceLines(LineKind::Series, sets, timeWindows, point->second, -1));
     series_.lines->setLines(std::move(lines));
     series_.lines->setSpan(shown.older, shown.younger);
-    series_.lines->setTitle(point_ ? SeriesTitle(point_->second) : QStringLiteral("Time series"));
-    if (!point_) {
+    series_.lines->setTitle(point ? SeriesTitle(point->second) : QStringLiteral("Time series"));
+    if (!point) {
         const QString hint = QStringLiteral("Click a map, or move the pointer over it with Shift held.");
         profile_.readout->setText(hint);
         series_.readout->setText(hint);
@@ -645,20 +783,22 @@ void ExploreWindow::updatePanes() {
 
 void ExploreWindow::updatePaneButtons() {
     for (Pane* pane : {&profile_, &series_}) {
-        pane->pin->setEnabled(point_.has_value() && static_cast<int>(pane->pins.size()) < kMaxPins);
-        pane->clear->setEnabled(!pane->pins.empty());
+        const std::vector<double>& pins = pane == &profile_ ? profilePins() : seriesPins();
+        pane->pin->setEnabled(point().has_value() && static_cast<int>(pins.size()) < kMaxPins);
+        pane->clear->setEnabled(!pins.empty());
     }
 }
 
 void ExploreWindow::updatePaneReadout(const Pane& pane, QPointF pixel) {
-    if (!point_) return;
+    const auto point = view_->point();
+    if (!point) return;
     const std::optional<double> at = pane.lines->coordAt(pixel);
     if (!at) {
         pane.readout->clear();
         return;
     }
     const bool profile = &pane == &profile_;
-    pane.readout->setText(profile ? readoutAt(point_->first, *at) : readoutAt(*at, point_->second));
+    pane.readout->setText(profile ? readoutAt(point->first, *at) : readoutAt(*at, point->second));
     lastReadout_ = pane.readout;
 }
 
@@ -666,28 +806,24 @@ QString ExploreWindow::profileReadout() const { return profile_.readout->text();
 QString ExploreWindow::seriesReadout() const { return series_.readout->text(); }
 
 bool ExploreWindow::pinProfile() {
-    if (!point_ || static_cast<int>(profile_.pins.size()) >= kMaxPins) return false;
-    if (std::find(profile_.pins.begin(), profile_.pins.end(), point_->first) == profile_.pins.end())
-        profile_.pins.push_back(point_->first);
+    const bool pinned = view_->pinProfile();
     updatePanes();
-    return true;
+    return pinned;
 }
 
 bool ExploreWindow::pinSeries() {
-    if (!point_ || static_cast<int>(series_.pins.size()) >= kMaxPins) return false;
-    if (std::find(series_.pins.begin(), series_.pins.end(), point_->second) == series_.pins.end())
-        series_.pins.push_back(point_->second);
+    const bool pinned = view_->pinSeries();
     updatePanes();
-    return true;
+    return pinned;
 }
 
 void ExploreWindow::clearProfilePins() {
-    profile_.pins.clear();
+    view_->clearProfilePins();
     updatePanes();
 }
 
 void ExploreWindow::clearSeriesPins() {
-    series_.pins.clear();
+    view_->clearSeriesPins();
     updatePanes();
 }
 
@@ -699,19 +835,21 @@ void ExploreWindow::setClimatePeriods(std::vector<ClimateRecord> records) {
 }
 
 std::string ExploreWindow::profileCsv() const {
-    if (!point_) return {};
-    return ProfileCsv(ProfileAt(*data_, point_->first, profileWindow()), data_->twoSets());
+    const auto point = view_->point();
+    if (!point) return {};
+    return ProfileCsv(ProfileAt(*data_, point->first, view_->profileWindow()), data_->twoSets());
 }
 
 std::string ExploreWindow::seriesCsv() const {
-    if (!point_) return {};
-    return SeriesCsv(SeriesAt(*data_, point_->second, seriesWindow()), data_->twoSets());
+    const auto point = view_->point();
+    if (!point) return {};
+    return SeriesCsv(SeriesAt(*data_, point->second, view_->seriesWindow()), data_->twoSets());
 }
 
 void ExploreWindow::exportPane(const Pane& pane, const QString& path, QSize size, int scale) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == u"csv") {
-        if (!point_)
+        if (!view_->point())
             throw PelorinError("Click a map first: the table is the profile and series of that point",
                                ToFileName(path), 0, PelorinError::Kind::Refused);
         WriteText(path, &pane == &profile_ ? profileCsv() : seriesCsv());

@@ -4,6 +4,7 @@
 #include "core/ProgramState.h"
 #include "explore/plot/LinePlots.h"
 #include "explore/plot/MapPlot.h"
+#include "explore/plot/ExploreView.h"
 #include "explore/plot/MapSource.h"
 #include "explore/plot/ViewZoom.h"
 #include "explore/window/ExportDialog.h"
@@ -30,8 +31,8 @@ class QWheelEvent;
 
 namespace pelorin {
 
-// The Explore window: data set 1, data set 2 below it (time axes linked) and
-// with two sets their difference, each at the data's own resolution, with
+// The Explore window: data set 1, data set 2 below it and with two sets
+// their difference, all at one time and depth window, each at the data's own resolution, with
 // colour controls, zoom and pan and an exact read-out of the cell under the
 // pointer. A click on a map (or the pointer moved with Shift held) sets the
 // point: the pane beside the maps shows the depth profile of every data set
@@ -55,19 +56,48 @@ public:
     QCustomPlot* plot() const { return plot_; }
     int mapCount() const { return static_cast<int>(maps_.size()); }
     const MapPlot& map(int i) const { return *maps_[i]; }
-    const Views& views() const { return views_; }
+    const Views& views() const { return view_->views(); }
+    const ExploreView& viewState() const { return *view_; }
+    const ColourSettings& colourSettings() const { return colours_; }
     QString statusText() const;
+    // Where the window's messages go: a message box unless a test or the
+    // caller takes them.
+    void setMessageSink(std::function<void(const std::string&)> sink) { messages_ = std::move(sink); }
 
     void setColourKind(ColorMapKind kind);
     void setSharedRange(bool shared);
     void setMissingColour(QRgb colour);
-    // Shows these windows (one per map, time linked to the first's), kept
-    // inside the data; the shown one goes into the history.
-    void showViews(Views views);
+    // The limits of one set's colours (set 1 or 2; nothing: the data's);
+    // with a shared range set 1's limits count for both.
+    void setColourLimits(int set, std::optional<double> low, std::optional<double> high);
+    // The 2nd to 98th percentile of the values shown, per set or shared.
+    void robustRange();
+    // Shows this window on every map, kept inside the data; the shown one
+    // goes into the history.
+    void showView(const ViewWindow& window);
+    void showViews(const Views& views) { showView(views.front()); }
     void zoomAbout(int map, double year, double depth, double factor);
+    // A wheel turn over a map at a time (notches of one gesture make one
+    // Back step).
+    void wheelAt(int map, QPointF pixel, double notches, ExploreView::Clock::time_point now);
     void home();
     void back();
     bool applyToMainWindow();
+    // Runs a step of the view at the window's boundary: an error is shown
+    // (memory that ran out as "Out of memory") and the view stays as it was.
+    bool guarded(const std::function<void()>& step);
+    // `changed` tells whether the files shown changed since they were read;
+    // `reread` reads them again (a new window in this one's place). The
+    // check runs when the window is activated and before Apply.
+    using InputsChanged = std::function<bool()>;
+    void setInputsCheck(InputsChanged changed, std::function<void()> reread);
+    bool inputsChanged() const;
+    // Checks the inputs now: false when they changed (the user was asked
+    // whether to read them again).
+    bool checkInputs();
+    // Where the window's yes/no questions go: a question box unless a test
+    // answers them.
+    void setQuestionSink(std::function<bool(const std::string&)> ask) { ask_ = std::move(ask); }
     // Writes the shown maps as PDF, SVG or PNG, chosen by the name's ending,
     // with every cell of the shown windows in the image of its map.
     // PNG at `scale` device pixels per logical pixel.
@@ -80,7 +110,7 @@ public:
     // click or Shift sets it to the year and middle depth of the cell under
     // the pointer.
     void setPoint(double year, double depth);
-    std::optional<std::pair<double, double>> point() const { return point_; }
+    std::optional<std::pair<double, double>> point() const { return view_->point(); }
 
     QCustomPlot* profileWidget() const { return profile_.plot; }
     QCustomPlot* seriesWidget() const { return series_.plot; }
@@ -95,8 +125,8 @@ public:
     bool pinSeries();
     void clearProfilePins();
     void clearSeriesPins();
-    const std::vector<double>& profilePins() const { return profile_.pins; }
-    const std::vector<double>& seriesPins() const { return series_.pins; }
+    const std::vector<double>& profilePins() const { return view_->profilePins(); }
+    const std::vector<double>& seriesPins() const { return view_->seriesPins(); }
     // The mean profile over the shown time window and its min-max envelope.
     void setStatisticsShown(bool shown);
 
@@ -116,12 +146,20 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void buildControls();
     void applyColours();
     void refill();
-    void setViews(Views views, bool remember);
+    // Draws the view state: images, axes, panes.
+    void showState();
+    // The series pane's plot rectangle under the maps' (same x for a year).
+    void alignSeries();
+    void message(const std::string& text);
+    // Reads a number field: false (the user told, the field reset) when its
+    // text is not a number.
+    bool readNumber(QLineEdit* field, std::optional<double>& value, bool emptyAllowed);
     // The read-out of the cell of each data set at a year and depth.
     QString readoutAt(double year, double depth) const;
     void updateReadout(QPointF pixel);
@@ -132,7 +170,6 @@ private:
         QLabel* readout = nullptr;
         QPushButton* pin = nullptr;
         QPushButton* clear = nullptr;
-        std::vector<double> pins;
     };
     QWidget* buildPane(Pane& pane, LineKind kind);
     void setPointAt(int map, QPointF pixel);
@@ -143,8 +180,6 @@ private:
     // The export dialog's size and resolution, or nothing when cancelled.
     std::optional<ExportSize> askExportSize(const QString& path, QSize onScreen);
     const WindowStatsIndex& statsIndexOf(int set);
-    ViewWindow profileWindow() const;
-    ViewWindow seriesWindow() const;
 
     void plotWheel(QWheelEvent* event);
     void plotPress(QMouseEvent* event);
@@ -155,18 +190,20 @@ private:
     int setCount_ = 0;
     ApplyToMain apply_;
     std::vector<std::unique_ptr<MapPlot>> maps_;
-    std::vector<ZoomLimits> limits_;
-    Views views_;
-    ViewHistory history_;
-
-    ColorMapKind kind_ = ColorMapKind::Viridis;
-    bool shared_ = true;
-    Argb missing_ = kDefaultMissingColor;
+    std::unique_ptr<ExploreView> view_;
+    ColourSettings colours_;
     ColorMap classes_;
+    std::function<void(const std::string&)> messages_;
+    InputsChanged inputsChanged_;
+    std::function<void()> reread_;
+    std::function<bool(const std::string&)> ask_;
+    bool asking_ = false;
 
     QCustomPlot* plot_ = nullptr;
     QComboBox* colourMap_ = nullptr;
     QLineEdit* centre_ = nullptr;
+    QLineEdit* low_[2] = {nullptr, nullptr};
+    QLineEdit* high_[2] = {nullptr, nullptr};
     QCheckBox* log_ = nullptr;
     QCheckBox* sharedBox_ = nullptr;
     QPushButton* missingButton_ = nullptr;
@@ -177,7 +214,6 @@ private:
     std::shared_ptr<const ExploreData> data_;
     // The window statistics' block sums of each data set, made when first asked.
     std::vector<WindowStatsIndex> statsIndex_;
-    std::optional<std::pair<double, double>> point_;
     std::vector<ClimateRecord> climate_;
     Pane profile_, series_;
     QCheckBox* statistics_ = nullptr;
@@ -186,13 +222,17 @@ private:
     Drag drag_ = Drag::None;
     int dragMap_ = -1;
     QPointF dragStart_;
-    Views dragViews_;
+    std::pair<double, double> dragScale_;  // years and mm per pixel at the pan's start
     bool panning_ = false;  // a left press becomes a pan once it has moved
 };
 
 // The Explore window of the data files the state names (after their scan),
 // with the main window's legend classes as the "classes" colour map.
+// The window checks the files' identities as they were before reading and
+// calls `reopen` when the user asks to read them again.
 ExploreWindow* OpenExploreWindow(const ProgramState& state, bool twoSets, ExploreWindow::ApplyToMain apply,
-                                 QWidget* parent = nullptr);
+                                 QWidget* parent = nullptr, std::function<void()> reopen = {});
+// Whether an open window shows the files the state names, as they were read.
+bool ShowsSameInputs(const ExploreWindow& window, const ProgramState& state, bool twoSets);
 
 }  // namespace pelorin

@@ -1,11 +1,75 @@
 #include "explore/window/ExploreWindow.h"
 
 #include "core/DataFile.h"
+#include "core/FileIdentity.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace pelorin {
 
+namespace {
+
+// The identity of the file a path names now; nothing when it cannot be opened.
+std::optional<FileIdentity> IdentityOfFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    FileIdentity id;
+    const bool known = IdentityOfDescriptor(fd, id);
+    ::close(fd);
+    return known ? std::optional<FileIdentity>(id) : std::nullopt;
+}
+
+bool Near(double a, double b) { return std::abs(a - b) <= 1e-9 * std::max({1.0, std::abs(a), std::abs(b)}); }
+
+// The value range Special Effects set for a set, or nothing where it is the
+// one the scan gave (the data's own, widened by half a class each way).
+std::optional<ValueRange> SetRange(const ExploreDataSet& set, double low, double high, double delta) {
+    if (!(low < high) || !std::isfinite(low) || !std::isfinite(high)) return std::nullopt;
+    if (set.minValue() && set.maxValue() && Near(low + delta / 2, *set.minValue()) &&
+        Near(high - delta / 2, *set.maxValue()))
+        return std::nullopt;
+    return ValueRange{low, high};
+}
+
+void TakeOverRanges(ExploreWindow& window, const ProgramState& state, const ExploreData& data) {
+    const auto one = SetRange(data.set1, state.MinValue, state.MaxValue, state.DeltValue);
+    const auto two = data.set2 ? SetRange(*data.set2, state.MinValue2, state.MaxValue2, state.DeltValue2)
+                               : std::nullopt;
+    if (two) window.setSharedRange(false);
+    if (one) window.setColourLimits(1, one->min, one->max);
+    if (two) window.setColourLimits(2, two->min, two->max);
+}
+
+std::vector<std::string> InputsOf(const ProgramState& state, bool twoSets) {
+    std::vector<std::string> paths{state.DataFileName1};
+    if (twoSets && !state.DataFileName2.empty()) paths.push_back(state.DataFileName2);
+    return paths;
+}
+
+QStringList PathList(const std::vector<std::string>& paths) {
+    QStringList list;
+    for (const std::string& p : paths) list << QString::fromStdString(p);
+    return list;
+}
+
+}  // namespace
+
+bool ShowsSameInputs(const ExploreWindow& window, const ProgramState& state, bool twoSets) {
+    return window.property("exploreInputs").toStringList() == PathList(InputsOf(state, twoSets)) &&
+           !window.inputsChanged();
+}
+
 ExploreWindow* OpenExploreWindow(const ProgramState& state, bool twoSets, ExploreWindow::ApplyToMain apply,
-                                 QWidget* parent) {
+                                 QWidget* parent, std::function<void()> reopen) {
+    const std::vector<std::string> paths = InputsOf(state, twoSets);
+    // Taken before reading: a change while the files are read counts too.
+    std::vector<std::optional<FileIdentity>> identities;
+    for (const std::string& path : paths) identities.push_back(IdentityOfFile(path));
+
     std::shared_ptr<const ExploreData> data;
     if (!twoSets && !state.DataFileName2.empty()) {
         // One graph chosen after a comparison: the second name is left over.
@@ -22,9 +86,20 @@ ExploreWindow* OpenExploreWindow(const ProgramState& state, bool twoSets, Explor
         sets.push_back(SetMapSource(data, 2));
         difference = DifferenceMapSource(data);
     }
-    auto* window = new ExploreWindow(std::move(sets), std::move(difference), ColorMap::Classes(state),
-                                     std::move(apply), parent);
+    // Without legend classes the "classes" map is left unavailable.
+    ColorMap classes = state.NoLegend > 0 ? ColorMap::Classes(state) : ColorMap();
+    auto* window = new ExploreWindow(std::move(sets), std::move(difference), std::move(classes), std::move(apply),
+                                     parent);
     window->setClimatePeriods(ReadClimateRecords(ClimFileNameFor(state.DataFileName1)));
+    TakeOverRanges(*window, state, *data);
+    window->setProperty("exploreInputs", PathList(paths));
+    window->setInputsCheck(
+        [paths, identities] {
+            for (std::size_t i = 0; i < paths.size(); ++i)
+                if (IdentityOfFile(paths[i]) != identities[i]) return true;
+            return false;
+        },
+        std::move(reopen));
     return window;
 }
 

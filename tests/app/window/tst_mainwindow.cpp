@@ -1,4 +1,5 @@
 #include "app/window/MainWindow.h"
+#include "explore/window/ExploreWindow.h"
 #include "tests/support/WorkflowSupport.h"
 
 #include <QDir>
@@ -6,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -300,6 +302,44 @@ private slots:
         w->fake.legendReady = false;
         click("bttnDefineLegend");
         QVERIFY(enabled("bttnShowGraphs"));
+    }
+
+    // "Explore…" with the window open brings that window back as it was;
+    // a file changed since it was read gets a new window. Apply without a
+    // legend says why no graph is drawn.
+    void exploreKeptUnlessFilesChanged() {
+        createWindow();
+        const std::string data = WriteFile(dir, "a.asg", "1 2 3\n4 5 6\n7 8 9\n");
+        pick(0, {data});
+        w->exploreData();
+        QPointer<ExploreWindow> first = qobject_cast<ExploreWindow*>(w->exploreWindow());
+        QVERIFY(first);
+        // The window asks to read a changed file again when activated: no.
+        int asked = 0;
+        first->setQuestionSink([&](const std::string&) {
+            ++asked;
+            return false;
+        });
+        std::vector<std::string> told;
+        first->setMessageSink([&](const std::string& text) { told.push_back(text); });
+        first->zoomAbout(0, 2, 75, 0.5);
+        const Views zoomed = first->views();
+        first->setPoint(2, 75);
+        QVERIFY(first->pinProfile());
+        w->exploreData();
+        QCOMPARE(w->exploreWindow(), first.data());
+        QCOMPARE(first->views(), zoomed);
+        QCOMPARE(first->profilePins().size(), std::size_t(1));
+
+        QTest::mouseClick(first->findChild<QPushButton*>(QStringLiteral("applyToMain")), Qt::LeftButton);
+        QCOMPARE(w->fake.messages.size(), 1);
+        QVERIFY2(w->fake.messages[0].contains(QStringLiteral("once a legend is chosen")), qPrintable(w->fake.messages[0]));
+
+        WriteFile(dir, "a.asg", "1 2 3\n4 5 6\n7 8 9\n10 11 12\n");
+        QVERIFY(first->inputsChanged());
+        w->exploreData();
+        QVERIFY(w->exploreWindow() && w->exploreWindow() != first.data());
+        QTRY_VERIFY(!first);
     }
 
     void greyScaleRightAfterSelection() {

@@ -9,8 +9,13 @@
 #include <QXmlStreamReader>
 
 #include <cmath>
+#include <new>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStandardItemModel>
 #include <QTest>
 
 using namespace pelorin;
@@ -106,6 +111,40 @@ QPoint PixelOf(const ExploreWindow& w, int map, double year, double depth) {
     return QPointF(m.xOfYear(year), m.yOfDepth(depth)).toPoint();
 }
 
+void Wheel(ExploreWindow& w, QPoint at, int notches) {
+    QWheelEvent wheel(at, w.plot()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w.plot(), &wheel);
+}
+
+// A map of a data set whose image fill runs out of memory while `fail` is set.
+class FailingSource : public MapSource {
+public:
+    FailingSource(std::unique_ptr<MapSource> inner, const bool& fail) : inner_(std::move(inner)), fail_(fail) {}
+    QString title() const override { return inner_->title(); }
+    QString units() const override { return inner_->units(); }
+    ZoomLimits limits() const override { return inner_->limits(); }
+    std::optional<ValueRange> valueRange(bool log) const override { return inner_->valueRange(log); }
+    CellImage fill(const ViewWindow& view, QSize pixels) const override {
+        if (fail_) throw std::bad_alloc();
+        inner_->setColours(colours());
+        return inner_->fill(view, pixels);
+    }
+    CellAt cellAt(double year, double depth) const override { return inner_->cellAt(year, depth); }
+    std::shared_ptr<const ExploreData> data() const override { return inner_->data(); }
+
+private:
+    std::unique_ptr<MapSource> inner_;
+    const bool& fail_;
+};
+
+// The x of a year in the window's coordinates, on map `map` (-1: the series pane).
+double XInWindow(const ExploreWindow& w, int map, double year) {
+    if (map < 0)
+        return w.seriesWidget()->mapTo(&w, QPointF(w.seriesPlot().pixelOf(year), 0)).x();
+    return w.plot()->mapTo(&w, QPointF(w.map(map).xOfYear(year), 0)).x();
+}
+
 }  // namespace
 
 class TestExploreWindow : public QObject {
@@ -122,6 +161,19 @@ private slots:
     void paneReadouts_data();
     void paneReadouts();
     void exportPanes();
+    void linkedDepthWindow_data();
+    void linkedDepthWindow();
+    void seriesAlignedWithMaps();
+    void oneWheelGestureOneBackStep();
+    void numberFieldsRefuseText_data();
+    void numberFieldsRefuseText();
+    void outOfMemoryKeepsTheView();
+    void classesNeedALegend();
+    void colourLimitsAndRobustRange();
+    void changedInputsAreReadAgain();
+    void applyTellsAboutTheTop();
+    void opensWithinTheScreen();
+    void legendsBesideTheLines();
 
     void readout_data() {
         QTest::addColumn<bool>("two");
@@ -255,9 +307,9 @@ private slots:
         QCoreApplication::sendEvent(w->plot(), &wheel);
         const ViewWindow zoomed = ZoomAbout(whole[0], ZoomLimits{whole[0], 1, 50}, year, depth, 0.8);
         QCOMPARE(w->views()[0], zoomed);
-        // The time axes stay linked; each map keeps its own depth.
-        QCOMPARE(w->views()[1].older, zoomed.older);
-        QCOMPARE(w->views()[2].younger, zoomed.younger);
+        // Time and depth of every map move together.
+        QCOMPARE(w->views()[1], zoomed);
+        QCOMPARE(w->views()[2], zoomed);
         w->back();
         QCOMPARE(w->views(), whole);
     }
@@ -508,6 +560,289 @@ void TestExploreWindow::exportPanes() {
     w->exportSeries(dir.filePath(QStringLiteral("s.csv")), QSize());
     QCOMPARE(pelorin::test::ReadAll(dir.filePath(QStringLiteral("s.csv"))),
              QByteArray("year_bp,value1,value2\n13,2,102\n12,,102\n11,8,108\n10,11,111\n"));
+}
+
+void TestExploreWindow::linkedDepthWindow_data() {
+    QTest::addColumn<bool>("otherSizes");
+    QTest::newRow("same cells") << false;
+    QTest::newRow("set 2 of other rows and columns") << true;
+}
+
+// A zoom or pan on map 1 moves map 2 and the difference to the same time and
+// depth window; the profile pane follows the depths, the series pane the years.
+void TestExploreWindow::linkedDepthWindow() {
+    QFETCH(bool, otherSizes);
+    auto w = OpenData(otherSizes ? OtherSizes() : Fixture(true));
+    QVERIFY(w);
+    w->setPoint(12, 75);
+    Wheel(*w, PixelOf(*w, 0, 11.0, 100.0), 2);
+    const ViewWindow zoomed = w->views()[0];
+    QVERIFY(zoomed.bottom - zoomed.top < 150);
+    const auto check = [&] {
+        const ViewWindow shown = w->views()[0];
+        for (int m = 0; m < w->mapCount(); ++m) {
+            QCOMPARE(w->views()[std::size_t(m)], shown);
+            QCOMPARE(w->map(m).view(), shown);
+        }
+        const QCPRange depths = w->profilePlot().axisRect()->axis(QCPAxis::atLeft)->range();
+        QCOMPARE(depths.lower, shown.top);
+        QCOMPARE(depths.upper, shown.bottom);
+        const QCPRange years = w->seriesPlot().axisRect()->axis(QCPAxis::atBottom)->range();
+        QCOMPARE(years.lower, shown.younger);
+        QCOMPARE(years.upper, shown.older);
+    };
+    check();
+    // A drag on map 2 moves map 1 too.
+    const QPoint at = PixelOf(*w, 1, 11.5, 75.0);
+    QTest::mousePress(w->plot(), Qt::LeftButton, {}, at);
+    QTest::mouseMove(w->plot(), at + QPoint(20, 15));
+    QTest::mouseRelease(w->plot(), Qt::LeftButton, {}, at + QPoint(20, 15));
+    QVERIFY(w->views()[0] != zoomed);
+    check();
+}
+
+// A year lies at one x in every map and in the series pane, also after the
+// window changed its size.
+void TestExploreWindow::seriesAlignedWithMaps() {
+    auto w = Open(true);
+    QVERIFY(w);
+    w->setPoint(12, 75);
+    for (const QSize size : {QSize(900, 900), QSize(700, 800)}) {
+        w->resize(size);
+        QTest::qWait(50);
+        w->plot()->replot(QCustomPlot::rpImmediateRefresh);
+        w->seriesWidget()->replot(QCustomPlot::rpImmediateRefresh);
+        for (const double year : {13.4, 12.0, 10.7, 9.6}) {
+            const double series = XInWindow(*w, -1, year);
+            for (int m = 0; m < w->mapCount(); ++m) QVERIFY2(std::abs(XInWindow(*w, m, year) - series) < 1, qPrintable(QStringLiteral("%1: %2 %3, %4 wide").arg(year).arg(XInWindow(*w, m, year)).arg(series).arg(size.width())));
+        }
+    }
+}
+
+// Notches in quick succession zoom step by step but go back at once.
+void TestExploreWindow::oneWheelGestureOneBackStep() {
+    auto w = Open(false);
+    QVERIFY(w);
+    const Views whole = w->views();
+    const QPoint at = PixelOf(*w, 0, 11.0, 75.0);
+    Wheel(*w, at, 1);
+    const Views one = w->views();
+    Wheel(*w, at, 1);
+    Wheel(*w, at, 1);
+    QVERIFY(w->views() != one);
+    w->back();
+    QCOMPARE(w->views(), whole);
+    // Another action ends the gesture: a click between makes two steps.
+    Wheel(*w, at, 1);
+    const Views first = w->views();
+    QTest::mouseClick(w->plot(), Qt::LeftButton, {}, at);
+    Wheel(*w, at, 1);
+    w->back();
+    QCOMPARE(w->views(), first);
+    w->back();
+    QCOMPARE(w->views(), whole);
+}
+
+void TestExploreWindow::numberFieldsRefuseText_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("centre with a comma") << QStringLiteral("centre") << QStringLiteral("4,5");
+    QTest::newRow("centre empty") << QStringLiteral("centre") << QString();
+    QTest::newRow("minimum, a word") << QStringLiteral("low1") << QStringLiteral("low");
+    QTest::newRow("maximum, beyond a double") << QStringLiteral("high1") << QStringLiteral("1e999");
+}
+
+// A text that is not a number is refused with a message, the field shows
+// the number it held and the colours stay.
+void TestExploreWindow::numberFieldsRefuseText() {
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    auto w = Open(false);
+    QVERIFY(w);
+    std::vector<std::string> messages;
+    w->setMessageSink([&](const std::string& m) { messages.push_back(m); });
+    auto* edit = w->findChild<QLineEdit*>(field);
+    QVERIFY(edit);
+    const QString before = edit->text();
+    const QCPRange range = w->map(0).colourScale()->dataRange();
+    edit->setText(text);
+    emit edit->editingFinished();
+    QCOMPARE(messages.size(), std::size_t(1));
+    QVERIFY(QString::fromStdString(messages[0]).contains(QStringLiteral("is not a number")));
+    QCOMPARE(edit->text(), before);
+    QCOMPARE(w->colourSettings().centre, 0.0);
+    QCOMPARE(w->map(0).colourScale()->dataRange(), range);
+    // A number is taken.
+    edit->setText(QStringLiteral("4.5"));
+    emit edit->editingFinished();
+    QCOMPARE(messages.size(), std::size_t(1));
+    if (field == u"centre") QCOMPARE(w->colourSettings().centre, 4.5);
+    else if (field == u"low1") QCOMPARE(w->map(0).colourScale()->dataRange().lower, 4.5);
+    else QCOMPARE(w->map(0).colourScale()->dataRange().upper, 4.5);
+}
+
+// Memory that runs out in a zoom step is said, and the view stays as it was.
+void TestExploreWindow::outOfMemoryKeepsTheView() {
+    bool fail = false;
+    const auto data = Fixture(false);
+    std::vector<std::unique_ptr<MapSource>> sets;
+    sets.push_back(std::make_unique<FailingSource>(SetMapSource(data, 1), fail));
+    ExploreWindow w(std::move(sets), nullptr, ColorMap(), {});
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.resize(900, 500);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.plot()->replot(QCustomPlot::rpImmediateRefresh);
+    std::vector<std::string> messages;
+    w.setMessageSink([&](const std::string& m) { messages.push_back(m); });
+    const Views whole = w.views();
+    const QPoint at = PixelOf(w, 0, 11.0, 75.0);
+    fail = true;
+    Wheel(w, at, 2);
+    QCOMPARE(messages, std::vector<std::string>{kOutOfMemory});
+    QCOMPARE(w.views(), whole);
+    QCOMPARE(w.map(0).view(), whole.front());
+    fail = false;
+    w.back();  // nothing was remembered
+    QCOMPARE(w.views(), whole);
+    Wheel(w, at, 2);
+    QVERIFY(w.views() != whole);
+    QCOMPARE(messages.size(), std::size_t(1));
+}
+
+// Without legend classes the "classes" map cannot be chosen, and says why.
+void TestExploreWindow::classesNeedALegend() {
+    auto w = Open(false);
+    QVERIFY(w);
+    auto* box = w->findChild<QComboBox*>(QStringLiteral("colourMap"));
+    QVERIFY(box);
+    const int classes = box->findText(QStringLiteral("classes"));
+    QVERIFY(classes >= 0);
+    QStandardItem* item = qobject_cast<QStandardItemModel*>(box->model())->item(classes);
+    QVERIFY(!item->isEnabled());
+    QVERIFY(item->toolTip().contains(QStringLiteral("legend")));
+    QVERIFY(qobject_cast<QStandardItemModel*>(box->model())->item(box->findText(QStringLiteral("viridis")))->isEnabled());
+}
+
+// Typed limits per set or shared, and the 2nd to 98th percentile of the
+// values shown.
+void TestExploreWindow::colourLimitsAndRobustRange() {
+    auto w = Open(true);
+    QVERIFY(w);
+    const auto data = Fixture(true);
+    w->setSharedRange(false);
+    w->setColourLimits(2, 101, 105);
+    QCOMPARE(w->map(1).colourScale()->dataRange(), QCPRange(101, 105));
+    QCOMPARE(w->map(0).colourScale()->dataRange(), QCPRange(0.1, 12));
+    QCOMPARE(w->findChild<QLineEdit*>(QStringLiteral("high2"))->text(), QStringLiteral("105"));
+
+    // Robust, each set: the shown years 12..10 of set 1 hold 4, 6, 0.1, 8, 9, 10, 11, 12.
+    w->showView(ViewWindow{12.5, 9.5, 0, 150});
+    QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("robustRange")), Qt::LeftButton);
+    const auto one = RobustRange(ShownValues(data->set1, w->views()[0]));
+    const auto two = RobustRange(ShownValues(*data->set2, w->views()[0]));
+    QCOMPARE(w->map(0).colourScale()->dataRange(), QCPRange(one->min, one->max));
+    QCOMPARE(w->map(1).colourScale()->dataRange(), QCPRange(two->min, two->max));
+    QCOMPARE(one->min, 0.1 + 0.14 * (4 - 0.1));
+    // Shared: one range over both sets' values.
+    w->setSharedRange(true);
+    QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("robustRange")), Qt::LeftButton);
+    std::vector<double> both = ShownValues(data->set1, w->views()[0]);
+    for (double v : ShownValues(*data->set2, w->views()[0])) both.push_back(v);
+    const auto all = RobustRange(both);
+    QCOMPARE(w->map(0).colourScale()->dataRange(), QCPRange(all->min, all->max));
+    QCOMPARE(w->map(1).colourScale()->dataRange(), QCPRange(all->min, all->max));
+    QVERIFY(!w->findChild<QLineEdit*>(QStringLiteral("low2"))->isEnabled());
+}
+
+// Files changed since they were read: Apply and activating the window ask to
+// read them again instead of going on with the old values.
+void TestExploreWindow::changedInputsAreReadAgain() {
+    int applied = 0, asked = 0, rereads = 0;
+    bool changed = false;
+    auto w = Open(false, [&](double, double, double) {
+        ++applied;
+        return true;
+    });
+    QVERIFY(w);
+    w->setInputsCheck([&] { return changed; }, [&] { ++rereads; });
+    w->setQuestionSink([&](const std::string&) {
+        ++asked;
+        return true;
+    });
+    auto* apply = w->findChild<QPushButton*>(QStringLiteral("applyToMain"));
+    QTest::mouseClick(apply, Qt::LeftButton);
+    QCOMPARE(applied, 1);
+    changed = true;
+    QVERIFY(w->inputsChanged());
+    QTest::mouseClick(apply, Qt::LeftButton);
+    QCOMPARE(applied, 1);
+    QCOMPARE(asked, 1);
+    QCOMPARE(rereads, 1);
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(w.get(), &activate);
+    QTRY_COMPARE(asked, 2);
+    QCOMPARE(rereads, 2);
+}
+
+// The main window's depth window starts at 0: Apply says so when the view
+// starts below it.
+void TestExploreWindow::applyTellsAboutTheTop() {
+    auto w = Open(false, [](double, double, double) { return true; });
+    QVERIFY(w);
+    std::vector<std::string> messages;
+    w->setMessageSink([&](const std::string& m) { messages.push_back(m); });
+    auto* apply = w->findChild<QPushButton*>(QStringLiteral("applyToMain"));
+    QTest::mouseClick(apply, Qt::LeftButton);
+    QVERIFY(messages.empty());
+    w->showView(ViewWindow{12.5, 10.5, 55, 110});
+    QTest::mouseClick(apply, Qt::LeftButton);
+    QCOMPARE(messages.size(), std::size_t(1));
+    QVERIFY(QString::fromStdString(messages[0]).contains(QStringLiteral("depth from 0 mm")));
+    QVERIFY(QString::fromStdString(messages[0]).contains(QStringLiteral("110 mm")));
+}
+
+void TestExploreWindow::opensWithinTheScreen() {
+    const auto data = Fixture(true);
+    std::vector<std::unique_ptr<MapSource>> sets;
+    sets.push_back(SetMapSource(data, 1));
+    sets.push_back(SetMapSource(data, 2));
+    ExploreWindow w(std::move(sets), DifferenceMapSource(data), ColorMap(), {});
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(room.contains(w.geometry()), qPrintable(QStringLiteral("%1x%2 at %3,%4 in %5x%6")
+                                                         .arg(w.width()).arg(w.height()).arg(w.x()).arg(w.y())
+                                                         .arg(room.width()).arg(room.height())));
+}
+
+// Each pane's legend lies outside its plot rectangle, whole inside the pane,
+// with an entry for every line (every pin).
+void TestExploreWindow::legendsBesideTheLines() {
+    auto w = Open(true);
+    QVERIFY(w);
+    for (int i = 0; i < kMaxPins; ++i) {
+        w->setPoint(10 + i * 0.4, 10 + i * 17);
+        QVERIFY(w->pinProfile());
+        QVERIFY(w->pinSeries());
+    }
+    for (QCustomPlot* pane : {w->profileWidget(), w->seriesWidget()}) {
+        pane->replot(QCustomPlot::rpImmediateRefresh);
+        const LinePlot& lines = pane == w->profileWidget() ? w->profilePlot() : w->seriesPlot();
+        int named = 0;
+        for (const PlotLine& line : lines.lines()) named += !line.name.isEmpty();
+        for (const PlotBand& band : lines.bands()) named += !band.name.isEmpty();
+        QCOMPARE(pane->legend->itemCount(), named);
+        QVERIFY(named > 2 * kMaxPins);
+        const QRect plotRect = lines.axisRect()->rect();
+        for (int i = 0; i < pane->legend->elementCount(); ++i) {
+            if (!pane->legend->elementAt(i)) continue;
+            const QRect item = pane->legend->elementAt(i)->outerRect();
+            QVERIFY2(!item.intersects(plotRect), qPrintable(pane->objectName()));
+            QVERIFY2(pane->rect().contains(item), qPrintable(pane->objectName() + QStringLiteral(" %1,%2 %3x%4 in %5x%6").arg(item.x()).arg(item.y()).arg(item.width()).arg(item.height()).arg(pane->width()).arg(pane->height())));
+        }
+    }
 }
 
 QTEST_MAIN(TestExploreWindow)

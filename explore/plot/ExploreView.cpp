@@ -1,0 +1,162 @@
+#include "explore/plot/ExploreView.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pelorin {
+
+namespace {
+
+ZoomLimits Union(std::span<const ZoomLimits> maps) {
+    ZoomLimits all = maps.front();
+    for (const ZoomLimits& l : maps.subspan(1)) {
+        all.whole.older = std::max(all.whole.older, l.whole.older);
+        all.whole.younger = std::min(all.whole.younger, l.whole.younger);
+        all.whole.top = std::min(all.whole.top, l.whole.top);
+        all.whole.bottom = std::max(all.whole.bottom, l.whole.bottom);
+        all.minYears = std::min(all.minYears, l.minYears);
+        all.minDepth = std::min(all.minDepth, l.minDepth);
+    }
+    return all;
+}
+
+bool Pin(const std::optional<std::pair<double, double>>& point, double value, std::vector<double>& pins) {
+    if (!point || static_cast<int>(pins.size()) >= ExploreView::kMaxPins) return false;
+    if (std::find(pins.begin(), pins.end(), value) == pins.end()) pins.push_back(value);
+    return true;
+}
+
+}  // namespace
+
+bool SameWheelGesture(std::optional<ExploreView::Clock::time_point> last, ExploreView::Clock::time_point now) {
+    return last && now >= *last && now - *last <= ExploreView::kWheelGesture;
+}
+
+ExploreView::ExploreView(std::span<const ZoomLimits> maps)
+    : limits_(Union(maps)), views_(maps.size(), limits_.whole) {}
+
+void ExploreView::set(ViewWindow window, bool remember) {
+    if (remember) history_.push(views_);
+    std::fill(views_.begin(), views_.end(), FitInside(window, limits_));
+}
+
+void ExploreView::show(const ViewWindow& window) {
+    lastNotch_.reset();
+    set(window, true);
+}
+
+void ExploreView::zoomAbout(double year, double depth, double factor) {
+    show(ZoomAbout(shown(), limits_, year, depth, factor));
+}
+
+void ExploreView::wheel(double year, double depth, double notches, Clock::time_point now) {
+    const bool sameGesture = SameWheelGesture(lastNotch_, now);
+    set(ZoomAbout(shown(), limits_, year, depth, std::pow(0.8, notches)), !sameGesture);
+    lastNotch_ = now;
+}
+
+void ExploreView::startPan() {
+    lastNotch_.reset();
+    panStart_ = shown();
+}
+
+void ExploreView::panBy(double years, double mm) {
+    if (!panStart_) startPan();
+    set(PanBy(*panStart_, limits_, years, mm), false);
+}
+
+void ExploreView::endPan() {
+    if (panStart_ && *panStart_ != shown()) history_.push(Views(views_.size(), *panStart_));
+    panStart_.reset();
+}
+
+void ExploreView::zoomToRect(double year1, double depth1, double year2, double depth2) {
+    show(ZoomToRect(limits_, year1, depth1, year2, depth2));
+}
+
+void ExploreView::home() { show(limits_.whole); }
+
+bool ExploreView::back() {
+    lastNotch_.reset();
+    if (!history_.canGoBack()) return false;
+    views_ = history_.back(views_);
+    return true;
+}
+
+void ExploreView::setPoint(double year, double depth) {
+    lastNotch_.reset();
+    point_ = std::make_pair(year, depth);
+}
+
+bool ExploreView::pinProfile() { return Pin(point_, point_ ? point_->first : 0.0, profilePins_); }
+bool ExploreView::pinSeries() { return Pin(point_, point_ ? point_->second : 0.0, seriesPins_); }
+
+ViewWindow ExploreView::profileWindow() const {
+    ViewWindow w = limits_.whole;
+    w.top = shown().top;
+    w.bottom = shown().bottom;
+    return w;
+}
+
+ViewWindow ExploreView::seriesWindow() const {
+    ViewWindow w = limits_.whole;
+    w.older = shown().older;
+    w.younger = shown().younger;
+    return w;
+}
+
+std::vector<ValueRange> ColourRanges(const ColourSettings& settings, std::span<const std::optional<ValueRange>> data) {
+    std::vector<ValueRange> ranges;
+    for (const auto& r : data) ranges.push_back(r ? *r : ValueRange{});
+    const bool shared = settings.shared && ranges.size() > 1;
+    if (shared) {
+        ValueRange all = ranges.front();
+        for (const ValueRange& r : ranges) all = SharedRange(all, r);
+        std::fill(ranges.begin(), ranges.end(), all);
+    }
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        const std::size_t from = shared ? 0 : std::min(i, settings.low.size() - 1);
+        ValueRange r = ranges[i];
+        const std::optional<double> low = settings.low[from], high = settings.high[from];
+        if (low && (!settings.logShown() || *low > 0)) r.min = *low;
+        if (high) r.max = *high;
+        if (r.min > r.max) {
+            // One limit given beyond the data's other end: that end moves with it.
+            if (low && !high) r.max = r.min;
+            else if (high && !low) r.min = r.max;
+            else r = ranges[i];
+        }
+        ranges[i] = r;
+    }
+    return ranges;
+}
+
+std::optional<ValueRange> RobustRange(std::vector<double> values) {
+    std::erase_if(values, [](double v) { return v == Missing || std::isnan(v); });
+    if (values.empty()) return std::nullopt;
+    const auto percentile = [&](double p) {
+        const double at = p * static_cast<double>(values.size() - 1);
+        const auto lo = static_cast<std::size_t>(std::floor(at));
+        std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(lo), values.end());
+        const double a = values[lo];
+        if (lo + 1 >= values.size()) return a;
+        // The next order statistic is the least of what lies above.
+        const double b = *std::min_element(values.begin() + static_cast<std::ptrdiff_t>(lo) + 1, values.end());
+        return a + (at - static_cast<double>(lo)) * (b - a);
+    };
+    const double low = percentile(0.02);
+    return ValueRange{low, percentile(0.98)};
+}
+
+std::vector<double> ShownValues(const ExploreDataSet& set, const ViewWindow& window) {
+    const IndexRange rows = RowsIn(set, window.older, window.younger);
+    const IndexRange cols = ColsIn(set, window.top, window.bottom);
+    std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, rows.count * cols.count)));
+    for (std::int64_t r = rows.first; r < rows.first + rows.count; ++r)
+        for (std::int64_t c = cols.first; c < cols.first + cols.count; ++c)
+            if (const double v = set.at(r, c); v != Missing) values.push_back(v);
+    return values;
+}
+
+}  // namespace pelorin
