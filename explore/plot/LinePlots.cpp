@@ -262,7 +262,6 @@ void LinePlot::setLines(std::vector<PlotLine> lines, std::vector<PlotBand> bands
             if (!g->name().isEmpty() && g->channelFillGraph()) named.push_back(g);
         }
         for (QCPGraph* g : graphs_)
-<<<<<<< HEAD
             if (!g->name().isEmpty()) named.push_back(g);
         const std::size_t shown = named.size() > kMaxLegendEntries ? kMaxLegendEntries - 1 : named.size();
         for (std::size_t i = 0; i < shown; ++i)
@@ -274,27 +273,23 @@ void LinePlot::setLines(std::vector<PlotLine> lines, std::vector<PlotBand> bands
             more->setName(QStringLiteral("and %1 more lines").arg(named.size() - shown));
             legend->addElement(static_cast<int>(shown), 0, new QCPPlottableLegendItem(legend, more));
         }
-        legend->setVisible(legend->itemCount() > 0);
-=======
-            if (!g->name().isEmpty()) g->addToLegend();
         // As many columns as the width holds, and the pane at least as tall
         // as the plot it had and every entry: no pin is left out.
         int widest = 1, tallest = 1;
-        for (int i = 0; i < plot_.legend->elementCount(); ++i) {
-            const QCPLayoutElement* item = plot_.legend->elementAt(i);
+        for (int i = 0; i < legend->elementCount(); ++i) {
+            const QCPLayoutElement* item = legend->elementAt(i);
             if (!item) continue;
             const QSize hint = item->minimumOuterSizeHint();
             widest = std::max(widest, hint.width());
             tallest = std::max(tallest, hint.height());
         }
-        const int columns = std::max(1, (plot_.width() - 16) / (widest + plot_.legend->columnSpacing()));
-        plot_.legend->setWrap(columns);
-        plot_.legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, true);
-        const int rows = (plot_.legend->itemCount() + columns - 1) / columns;
+        const int columns = std::max(1, (plot_.width() - 16) / (widest + legend->columnSpacing()));
+        legend->setWrap(columns);
+        legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, true);
+        const int rows = (legend->itemCount() + columns - 1) / columns;
         if (baseHeight_ < 0) baseHeight_ = plot_.minimumHeight();
-        plot_.setMinimumHeight(baseHeight_ + rows * (tallest + plot_.legend->rowSpacing()));
-        plot_.legend->setVisible(plot_.legend->itemCount() > 0);
->>>>>>> window
+        plot_.setMinimumHeight(baseHeight_ + rows * (tallest + legend->rowSpacing()));
+        legend->setVisible(legend->itemCount() > 0);
     }
 
     if (low > high) {

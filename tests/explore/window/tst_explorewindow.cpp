@@ -127,10 +127,11 @@ public:
     std::optional<ValueRange> valueRange(bool log) const override { return inner_->valueRange(log); }
     CellImage fill(const ViewWindow& view, QSize pixels) const override {
         if (fail_) throw std::bad_alloc();
-        inner_->setColours(colours());
+        inner_->setColors(colors());
         return inner_->fill(view, pixels);
     }
     CellAt cellAt(double year, double depth) const override { return inner_->cellAt(year, depth); }
+    bool hasOutside() const override { return inner_->hasOutside(); }
     std::shared_ptr<const ExploreData> data() const override { return inner_->data(); }
 
 private:
