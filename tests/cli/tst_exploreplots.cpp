@@ -462,8 +462,10 @@ void TestExplorePlots::everyFormOfPlotDrawsTheSame() {
     QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.err));
     QCOMPARE(run.err, QString());
     QCOMPARE(run.lines, QStringList{QDir(actual.path()).filePath("first_map.png")});
-    QCOMPARE(test::ReadAll(QDir(actual.path()).filePath("first_map.png")),
-             test::ReadAll(QDir(expected.path()).filePath("first_map.png")));
+    // The pictures, not the bytes: each file records the command as it was typed.
+    const QImage drawn(QDir(actual.path()).filePath("first_map.png"));
+    QVERIFY(!drawn.isNull());
+    QCOMPARE(drawn, QImage(QDir(expected.path()).filePath("first_map.png")));
 }
 
 void TestExplorePlots::pngFiguresAtTheirScale_data() {

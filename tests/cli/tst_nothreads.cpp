@@ -33,9 +33,16 @@ struct Outcome {
     QMap<QString, QByteArray> files;
 };
 
-// The run with the scan split from its first line on, and its outputs.
+// The run with the scan split from its first line on, and its outputs. Both
+// runs of a case write into one folder name at one recorded time, so the
+// figures' records of how they were made are the same too.
 Outcome Run(const QStringList& args, bool threadsFail) {
-    QTemporaryDir out;
+    const QString folder =
+        QDir::temp().filePath(QStringLiteral("tst_nothreads-%1").arg(QCoreApplication::applicationPid()));
+    QDir out(folder);
+    out.removeRecursively();
+    out.mkpath(QStringLiteral("."));
+    qputenv("SOURCE_DATE_EPOCH", "1700000000");
     ScanOptions scan;
     scan.twoThreadsFrom = 1;
     SetThreadStartFails(threadsFail);
@@ -45,6 +52,7 @@ Outcome Run(const QStringList& args, bool threadsFail) {
     for (const QString& name : FilesBelow(out.path())) o.files[name] = test::ReadAll(QDir(out.path()).filePath(name));
     // The paths name a folder of their own run.
     o.run.lines.replaceInStrings(out.path(), QStringLiteral("OUT"));
+    out.removeRecursively();
     return o;
 }
 

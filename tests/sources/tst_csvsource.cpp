@@ -164,7 +164,7 @@ void TestCsvSource::writtenLayoutReadsBack() {
     const ExploreDataSet set("x.asg", "K", {12000.5, 3, -60}, {{0, 0.1}, {0.1, 250}, {300, 1e6}},
                              {0.1, M, -1e-300, 1.0 / 3, 2e300, M, 7, 8, -0.0});
     const std::string text = CsvText(set);
-    QVERIFY2(text.starts_with("year_bp,0-0.1,0.1-250,300-1e+06\n12000.5,0.1,,-1e-300\n"), text.c_str());
+    QVERIFY2(text.starts_with("year_bp,0-0.1,0.1-250,300-1000000\n12000.5,0.1,,-1e-300\n"), text.c_str());
     const DataSource back = ReadCsvSource(test::WriteFile(dir_, "back.csv", QByteArray::fromStdString(text)));
     QCOMPARE(back.data->years(), set.years());
     QCOMPARE(back.data->columns(), set.columns());
