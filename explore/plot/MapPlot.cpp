@@ -61,14 +61,22 @@ namespace {
 
 QString ShortNumber(double value) { return QString::fromStdString(ShortestText(value)); }
 
-// An entry beside the colour bar: one colour under its name, in the next row
-// of the bar's column.
+// An entry below the colour bar: a short bar of one colour over its name,
+// written across so that names of several entries never run into each
+// other, in the next row of the bar's column.
 QCPColorScale* AddSwatch(QCustomPlot& plot, QCPLayoutGrid& side, const QString& label) {
     auto* swatch = new QCPColorScale(&plot);
     side.addElement(side.rowCount(), 0, swatch);
-    swatch->setMaximumSize(QWIDGETSIZE_MAX, 48);
-    swatch->setMinimumSize(0, 48);
-    swatch->setMargins(QMargins(0, 0, 0, 0));
+    swatch->setType(QCPAxis::atBottom);
+    swatch->setBarWidth(10);
+    // A name of several words takes a line each: the column is as narrow as
+    // the colour bar.
+    const QRect text = QFontMetrics(swatch->axis()->labelFont()).boundingRect(QRect(), Qt::TextDontClip, label);
+    const int height = 14 + text.height();
+    swatch->setMaximumSize(QWIDGETSIZE_MAX, height);
+    swatch->setMinimumSize(text.width() + 4, height);
+    swatch->setMargins(QMargins(0, 2, 0, 0));
+    swatch->axis()->setLabelPadding(1);
     swatch->axis()->setTicks(false);
     swatch->axis()->setTickLabels(false);
     swatch->axis()->setLabel(label);
@@ -269,7 +277,7 @@ void MapPlot::setColorBar(const ColorBar& bar) {
     scale_->axis()->setLabel(bar.units);
 
     SetSwatch(*missing_, bar.missing);
-    ShowSwatch(plot_, *side_, outside_, QStringLiteral("outside data"), bar.outside);
+    ShowSwatch(plot_, *side_, outside_, QStringLiteral("outside\ndata"), bar.outside);
     ShowSwatch(plot_, *side_, nonPositive_, QStringLiteral("\u2264 0"), bar.nonPositive);
 }
 

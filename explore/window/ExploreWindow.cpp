@@ -198,6 +198,11 @@ void ExploreWindow::buildControls() {
     plot_->plotLayout()->clear();
     down->addWidget(plot_);
     down->addWidget(buildPane(series_, LineKind::Series));
+    // The series takes the maps' x whenever the maps are laid out anew, and
+    // checks it before each of its own drawings, so no resize or zoom leaves
+    // it a layout behind.
+    connect(plot_, &QCustomPlot::afterLayout, this, [this] { alignSeries(); });
+    connect(series_.plot, &QCustomPlot::beforeReplot, this, [this] { alignSeries(); });
     down->setStretchFactor(0, 3);
     down->setStretchFactor(1, 1);
     across->addWidget(down);
@@ -514,13 +519,15 @@ void ExploreWindow::refill() {
 }
 
 void ExploreWindow::alignSeries() {
-    if (!series_.lines) return;
+    if (!series_.lines || maps_.empty()) return;
     // The series' plot rectangle spans the same x as the maps' (which one
     // margin group keeps in line): a year lies at one x in all of them.
     QCPAxisRect* rect = series_.lines->axisRect();
     const QRect map = maps_.front()->axisRect()->rect();
     const int shift = series_.plot->mapTo(this, QPoint()).x() - plot_->mapTo(this, QPoint()).x();
-    const QRect outer = rect->outerRect();
+    // The axis rectangle spans the pane's whole width, whatever its last
+    // layout was.
+    const QRect outer = series_.plot->viewport();
     const int left = map.left() - shift - outer.left();
     const int right = outer.right() - (map.right() - shift);
     if (left < 0 || right < 0 || map.isEmpty()) return;

@@ -251,7 +251,7 @@ void TestMapPlot::outsideTheDataIsNotMissing() {
     Map m(QSize(400, 300));
     m.map->setColorBar(bar);
     QVERIFY(m.map->outsideSwatch());
-    QCOMPARE(m.map->outsideSwatch()->axis()->label(), QStringLiteral("outside data"));
+    QCOMPARE(m.map->outsideSwatch()->axis()->label(), QStringLiteral("outside\ndata"));
     QCOMPARE(QColor(m.map->outsideSwatch()->gradient().color(0.5, QCPRange(0, 1))).rgb(), QColor(colors.outsideColor()).rgb());
     m.map->setColorBar(one->colorBar());
     QVERIFY(!m.map->outsideSwatch());
