@@ -4,12 +4,15 @@
 #include "cli/RenderCommand.h"
 #include "core/OutputFile.h"
 #include "core/PelorinError.h"
+#include "sources/NetCdfSource.h"
 
 #include <QByteArray>
 #include <QFile>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <fcntl.h>
 #include <ostream>
 #include <sys/stat.h>
@@ -46,6 +49,11 @@ QByteArray ReadWhole(const std::string& file) {
         throw PelorinError("The file cannot be read (" + in.errorString().toStdString() + ")", file, 0,
                            PelorinError::Kind::Io);
     return bytes;
+}
+
+// NetCDF's classic formats begin "CDF", NetCDF-4 files HDF5's signature.
+bool IsNetCdf(const QByteArray& bytes) {
+    return bytes.startsWith("CDF") || bytes.startsWith(QByteArray("\x89HDF\r\n\x1a\n", 8));
 }
 
 std::string FolderOf(const std::string& file) {
@@ -98,7 +106,9 @@ ProvenanceRecord ReadProvenance(const std::string& file) {
     const QByteArray bytes = ReadWhole(file);
     const bool recordFile = file.size() > std::strlen(kRecordEnding) &&
                             file.compare(file.size() - std::strlen(kRecordEnding), std::string::npos, kRecordEnding) == 0;
-    const std::string json = recordFile ? bytes.toStdString() : ProvenanceOfDocument(bytes);
+    const std::string json = recordFile       ? bytes.toStdString()
+                             : IsNetCdf(bytes) ? NetCdfGlobalText(file, kNetCdfProvenanceKey).value_or(std::string())
+                                               : ProvenanceOfDocument(bytes);
     if (json.empty())
         throw PelorinError("The file holds no record of how it was made", file, 0, PelorinError::Kind::Refused);
     std::optional<ProvenanceRecord> record = ParseProvenanceJson(json);
@@ -162,6 +172,15 @@ int Remake(const RenderOptions& options, std::ostream& out, std::ostream& err, c
     }
     RenderOptions run = std::move(*parsed.options);
     run.outDir = options.outDir.empty() ? FolderOf(options.remake) : options.outDir;
+    // An exported data file is written again into the same folder as the
+    // figures, under its recorded name.
+    if (!run.exportFile.empty()) {
+        const std::size_t slash = run.exportFile.rfind('/');
+        const std::string name = slash == std::string::npos ? run.exportFile : run.exportFile.substr(slash + 1);
+        run.exportFile = run.outDir.empty() ? name : run.outDir + "/" + name;
+        std::error_code ignored;  // a folder that cannot be made fails the write, naming it
+        if (!run.outDir.empty()) std::filesystem::create_directories(run.outDir, ignored);
+    }
     // The same record, so the same bytes: the recorded command, not this one.
     run.commandLine = record.arguments;
     run.madeAt = record.time;

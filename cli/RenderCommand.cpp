@@ -398,25 +398,9 @@ ExploreData LoadQueryData(const RenderOptions& o, ProgramState& state, MainView&
 
 namespace {
 
-// What --export writes into the NetCDF file's history: the program, the
-// files and the windows, so the file tells how it was made.
-std::string ExportHistory(const RenderOptions& o, const SourceList& sources) {
-    std::string text = VersionLine(kProgram) + " --export";
-    for (const DataSource& s : sources.sources())
-        text += " " + (s.path.empty() ? s.data->fileName() : s.path);
-    auto pair = [](const NumberPair& p, char sep) {
-        std::string t;
-        AppendShortest(t, p.first);
-        t += sep;
-        AppendShortest(t, p.second);
-        return t;
-    };
-    if (o.timeWindow) text += " --time-window " + pair(*o.timeWindow, ':');
-    if (o.depthWindow) text += " --depth-window " + pair(*o.depthWindow, ':');
-    return text;
-}
-
-void ExportSources(const RenderOptions& o, const SourceList& sources) {
+// A NetCDF export says how it was made in its global history (time and
+// command, as other NetCDF tools add theirs) and holds the whole record.
+void ExportSources(const RenderOptions& o, const SourceList& sources, const ProvenanceRecord& record) {
     std::vector<ExploreDataSet> windows;
     std::string title;
     for (std::size_t i = 0; i < sources.size() && i < 2; ++i) {
@@ -426,7 +410,9 @@ void ExportSources(const RenderOptions& o, const SourceList& sources) {
     }
     std::vector<const ExploreDataSet*> sets;
     for (const ExploreDataSet& w : windows) sets.push_back(&w);
-    ExportDataSets(o.exportFile, sets, GlobalAttributes(title, VersionLine("Pelorin"), ExportHistory(o, sources)));
+    ExportDataSets(o.exportFile, sets,
+                   GlobalAttributes(title, VersionLine("Pelorin"), ProvenanceHistoryLine(record),
+                                    {{kNetCdfProvenanceKey, ProvenanceJson(record)}}));
 }
 
 }  // namespace
@@ -454,7 +440,7 @@ int AnswerFromSources(const RenderOptions& o, const SourceList& sources, const P
     if (!climateFailure.empty())
         err << kProgram << ": warning: the profile titles name no climate period: " << climateFailure << '\n';
     std::optional<ProvenanceRecord> record;
-    if (!plotPaths.empty()) record = RunProvenance(o, inputs);
+    if (!plotPaths.empty() || !o.exportFile.empty()) record = RunProvenance(o, inputs);
     // Every figure is drawn before the first is written: one that cannot be
     // drawn leaves every file as it was.
     std::vector<std::unique_ptr<ExploreFigure>> figures;
@@ -466,12 +452,13 @@ int AnswerFromSources(const RenderOptions& o, const SourceList& sources, const P
         figures[i]->write(plotPaths[i], ExplorePlotFormat(o), o.scale, RunMetadata(*record));
         out << PrintableName(plotPaths[i]) << '\n';
     }
+    if (!o.exportFile.empty()) {
+        ExportSources(o, sources, *record);
+        out << PrintableName(o.exportFile) << '\n';
+        plotPaths.push_back(o.exportFile);
+    }
     if (o.provenanceFile && record)
         for (const std::string& path : WriteProvenanceFiles(*record, plotPaths)) out << PrintableName(path) << '\n';
-    if (!o.exportFile.empty()) {
-        ExportSources(o, sources);
-        out << PrintableName(o.exportFile) << '\n';
-    }
     for (const std::string& trapped : state.MatrixEndedEarly)
         err << kProgram << ": warning: " << trapped << " (the cells before it are read)\n";
     out.flush();

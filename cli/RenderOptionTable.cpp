@@ -261,7 +261,7 @@ constexpr std::array kOptions{
                          return std::string();
                      }},
     RenderOptionSpec{"provenance", "FILE",
-                     "print the record of how FILE (a figure, plot or NAME.provenance.json) was made: program, "
+                     "print the record of how FILE (a figure, plot, NetCDF export or NAME.provenance.json) was made: program, "
                      "command, inputs with size and SHA-256, time; status 2 if it holds none",
                      false,
                      [](const QString& v, RenderOptions& o) {

@@ -34,6 +34,9 @@ struct ProvenanceRecord {
 // The keyword of the PNG text chunk and the name of the attribute that hold
 // the record's JSON text.
 inline constexpr const char* kProvenanceKey = "pelorin:provenance";
+// The global attribute of a written NetCDF file that holds it (a NetCDF
+// name keeps to letters, digits and underscores where other tools read it).
+inline constexpr const char* kNetCdfProvenanceKey = "pelorin_provenance";
 
 // The time of making: SOURCE_DATE_EPOCH when it is set to a whole number of
 // seconds (so builds and figures made twice come out the same), else now.

@@ -547,6 +547,15 @@ DataSource ReadNetCdfSource(const std::string& path, const SourceOptions& option
 
 // ---- writing ------------------------------------------------------------
 
+std::optional<std::string> NetCdfGlobalText(const std::string& path, const std::string& name) {
+    TextReader file(path);  // refuses what is not a regular file
+    std::string openPath = "/proc/self/fd/" + std::to_string(file.descriptor());
+    if (::access(openPath.c_str(), R_OK) != 0) openPath = path;
+    OpenNc nc;
+    if (nc_open(openPath.c_str(), NC_NOWRITE, &nc.id) != NC_NOERR) return std::nullopt;
+    return TextAtt(nc.id, NC_GLOBAL, name.c_str());
+}
+
 std::vector<TextAttribute> GlobalAttributes(const std::string& title, const std::string& source,
                                             const std::string& history, const std::vector<TextAttribute>& extra) {
     std::vector<TextAttribute> all{{"Conventions", "CF-1.8"}, {"title", title}, {"source", source}, {"history", history}};

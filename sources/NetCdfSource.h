@@ -2,6 +2,7 @@
 
 #include "sources/DataSource.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ namespace pelorin {
 // The variable is read with one call. Every refusal names the file and what
 // is wrong with it.
 DataSource ReadNetCdfSource(const std::string& path, const SourceOptions& options);
+
+// The text of the global attribute `name` of the NetCDF file at `path`;
+// nothing when the file is no NetCDF file or holds no such text. Throws
+// PelorinError (Io) when the file cannot be read or is not a regular file.
+std::optional<std::string> NetCdfGlobalText(const std::string& path, const std::string& name);
 
 // A text attribute of a written file.
 struct TextAttribute {

@@ -208,7 +208,7 @@ void TestDataSources::ncdumpAndXarrayReadTheExport() {
          {"double wide(time, depth)", "wide:_FillValue = -999.", "wide:units = \"degC\"", "wide:long_name = \"wide.asg\"",
           "time:axis = \"T\"", "time:units = \"years BP\"", "depth:positive = \"down\"", "depth:axis = \"Z\"",
           "depth:standard_name = \"depth\"", "depth:bounds = \"depth_bnds\"", "double depth_bnds(depth, nv)",
-          ":Conventions = \"CF-1.8\"", ":source = \"Pelorin ", ":history = \"pelorin-render ",
+          ":Conventions = \"CF-1.8\"", ":source = \"Pelorin ", "Z: pelorin-render --export ", ":pelorin_provenance = \"{",
           "time = 4, 3, 2, 1 ;", "depth = 0.05, 0.15, 0.25 ;", "1, 2, 3,", "4, _, 6,", "0.1, 11, 12 ;"})
         QVERIFY2(cdl.contains(QLatin1String(expected)), expected);
 

@@ -77,6 +77,28 @@ QByteArray RecordOf(const QString& path) {
         }
         return record;
     }
+    if (path.endsWith(".nc")) {
+        // ncdump prints the history line, and the record as one CDL string.
+        QProcess dump;
+        dump.start(QStringLiteral("ncdump"), {QStringLiteral("-h"), path});
+        dump.waitForFinished(60000);
+        const QString cdl = QString::fromUtf8(dump.readAllStandardOutput());
+        static const QRegularExpression history(QStringLiteral(R"(:history = "\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ: pelorin-render --)"));
+        if (!cdl.contains(history)) return "no history line";
+        const QString key = QStringLiteral(":pelorin_provenance = \"");
+        const qsizetype at = cdl.indexOf(key);
+        if (at < 0) return "no pelorin_provenance";
+        QByteArray record;
+        for (qsizetype i = at + key.size(); i < cdl.size() && cdl[i] != u'"'; ++i) {
+            if (cdl[i] != u'\\' || i + 1 == cdl.size()) {
+                record += QString(cdl[i]).toUtf8();
+                continue;
+            }
+            const QChar c = cdl[++i];
+            record += c == u'n' ? '\n' : c == u't' ? '\t' : char(c.toLatin1());
+        }
+        return record;
+    }
     return {};
 }
 
@@ -131,11 +153,19 @@ void TestProvenanceRecords::recordsAreReadByOtherReadersAndRemade_data() {
                                       << "wide_profile.pdf";
     QTest::newRow("series plot png") << QStringList{"--format", "png", "--plot", "series", "--series", "100", "wide.asg"}
                                      << "wide_series.png";
+    QTest::newRow("netcdf export") << QStringList{"--export", "first/both.nc", "--time-window", "3:1", "wide.asg",
+                                                  "narrow.asg"}
+                                   << "both.nc";
+    QTest::newRow("csv export, record beside")
+        << QStringList{"--provenance-file", "--export", "first/wide.csv", "wide.asg"} << "wide.csv.provenance.json";
 }
 
 void TestProvenanceRecords::recordsAreReadByOtherReadersAndRemade() {
     QFETCH(QStringList, args);
     QFETCH(QString, file);
+    if (file.endsWith(".nc") && QStandardPaths::findExecutable(QStringLiteral("ncdump")).isEmpty())
+        QSKIP("ncdump is missing (Debian package netcdf-bin)");
+    QVERIFY(QDir(work_).mkpath("first"));  // an export is written where it is named
     const RenderRun made = RunRenderInProcess(QStringList{"--out", "first"} + args, work_);
     QVERIFY2(made.exitCode == 0, qPrintable(made.err));
     const QString path = QDir(work_).filePath("first/" + file);
@@ -177,13 +207,22 @@ void TestProvenanceRecords::recordsAreReadByOtherReadersAndRemade() {
 
 void TestProvenanceRecords::changedOrMissingInputsAreRefused_data() {
     QTest::addColumn<bool>("remove");
-    QTest::newRow("changed") << false;
-    QTest::newRow("missing") << true;
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("file");
+    const QStringList figures{"--format", "svg", "wide.asg", "narrow.asg"};
+    const QStringList exported{"--export", "first/both.nc", "wide.asg", "narrow.asg"};
+    QTest::newRow("changed") << false << figures << "wide_1.svg";
+    QTest::newRow("missing") << true << figures << "wide_1.svg";
+    QTest::newRow("changed, netcdf export") << false << exported << "both.nc";
+    QTest::newRow("missing, netcdf export") << true << exported << "both.nc";
 }
 
 void TestProvenanceRecords::changedOrMissingInputsAreRefused() {
     QFETCH(bool, remove);
-    const RenderRun made = RunRenderInProcess({"--out", "first", "--format", "svg", "wide.asg", "narrow.asg"}, work_);
+    QFETCH(QStringList, args);
+    QFETCH(QString, file);
+    QVERIFY(QDir(work_).mkpath("first"));
+    const RenderRun made = RunRenderInProcess(QStringList{"--out", "first"} + args, work_);
     QVERIFY2(made.exitCode == 0, qPrintable(made.err));
     const QString narrow = QDir(work_).filePath("narrow.asg");
     if (remove) {
@@ -198,7 +237,7 @@ void TestProvenanceRecords::changedOrMissingInputsAreRefused() {
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
     }
-    const QString figure = QDir(work_).filePath("first/wide_1.svg");
+    const QString figure = QDir(work_).filePath("first/" + file);
     const RenderRun refused = RunRenderInProcess({"--remake", figure, "--out", "again"}, work_);
     QCOMPARE(refused.exitCode, 2);
     QVERIFY2(refused.err.contains(u"narrow.asg"), qPrintable(refused.err));
@@ -207,7 +246,7 @@ void TestProvenanceRecords::changedOrMissingInputsAreRefused() {
     const RenderRun forced = RunRenderInProcess({"--remake", figure, "--out", "again", "--force"}, work_);
     QVERIFY2(forced.exitCode == 0, qPrintable(forced.err));
     QVERIFY2(forced.err.contains(u"narrow.asg") && !forced.err.contains(u"wide.asg"), qPrintable(forced.err));
-    QVERIFY(QFile::exists(QDir(work_).filePath("again/wide_1.svg")));
+    QVERIFY(QFile::exists(QDir(work_).filePath("again/" + file)));
 }
 
 // The same command, run twice a second apart into the same folder: with
@@ -219,11 +258,13 @@ void TestProvenanceRecords::sourceDateEpochMakesTheSameBytes_data() {
     QTest::newRow("svg") << QStringList{"--format", "svg", "wide.asg"};
     QTest::newRow("png") << QStringList{"--format", "png", "--scale", "1", "wide.asg"};
     QTest::newRow("plots") << QStringList{"--format", "pdf", "--plot", "map", "--plot", "difference", "wide.asg", "narrow.asg"};
+    QTest::newRow("netcdf export") << QStringList{"--export", "out/both.nc", "wide.asg", "narrow.asg"};
 }
 
 void TestProvenanceRecords::sourceDateEpochMakesTheSameBytes() {
     QFETCH(QStringList, args);
     qputenv("SOURCE_DATE_EPOCH", "1766000000");
+    QVERIFY(QDir(work_).mkpath("out"));
     const QStringList full = QStringList{"--out", "out", "--provenance-file"} + args;
     const RenderRun first = RunRenderInProcess(full, work_);
     QVERIFY2(first.exitCode == 0, qPrintable(first.err));
@@ -246,9 +287,12 @@ void TestProvenanceRecords::sourceDateEpochMakesTheSameBytes() {
 
 void TestProvenanceRecords::outputsWithoutARecordSaySo() {
     // The classic pictures stay as they always were: no record in them.
+    // Nor a CSV export: other tools read its bytes.
     const RenderRun made = RunRenderInProcess({"--out", "out", "--format", "png", "wide.asg"}, work_);
     QVERIFY2(made.exitCode == 0, qPrintable(made.err));
-    for (const QString& file : {QDir(work_).filePath("out/wide_.png"), QDir(work_).filePath("wide.asg")}) {
+    QCOMPARE(RunRenderInProcess({"--export", "wide.csv", "wide.asg"}, work_).exitCode, 0);
+    for (const QString& file :
+         {QDir(work_).filePath("out/wide_.png"), QDir(work_).filePath("wide.asg"), QDir(work_).filePath("wide.csv")}) {
         const RenderRun shown = RunRenderInProcess({"--provenance", file}, work_);
         QCOMPARE(shown.exitCode, 2);
         QVERIFY2(shown.err.contains(u"no record"), qPrintable(shown.err));
