@@ -171,6 +171,7 @@ private slots:
     void outOfMemoryKeepsTheView();
     void classesNeedALegend();
     void colourLimitsAndRobustRange();
+    void logWithoutPositiveValuesKeepsTheColours();
     void changedInputsAreReadAgain();
     void applyTellsAboutTheTop();
     void opensWithinTheScreen();
@@ -671,13 +672,13 @@ void TestExploreWindow::numberFieldsRefuseText() {
     QCOMPARE(messages.size(), std::size_t(1));
     QVERIFY(QString::fromStdString(messages[0]).contains(QStringLiteral("is not a number")));
     QCOMPARE(edit->text(), before);
-    QCOMPARE(w->colourSettings().centre, 0.0);
+    QCOMPARE(w->colourSettings().center, 0.0);
     QCOMPARE(w->map(0).colourScale()->dataRange(), range);
     // A number is taken.
     edit->setText(QStringLiteral("4.5"));
     emit edit->editingFinished();
     QCOMPARE(messages.size(), std::size_t(1));
-    if (field == u"centre") QCOMPARE(w->colourSettings().centre, 4.5);
+    if (field == u"centre") QCOMPARE(w->colourSettings().center, 4.5);
     else if (field == u"low1") QCOMPARE(w->map(0).colourScale()->dataRange().lower, 4.5);
     else QCOMPARE(w->map(0).colourScale()->dataRange().upper, 4.5);
 }
@@ -740,20 +741,48 @@ void TestExploreWindow::colourLimitsAndRobustRange() {
     // Robust, each set: the shown years 12..10 of set 1 hold 4, 6, 0.1, 8, 9, 10, 11, 12.
     w->showView(ViewWindow{12.5, 9.5, 0, 150});
     QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("robustRange")), Qt::LeftButton);
-    const auto one = RobustRange(ShownValues(data->set1, w->views()[0]));
-    const auto two = RobustRange(ShownValues(*data->set2, w->views()[0]));
+    const auto shown = [&](const ExploreDataSet& set) {
+        std::vector<double> v;
+        AppendShownValues(set, w->views()[0], false, v);
+        return v;
+    };
+    std::vector<double> ones = shown(data->set1), twos = shown(*data->set2);
+    const auto one = RobustRange(ones);
+    const auto two = RobustRange(twos);
     QCOMPARE(w->map(0).colourScale()->dataRange(), QCPRange(one->min, one->max));
     QCOMPARE(w->map(1).colourScale()->dataRange(), QCPRange(two->min, two->max));
     QCOMPARE(one->min, 0.1 + 0.14 * (4 - 0.1));
     // Shared: one range over both sets' values.
     w->setSharedRange(true);
     QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("robustRange")), Qt::LeftButton);
-    std::vector<double> both = ShownValues(data->set1, w->views()[0]);
-    for (double v : ShownValues(*data->set2, w->views()[0])) both.push_back(v);
+    std::vector<double> both = shown(data->set1);
+    for (double v : shown(*data->set2)) both.push_back(v);
     const auto all = RobustRange(both);
     QCOMPARE(w->map(0).colourScale()->dataRange(), QCPRange(all->min, all->max));
     QCOMPARE(w->map(1).colourScale()->dataRange(), QCPRange(all->min, all->max));
     QVERIFY(!w->findChild<QLineEdit*>(QStringLiteral("low2"))->isEnabled());
+}
+
+// A log scale over data with no value above 0 is refused with a message;
+// the maps keep their colours and the box its state.
+void TestExploreWindow::logWithoutPositiveValuesKeepsTheColours() {
+    auto data = std::make_shared<ExploreData>();
+    data->set1 = ExploreDataSet("neg.asg", "degC", {12, 11}, {{0, 50}, {50, 100}}, {-1, -2, Missing, 0});
+    auto w = OpenData(data);
+    QVERIFY(w);
+    std::vector<std::string> messages;
+    w->setMessageSink([&](const std::string& m) { messages.push_back(m); });
+    const QCPRange before = w->map(0).colourScale()->dataRange();
+    auto* log = w->findChild<QCheckBox*>(QStringLiteral("log"));
+    QVERIFY(log);
+    QCOMPARE(log->text(), QStringLiteral("Log"));
+    log->setChecked(true);
+    QCOMPARE(messages.size(), std::size_t(1));
+    QVERIFY(QString::fromStdString(messages[0]).contains(QStringLiteral("above 0")));
+    QVERIFY(!w->colourSettings().log);
+    QVERIFY(!log->isChecked());
+    QCOMPARE(w->map(0).colourScale()->dataRange(), before);
+    QCOMPARE(w->map(0).colourScale()->dataScaleType(), QCPAxis::stLinear);
 }
 
 // Files changed since they were read: Apply and activating the window ask to
