@@ -624,7 +624,9 @@ void ExploreWindow::updateReadout(QPointF pixel) {
         status_->clear();
         return;
     }
-    status_->setText(readoutAt(maps_[m]->yearAt(pixel.x()), maps_[m]->depthAt(pixel.y())));
+    // The cell painted under the pointer, by the rule the image was filled with.
+    const auto [year, depth] = maps_[m]->pointAt(pixel);
+    status_->setText(readoutAt(year, depth));
     lastReadout_ = status_;
 }
 
@@ -699,8 +701,7 @@ void ExploreWindow::plotRelease(QMouseEvent* event) {
 void ExploreWindow::setPointAt(int map, QPointF pixel) {
     // The point is the cell under the pointer: its row's year and its
     // column's middle, so the panes are titled by the data's own numbers.
-    double year = maps_[map]->yearAt(pixel.x());
-    double depth = maps_[map]->depthAt(pixel.y());
+    auto [year, depth] = maps_[map]->pointAt(pixel);
     const CellAt cell = sources_[map]->cellAt(year, depth);
     if (cell.inside) {
         year = cell.year;

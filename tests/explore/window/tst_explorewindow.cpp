@@ -172,6 +172,7 @@ private slots:
     void classesNeedALegend();
     void colourLimitsAndRobustRange();
     void logWithoutPositiveValuesKeepsTheColours();
+    void readoutNamesThePaintedCell();
     void changedInputsAreReadAgain();
     void applyTellsAboutTheTop();
     void opensWithinTheScreen();
@@ -761,6 +762,52 @@ void TestExploreWindow::colourLimitsAndRobustRange() {
     QCOMPARE(w->map(0).colourScale()->dataRange(), QCPRange(all->min, all->max));
     QCOMPARE(w->map(1).colourScale()->dataRange(), QCPRange(all->min, all->max));
     QVERIFY(!w->findChild<QLineEdit*>(QStringLiteral("low2"))->isEnabled());
+}
+
+// Zoomed so cell edges fall inside screen pixels: on either side of an
+// edge the read-out and the point name the cell whose colour is painted
+// under the pointer.
+void TestExploreWindow::readoutNamesThePaintedCell() {
+    auto w = Open(false);
+    QVERIFY(w);
+    w->showView(ViewWindow{11.93, 9.71, 13.3, 97.1});
+    const ColorMap colours = ColorMap::Continuous(ColorMapKind::Viridis, {0.1, 12});
+    const MapPlot& map = w->map(0);
+    struct Edge {
+        double year, depth;      // a point on the edge
+        QPoint along;            // one pixel across it
+        QString first, second;   // what names each cell in the read-out
+        double a, b;             // their values
+        double pointA, pointB;   // the point's year or depth in each
+    };
+    const std::vector<Edge> edges{
+        // 11 and 10 BP in 0-50 mm, and 0-50 and 50-100 mm at 11 BP, off the
+        // crosshair through the point.
+        {10.5, 40, {1, 0}, QStringLiteral("11 BP"), QStringLiteral("10 BP"), 0.1, 10, 11, 10},
+        {11.2, 50, {0, 1}, QStringLiteral("0\u201350 mm"), QStringLiteral("50\u2013100 mm"), 0.1, 8, 25, 75},
+    };
+    for (const Edge& e : edges) {
+        int seen[2] = {0, 0};
+        for (int step = -3; step <= 3; ++step) {
+            // A point set shows the panes' titles, which may move the maps:
+            // the edge and the picture are taken afresh each time.
+            w->plot()->replot(QCustomPlot::rpImmediateRefresh);
+            const QImage painted = w->plot()->grab().toImage();
+            const QPoint at = QPointF(map.xOfYear(e.year), map.yOfDepth(e.depth)).toPoint() + e.along * step;
+            const QRgb colour = painted.pixel(at) | 0xFF000000u;
+            const bool first = colour == colours.color(e.a), second = colour == colours.color(e.b);
+            QVERIFY2(first != second, qPrintable(QStringLiteral("pixel %1,%2").arg(at.x()).arg(at.y())));
+            ++seen[first ? 0 : 1];
+            QTest::mouseMove(w->plot(), at);
+            QTRY_VERIFY2(w->statusText().contains(first ? e.first : e.second),
+                         qPrintable(w->statusText() + QStringLiteral(" at %1,%2").arg(at.x()).arg(at.y())));
+            // The point a click sets is that cell's too.
+            QTest::mouseClick(w->plot(), Qt::LeftButton, Qt::NoModifier, at);
+            QVERIFY(w->point());
+            QCOMPARE(e.along.x() ? w->point()->first : w->point()->second, first ? e.pointA : e.pointB);
+        }
+        QVERIFY(seen[0] > 0 && seen[1] > 0);
+    }
 }
 
 // A log scale over data with no value above 0 is refused with a message;
