@@ -268,9 +268,11 @@ void TestColorRanges::shownValues() {
     got.clear();
     AppendShownValues(set, ViewWindow{11.2, 9.5, 50, 100}, false, got);
     QCOMPARE(got, (std::vector<double>{6}));
+    // A window over the missing cell only has no values and no robust range.
     got.clear();
-    AppendShownValues(set, ViewWindow{12.5, 9.5, 0, 100}, false, got);
-    QVERIFY(!RobustRange(std::span<double>(got.data(), 0)));
+    AppendShownValues(set, ViewWindow{11.2, 10.8, 50, 100}, false, got);
+    QVERIFY(got.empty());
+    QVERIFY(!RobustRange(got));
 }
 
 QTEST_GUILESS_MAIN(TestColorRanges)
