@@ -87,7 +87,7 @@ std::optional<std::string> UndrawableRange(ValueRange r, const std::string& what
 
 std::vector<ValueRange> MapRanges(const ColorSettings& s, std::span<const ExploreDataSet* const> sets,
                                   std::span<const ViewWindow> windows) {
-    const bool log = s.log && s.kind != ColorMapKind::Diverging && s.kind != ColorMapKind::Classes;
+    const bool log = s.logShown();
     if (s.range) {
         if (log && !(s.range->min > 0))
             Refuse("A log scale needs a range above 0, got " + ShortestText(s.range->min) + " to " +
@@ -113,6 +113,20 @@ std::vector<ValueRange> MapRanges(const ColorSettings& s, std::span<const Explor
     if (log && !all) Refuse("A log scale needs values above 0, and the data holds none");
     std::vector<ValueRange> out;
     for (const auto& r : found) out.push_back(s.shared || !r ? all.value_or(ValueRange{}) : *r);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const std::size_t from = s.shared ? 0 : std::min(i, s.low.size() - 1);
+        const std::optional<double> low = s.low[from], high = s.high[from];
+        ValueRange r = out[i];
+        if (low && (!log || *low > 0)) r.min = *low;
+        if (high) r.max = *high;
+        if (r.min > r.max) {
+            // One end typed beyond the found range's other end: that end moves with it.
+            if (low && !high) r.max = r.min;
+            else if (high && !low) r.min = r.max;
+            else r = out[i];
+        }
+        out[i] = r;
+    }
     return out;
 }
 

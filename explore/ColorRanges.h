@@ -4,6 +4,7 @@
 #include "explore/ExploreModel.h"
 #include "explore/ExploreQueries.h"
 
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -48,11 +49,20 @@ struct ColorSettings {
     bool robust = false;  // 2nd to 98th percentile of the shown values
     std::optional<ValueRange> range;  // set by the user: wins over the two above
     double center = 0.0;
+    // Single ends typed in per set (only the first pair counts when shared),
+    // put into the range found above; a low end at or below 0 is passed over
+    // on a log scale.
+    std::array<std::optional<double>, 2> low{}, high{};
+
+    // A log scale plays no part in the diverging and classes maps.
+    bool logShown() const { return log && kind != ColorMapKind::Diverging && kind != ColorMapKind::Classes; }
 };
 
 // The colour range of each data set's map: the range the user set; else the
 // robust range of the values each map shows in its window, or the whole
-// data's range (per set, or over both with `shared`). On a log scale only
+// data's range (per set, or over both with `shared`), with the typed ends
+// put in (a pair that would run backwards keeps the found range; one end
+// beyond the other end of the range takes both along). On a log scale only
 // positive values count, for the shared range too; a data set without any
 // takes the range of the others. Throws PelorinError (kind Refused) when a
 // log scale is asked for and no data set shown has a positive value, or a

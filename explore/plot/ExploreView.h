@@ -82,31 +82,4 @@ private:
 // at `last` (nothing: no gesture is going on).
 bool SameWheelGesture(std::optional<ExploreView::Clock::time_point> last, ExploreView::Clock::time_point now);
 
-// The colour settings of the sets' maps and how they become ranges.
-struct ColourSettings {
-    ColorMapKind kind = ColorMapKind::Viridis;
-    bool log = false;
-    double centre = 0.0;
-    bool shared = true;  // one range for every set
-    Argb missing = kDefaultMissingColor;
-    // Limits typed in or taken over, per set (only the first counts when
-    // shared); nothing: the data's own.
-    std::array<std::optional<double>, 2> low{}, high{};
-
-    // Log scale plays no part in the diverging and classes maps.
-    bool logShown() const { return log && kind != ColorMapKind::Diverging && kind != ColorMapKind::Classes; }
-};
-
-// Each set's colour range: its data's range (nothing: none), shared when
-// asked, then the limits given in the settings put in. A limit pair that
-// would run backwards keeps the data's other end instead.
-std::vector<ValueRange> ColourRanges(const ColourSettings& settings, std::span<const std::optional<ValueRange>> data);
-
-// The 2nd and 98th percentiles of the values (missing ones left out),
-// exact: linear between the two nearest order statistics. Nothing without
-// values. Reorders `values`.
-std::optional<ValueRange> RobustRange(std::vector<double> values);
-// The values of a set's cells inside a window, missing ones left out.
-std::vector<double> ShownValues(const ExploreDataSet& set, const ViewWindow& window);
-
 }  // namespace pelorin

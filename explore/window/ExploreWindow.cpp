@@ -225,7 +225,7 @@ void ExploreWindow::buildControls() {
         guarded([&] {
             std::optional<double> centre;
             if (!readNumber(centre_, centre, false)) return;
-            colours_.centre = *centre;
+            colours_.center = *centre;
             applyColours();
         });
     });
@@ -239,7 +239,7 @@ void ExploreWindow::buildControls() {
     connect(robust, &QPushButton::clicked, this, [this] { guarded([&] { robustRange(); }); });
     connect(missingButton_, &QPushButton::clicked, this, [this] {
         const QColor c =
-            QColorDialog::getColor(QColor::fromRgb(colours_.missing), this, QStringLiteral("Missing colour"));
+            QColorDialog::getColor(QColor::fromRgb(missingColor_), this, QStringLiteral("Missing colour"));
         if (c.isValid()) guarded([&] { setMissingColour(c.rgb()); });
     });
     connect(homeButton, &QPushButton::clicked, this, [this] { guarded([&] { home(); }); });
@@ -397,7 +397,7 @@ void ExploreWindow::message(const std::string& text) {
 
 bool ExploreWindow::guarded(const std::function<void()>& step) {
     std::optional<ExploreView> view;
-    std::optional<ColourSettings> colours;
+    std::optional<ColorSettings> colours;
     const bool done = RunHandler(
         this,
         [&] {
@@ -411,6 +411,12 @@ bool ExploreWindow::guarded(const std::function<void()>& step) {
     // than it had.
     *view_ = std::move(*view);
     colours_ = *colours;
+    // The controls show the settings kept, not the ones refused.
+    for (QWidget* w : std::initializer_list<QWidget*>{log_, sharedBox_, colourMap_}) w->blockSignals(true);
+    log_->setChecked(colours_.log);
+    sharedBox_->setChecked(colours_.shared);
+    colourMap_->setCurrentIndex(IndexOf(colours_.kind));
+    for (QWidget* w : std::initializer_list<QWidget*>{log_, sharedBox_, colourMap_}) w->blockSignals(false);
     try {
         applyColours();
         showState();
@@ -450,7 +456,7 @@ void ExploreWindow::setSharedRange(bool shared) {
 }
 
 void ExploreWindow::setMissingColour(QRgb colour) {
-    colours_.missing = colour | 0xFF000000u;
+    missingColor_ = colour | 0xFF000000u;
     applyColours();
 }
 
@@ -465,37 +471,38 @@ void ExploreWindow::setColourLimits(int set, std::optional<double> low, std::opt
 }
 
 void ExploreWindow::robustRange() {
-    if (colours_.shared) {
-        std::vector<double> all;
-        for (int i = 0; i < setCount_; ++i) {
-            const std::vector<double> v = ShownValues(i == 0 ? data_->set1 : *data_->set2, view_->shown());
-            all.insert(all.end(), v.begin(), v.end());
-        }
-        if (const auto r = RobustRange(std::move(all))) setColourLimits(1, r->min, r->max);
-        return;
-    }
-    for (int i = 0; i < setCount_; ++i)
-        if (const auto r = RobustRange(ShownValues(i == 0 ? data_->set1 : *data_->set2, view_->shown())))
-            setColourLimits(i + 1, r->min, r->max);
+    // The settings' robust rule over the shown values, taken over as limits.
+    ColorSettings robust = colours_;
+    robust.robust = true;
+    robust.range.reset();
+    robust.low = {};
+    robust.high = {};
+    const std::vector<ValueRange> ranges = MapRanges(robust, shownSets(), view_->views());
+    for (int i = 0; i < (colours_.shared ? 1 : setCount_); ++i)
+        setColourLimits(i + 1, ranges[static_cast<std::size_t>(i)].min, ranges[static_cast<std::size_t>(i)].max);
+}
+
+std::vector<const ExploreDataSet*> ExploreWindow::shownSets() const {
+    std::vector<const ExploreDataSet*> sets{&data_->set1};
+    if (setCount_ > 1) sets.push_back(&*data_->set2);
+    return sets;
 }
 
 void ExploreWindow::applyColours() {
-    const bool log = colours_.logShown();
-    std::vector<std::optional<ValueRange>> data;
-    for (int i = 0; i < setCount_; ++i) data.push_back(sources_[i]->valueRange(log));
-    const std::vector<ValueRange> ranges = ColourRanges(colours_, data);
+    // Refused (a log scale without positive values) before anything changes.
+    const std::vector<const ExploreDataSet*> sets = shownSets();
+    const std::vector<ValueRange> ranges =
+        MapRanges(colours_, sets, std::span<const ViewWindow>(view_->views()).first(sets.size()));
     for (int i = 0; i < setCount_; ++i) {
-        ColorMap m = colours_.kind == ColorMapKind::Classes ? classes_ : ColorMap::Continuous(colours_.kind, ranges[i]);
-        m.setRange(ranges[i]).setLogScale(log).setCenter(colours_.centre).setMissingColor(colours_.missing);
+        ColorMap m = SetColorMap(colours_, ranges[static_cast<std::size_t>(i)], classes_);
+        m.setMissingColor(missingColor_);
         sources_[i]->setColours(m);
     }
     // The difference: diverging about 0 over a range symmetric about it.
     if (sources_.size() > static_cast<std::size_t>(setCount_)) {
-        MapSource& d = *sources_.back();
-        const auto r = d.valueRange(false);
-        ColorMap m = ColorMap::Continuous(ColorMapKind::Diverging, SymmetricRange(r ? *r : ValueRange{-1, 1}));
-        m.setCenter(0).setMissingColor(colours_.missing);
-        d.setColours(m);
+        ColorMap m = DifferenceColorMap(DifferenceRange(colours_, *data_));
+        m.setMissingColor(missingColor_);
+        sources_.back()->setColours(m);
     }
     if (setCount_ > 1 && high_[1]) {
         low_[1]->setEnabled(!colours_.shared);
@@ -624,7 +631,9 @@ void ExploreWindow::updateReadout(QPointF pixel) {
         status_->clear();
         return;
     }
-    status_->setText(readoutAt(maps_[m]->yearAt(pixel.x()), maps_[m]->depthAt(pixel.y())));
+    // The cell painted under the pointer, by the rule the image was filled with.
+    const auto [year, depth] = maps_[m]->pointAt(pixel);
+    status_->setText(readoutAt(year, depth));
     lastReadout_ = status_;
 }
 
@@ -699,8 +708,7 @@ void ExploreWindow::plotRelease(QMouseEvent* event) {
 void ExploreWindow::setPointAt(int map, QPointF pixel) {
     // The point is the cell under the pointer: its row's year and its
     // column's middle, so the panes are titled by the data's own numbers.
-    double year = maps_[map]->yearAt(pixel.x());
-    double depth = maps_[map]->depthAt(pixel.y());
+    auto [year, depth] = maps_[map]->pointAt(pixel);
     const CellAt cell = sources_[map]->cellAt(year, depth);
     if (cell.inside) {
         year = cell.year;

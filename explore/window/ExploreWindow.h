@@ -2,6 +2,7 @@
 
 #include "core/ClimateFile.h"
 #include "core/ProgramState.h"
+#include "explore/ColorRanges.h"
 #include "explore/plot/LinePlots.h"
 #include "explore/plot/MapPlot.h"
 #include "explore/plot/ExploreView.h"
@@ -58,7 +59,7 @@ public:
     const MapPlot& map(int i) const { return *maps_[i]; }
     const Views& views() const { return view_->views(); }
     const ExploreView& viewState() const { return *view_; }
-    const ColourSettings& colourSettings() const { return colours_; }
+    const ColorSettings& colourSettings() const { return colours_; }
     QString statusText() const;
     // Where the window's messages go: a message box unless a test or the
     // caller takes them.
@@ -151,6 +152,8 @@ protected:
 private:
     void buildControls();
     void applyColours();
+    // The data sets the maps show, set 1 first.
+    std::vector<const ExploreDataSet*> shownSets() const;
     void refill();
     // Draws the view state: images, axes, panes.
     void showState();
@@ -191,7 +194,8 @@ private:
     ApplyToMain apply_;
     std::vector<std::unique_ptr<MapPlot>> maps_;
     std::unique_ptr<ExploreView> view_;
-    ColourSettings colours_;
+    ColorSettings colours_ = {.shared = true};
+    Argb missingColor_ = kDefaultMissingColor;
     ColorMap classes_;
     std::function<void(const std::string&)> messages_;
     InputsChanged inputsChanged_;

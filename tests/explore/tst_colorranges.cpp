@@ -10,7 +10,9 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <limits>
 
 using namespace pelorin;
@@ -44,6 +46,10 @@ private slots:
     void robustRangesOfTheWindow();
     void logWithoutPositiveValuesIsRefused();
     void drawableRanges();
+    void typedLimits_data();
+    void typedLimits();
+    void robustRangeAgainstSort();
+    void shownValues();
 };
 
 // Percentiles of 0..100 are the percent themselves; between two order
@@ -175,6 +181,98 @@ void TestColorRanges::drawableRanges() {
         QVERIFY(why);
         QVERIFY2(why->starts_with("The colour range (") && why->find("1e+250") != std::string::npos, why->c_str());
     }
+}
+
+void TestColorRanges::typedLimits_data() {
+    QTest::addColumn<bool>("shared");
+    QTest::addColumn<bool>("log");
+    QTest::addColumn<QList<double>>("limits");  // low1, high1, low2, high2; NaN: none
+    QTest::addColumn<ValueRange>("range1");
+    QTest::addColumn<ValueRange>("range2");
+    const double none = std::nan("");
+    // The data: set 1 holds -2..10 (1..10 above 0), set 2 holds 5..20.
+    QTest::newRow("own") << false << false << QList<double>{none, none, none, none} << ValueRange{-2, 10}
+                         << ValueRange{5, 20};
+    QTest::newRow("shared") << true << false << QList<double>{none, none, none, none} << ValueRange{-2, 20}
+                            << ValueRange{-2, 20};
+    QTest::newRow("shared, set 1's limits for both")
+        << true << false << QList<double>{0, 15, 7, 8} << ValueRange{0, 15} << ValueRange{0, 15};
+    QTest::newRow("each its own") << false << false << QList<double>{0, 15, 7, 8} << ValueRange{0, 15}
+                                  << ValueRange{7, 8};
+    QTest::newRow("only a high") << false << false << QList<double>{none, 4, none, none} << ValueRange{-2, 4}
+                                 << ValueRange{5, 20};
+    QTest::newRow("a low above the data") << false << false << QList<double>{12, none, none, 4}
+                                          << ValueRange{12, 12} << ValueRange{4, 4};
+    QTest::newRow("a pair backwards") << false << false << QList<double>{9, 1, none, none} << ValueRange{-2, 10}
+                                      << ValueRange{5, 20};
+    QTest::newRow("log: no low at or below 0") << false << true << QList<double>{-1, none, 0, none}
+                                               << ValueRange{1, 10} << ValueRange{5, 20};
+    QTest::newRow("log: a low above 0") << false << true << QList<double>{2, none, none, 30} << ValueRange{2, 10}
+                                        << ValueRange{5, 30};
+}
+
+void TestColorRanges::typedLimits() {
+    QFETCH(bool, shared);
+    QFETCH(bool, log);
+    QFETCH(QList<double>, limits);
+    QFETCH(ValueRange, range1);
+    QFETCH(ValueRange, range2);
+    ColorSettings s;
+    s.shared = shared;
+    s.log = log;
+    const auto opt = [](double v) { return std::isnan(v) ? std::nullopt : std::optional<double>(v); };
+    s.low = {opt(limits[0]), opt(limits[2])};
+    s.high = {opt(limits[1]), opt(limits[3])};
+    const ExploreDataSet one = Rows({-2, 1, 10}), two = Rows({5, 20});
+    const std::vector<const ExploreDataSet*> sets{&one, &two};
+    const std::vector<ViewWindow> windows{Whole(one), Whole(two)};
+    const std::vector<ValueRange> got = MapRanges(s, sets, windows);
+    QCOMPARE(got.size(), std::size_t(2));
+    QCOMPARE(got[0], range1);
+    QCOMPARE(got[1], range2);
+}
+
+void TestColorRanges::robustRangeAgainstSort() {
+    // 1..100: the 2nd percentile lies 0.02 * 99 past the first value.
+    std::vector<double> values;
+    for (int i = 100; i >= 1; --i) values.push_back(i);
+    const auto r = RobustRange(values);
+    QVERIFY(r);
+    QCOMPARE(r->min, 2.98);
+    QCOMPARE(r->max, 98.02);
+    // Against a sort on values with repeats and outliers.
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> pick(-50, 50);
+    std::vector<double> many;
+    for (int i = 0; i < 997; ++i) many.push_back(pick(random) / 4.0);
+    many[10] = 1e9;
+    many[20] = -1e9;
+    std::vector<double> sorted = many;
+    std::sort(sorted.begin(), sorted.end());
+    const auto exact = [&](double p) {
+        const double at = p * double(sorted.size() - 1);
+        const auto lo = std::size_t(at);
+        return sorted[lo] + (at - double(lo)) * (sorted[lo + 1] - sorted[lo]);
+    };
+    const auto got = RobustRange(many);
+    QCOMPARE(got->min, exact(0.02));
+    QCOMPARE(got->max, exact(0.98));
+}
+
+// The values of the cells a window shows, missing ones left out.
+void TestColorRanges::shownValues() {
+    const ExploreDataSet set("s.asg", "", {12, 11, 10}, {{0, 50}, {50, 100}}, {1, 2, 3, Missing, 5, 6});
+    std::vector<double> got;
+    AppendShownValues(set, ViewWindow{12.5, 9.5, 0, 100}, false, got);
+    QCOMPARE(got, (std::vector<double>{1, 2, 3, 5, 6}));
+    got.clear();
+    AppendShownValues(set, ViewWindow{11.2, 9.5, 50, 100}, false, got);
+    QCOMPARE(got, (std::vector<double>{6}));
+    // A window over the missing cell only has no values and no robust range.
+    got.clear();
+    AppendShownValues(set, ViewWindow{11.2, 10.8, 50, 100}, false, got);
+    QVERIFY(got.empty());
+    QVERIFY(!RobustRange(got));
 }
 
 QTEST_GUILESS_MAIN(TestColorRanges)

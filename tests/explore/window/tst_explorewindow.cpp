@@ -171,6 +171,8 @@ private slots:
     void outOfMemoryKeepsTheView();
     void classesNeedALegend();
     void colourLimitsAndRobustRange();
+    void logWithoutPositiveValuesKeepsTheColours();
+    void readoutNamesThePaintedCell();
     void changedInputsAreReadAgain();
     void applyTellsAboutTheTop();
     void opensWithinTheScreen();
@@ -671,13 +673,13 @@ void TestExploreWindow::numberFieldsRefuseText() {
     QCOMPARE(messages.size(), std::size_t(1));
     QVERIFY(QString::fromStdString(messages[0]).contains(QStringLiteral("is not a number")));
     QCOMPARE(edit->text(), before);
-    QCOMPARE(w->colourSettings().centre, 0.0);
+    QCOMPARE(w->colourSettings().center, 0.0);
     QCOMPARE(w->map(0).colourScale()->dataRange(), range);
     // A number is taken.
     edit->setText(QStringLiteral("4.5"));
     emit edit->editingFinished();
     QCOMPARE(messages.size(), std::size_t(1));
-    if (field == u"centre") QCOMPARE(w->colourSettings().centre, 4.5);
+    if (field == u"centre") QCOMPARE(w->colourSettings().center, 4.5);
     else if (field == u"low1") QCOMPARE(w->map(0).colourScale()->dataRange().lower, 4.5);
     else QCOMPARE(w->map(0).colourScale()->dataRange().upper, 4.5);
 }
@@ -740,20 +742,94 @@ void TestExploreWindow::colourLimitsAndRobustRange() {
     // Robust, each set: the shown years 12..10 of set 1 hold 4, 6, 0.1, 8, 9, 10, 11, 12.
     w->showView(ViewWindow{12.5, 9.5, 0, 150});
     QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("robustRange")), Qt::LeftButton);
-    const auto one = RobustRange(ShownValues(data->set1, w->views()[0]));
-    const auto two = RobustRange(ShownValues(*data->set2, w->views()[0]));
+    const auto shown = [&](const ExploreDataSet& set) {
+        std::vector<double> v;
+        AppendShownValues(set, w->views()[0], false, v);
+        return v;
+    };
+    std::vector<double> ones = shown(data->set1), twos = shown(*data->set2);
+    const auto one = RobustRange(ones);
+    const auto two = RobustRange(twos);
     QCOMPARE(w->map(0).colourScale()->dataRange(), QCPRange(one->min, one->max));
     QCOMPARE(w->map(1).colourScale()->dataRange(), QCPRange(two->min, two->max));
     QCOMPARE(one->min, 0.1 + 0.14 * (4 - 0.1));
     // Shared: one range over both sets' values.
     w->setSharedRange(true);
     QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("robustRange")), Qt::LeftButton);
-    std::vector<double> both = ShownValues(data->set1, w->views()[0]);
-    for (double v : ShownValues(*data->set2, w->views()[0])) both.push_back(v);
+    std::vector<double> both = shown(data->set1);
+    for (double v : shown(*data->set2)) both.push_back(v);
     const auto all = RobustRange(both);
     QCOMPARE(w->map(0).colourScale()->dataRange(), QCPRange(all->min, all->max));
     QCOMPARE(w->map(1).colourScale()->dataRange(), QCPRange(all->min, all->max));
     QVERIFY(!w->findChild<QLineEdit*>(QStringLiteral("low2"))->isEnabled());
+}
+
+// Zoomed so cell edges fall inside screen pixels: on either side of an
+// edge the read-out and the point name the cell whose colour is painted
+// under the pointer.
+void TestExploreWindow::readoutNamesThePaintedCell() {
+    auto w = Open(false);
+    QVERIFY(w);
+    w->showView(ViewWindow{11.93, 9.71, 13.3, 97.1});
+    const ColorMap colours = ColorMap::Continuous(ColorMapKind::Viridis, {0.1, 12});
+    const MapPlot& map = w->map(0);
+    struct Edge {
+        double year, depth;      // a point on the edge
+        QPoint along;            // one pixel across it
+        QString first, second;   // what names each cell in the read-out
+        double a, b;             // their values
+        double pointA, pointB;   // the point's year or depth in each
+    };
+    const std::vector<Edge> edges{
+        // 11 and 10 BP in 0-50 mm, and 0-50 and 50-100 mm at 11 BP, off the
+        // crosshair through the point.
+        {10.5, 40, {1, 0}, QStringLiteral("11 BP"), QStringLiteral("10 BP"), 0.1, 10, 11, 10},
+        {11.2, 50, {0, 1}, QStringLiteral("0\u201350 mm"), QStringLiteral("50\u2013100 mm"), 0.1, 8, 25, 75},
+    };
+    for (const Edge& e : edges) {
+        int seen[2] = {0, 0};
+        for (int step = -3; step <= 3; ++step) {
+            // A point set shows the panes' titles, which may move the maps:
+            // the edge and the picture are taken afresh each time.
+            w->plot()->replot(QCustomPlot::rpImmediateRefresh);
+            const QImage painted = w->plot()->grab().toImage();
+            const QPoint at = QPointF(map.xOfYear(e.year), map.yOfDepth(e.depth)).toPoint() + e.along * step;
+            const QRgb colour = painted.pixel(at) | 0xFF000000u;
+            const bool first = colour == colours.color(e.a), second = colour == colours.color(e.b);
+            QVERIFY2(first != second, qPrintable(QStringLiteral("pixel %1,%2").arg(at.x()).arg(at.y())));
+            ++seen[first ? 0 : 1];
+            QTest::mouseMove(w->plot(), at);
+            QTRY_VERIFY2(w->statusText().contains(first ? e.first : e.second),
+                         qPrintable(w->statusText() + QStringLiteral(" at %1,%2").arg(at.x()).arg(at.y())));
+            // The point a click sets is that cell's too.
+            QTest::mouseClick(w->plot(), Qt::LeftButton, Qt::NoModifier, at);
+            QVERIFY(w->point());
+            QCOMPARE(e.along.x() ? w->point()->first : w->point()->second, first ? e.pointA : e.pointB);
+        }
+        QVERIFY(seen[0] > 0 && seen[1] > 0);
+    }
+}
+
+// A log scale over data with no value above 0 is refused with a message;
+// the maps keep their colours and the box its state.
+void TestExploreWindow::logWithoutPositiveValuesKeepsTheColours() {
+    auto data = std::make_shared<ExploreData>();
+    data->set1 = ExploreDataSet("neg.asg", "degC", {12, 11}, {{0, 50}, {50, 100}}, {-1, -2, Missing, 0});
+    auto w = OpenData(data);
+    QVERIFY(w);
+    std::vector<std::string> messages;
+    w->setMessageSink([&](const std::string& m) { messages.push_back(m); });
+    const QCPRange before = w->map(0).colourScale()->dataRange();
+    auto* log = w->findChild<QCheckBox*>(QStringLiteral("log"));
+    QVERIFY(log);
+    QCOMPARE(log->text(), QStringLiteral("Log"));
+    log->setChecked(true);
+    QCOMPARE(messages.size(), std::size_t(1));
+    QVERIFY(QString::fromStdString(messages[0]).contains(QStringLiteral("above 0")));
+    QVERIFY(!w->colourSettings().log);
+    QVERIFY(!log->isChecked());
+    QCOMPARE(w->map(0).colourScale()->dataRange(), before);
+    QCOMPARE(w->map(0).colourScale()->dataScaleType(), QCPAxis::stLinear);
 }
 
 // Files changed since they were read: Apply and activating the window ask to
