@@ -290,6 +290,10 @@ void LinePlot::setLines(std::vector<PlotLine> lines, std::vector<PlotBand> bands
         if (baseHeight_ < 0) baseHeight_ = plot_.minimumHeight();
         plot_.setMinimumHeight(baseHeight_ + rows * (tallest + legend->rowSpacing()));
         legend->setVisible(legend->itemCount() > 0);
+        // A grid without a column is as wide at most as its margins, and the
+        // plot's one column would take that as its own limit: an empty
+        // legend keeps one empty cell, which limits nothing.
+        if (legend->itemCount() == 0) legend->expandTo(1, 1);
     }
 
     if (low > high) {

@@ -48,6 +48,7 @@ private slots:
     void graphsKeepGaps();
     void axesRunAsTheMaps();
     void thousandsOfLinesKeepAShortLegend();
+    void emptyPaneKeepsItsWidth();
 };
 
 void TestLinePlots::linesFromData_data() {
@@ -157,6 +158,20 @@ void TestLinePlots::axesRunAsTheMaps() {
     for (int set = 1; set <= 2; ++set)
         for (int slot = -1; slot < kMaxPins; ++slot) colours.insert(LineColour(set, slot));
     QCOMPARE(colours.size(), 2 * (kMaxPins + 1));
+}
+
+// A pane without lines (no point yet) has an empty legend, which once held
+// the plot to the width of the legend's margins.
+void TestLinePlots::emptyPaneKeepsItsWidth() {
+    QCustomPlot widget;
+    widget.resize(800, 200);
+    LinePlot plot(widget, LineKind::Series);
+    for (int pass = 0; pass < 2; ++pass) {
+        plot.setLines(pass == 0 ? std::vector<PlotLine>{} : std::vector<PlotLine>{SeriesLineOf(Set(), 25, kWhole)});
+        plot.setLines({});
+        widget.replot(QCustomPlot::rpImmediateRefresh);
+        QVERIFY2(plot.axisRect()->rect().width() > 400, qPrintable(QString::number(plot.axisRect()->rect().width())));
+    }
 }
 
 // 6,000 profiles once took minutes: the legend was taken apart and put
