@@ -10,6 +10,7 @@
 // make-dataset (PELORIN_MAKE_DATASET overrides its path) into a temporary
 // folder.
 
+#include "bench/BenchSupport.h"
 #include "core/DataFile.h"
 #include "explore/Analyses.h"
 #include "explore/ExploreModel.h"
@@ -27,47 +28,13 @@
 
 using namespace pelorin;
 
-namespace {
-
-template <typename F>
-double BestMs(int runs, F&& f) {
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
-}
-
-bool Write(const QString& tool, const QString& out, int seed) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(tool, {"--cols", "200", "--rows", "100000", "--missing", "0.02", "--seed", QString::number(seed), out});
-    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-}  // namespace
+using bench::BestMs;
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     std::string file1, file2;
-    if (argc == 3) {
-        file1 = argv[1];
-        file2 = argv[2];
-    } else {
-        const QString tool = qEnvironmentVariableIsEmpty("PELORIN_MAKE_DATASET")
-                                 ? QStringLiteral(PELORIN_MAKE_DATASET)
-                                 : qEnvironmentVariable("PELORIN_MAKE_DATASET");
-        std::printf("writing two 200 x 100,000 files with %s ...\n", qPrintable(tool));
-        file1 = dir.filePath("max1.asg").toStdString();
-        file2 = dir.filePath("max2.asg").toStdString();
-        if (!Write(tool, QString::fromStdString(file1), 1) || !Write(tool, QString::fromStdString(file2), 2)) {
-            std::fprintf(stderr, "make-dataset failed\n");
-            return 1;
-        }
-    }
+    if (!bench::TwoDataFiles(argc, argv, dir, file1, file2)) return 1;
 
     auto state = std::make_unique<ProgramState>();
     state->DataFileName1 = file1;

@@ -9,6 +9,7 @@
 // make-dataset (PELORIN_MAKE_DATASET overrides its path) into a temporary
 // folder.
 
+#include "bench/BenchSupport.h"
 #include "core/DataFile.h"
 #include "explore/ColorMap.h"
 #include "explore/ExploreModel.h"
@@ -29,64 +30,20 @@
 
 using namespace pelorin;
 
-namespace {
-
-double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-template <typename F>
-double Time(F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return Ms(std::chrono::steady_clock::now() - t0);
-}
-
-template <typename F>
-double BestOf(int runs, F&& f) {
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) best = std::min(best, Time(f));
-    return best;
-}
-
-bool MakeDataset(const QString& tool, const QString& out, int seed) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(tool, {"--cols", "200", "--rows", "100000", "--missing", "0.02", "--seed", QString::number(seed), out});
-    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-long PeakMb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024;
-}
-
-}  // namespace
+using bench::BestMs;
+using bench::PeakMb;
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     std::string file1, file2;
-    if (argc == 3) {
-        file1 = argv[1];
-        file2 = argv[2];
-    } else {
-        const QString tool = qEnvironmentVariableIsEmpty("PELORIN_MAKE_DATASET")
-                                 ? QStringLiteral(PELORIN_MAKE_DATASET)
-                                 : qEnvironmentVariable("PELORIN_MAKE_DATASET");
-        std::printf("writing two 200 x 100,000 files with %s ...\n", qPrintable(tool));
-        file1 = dir.filePath("max1.asg").toStdString();
-        file2 = dir.filePath("max2.asg").toStdString();
-        if (!MakeDataset(tool, QString::fromStdString(file1), 1) || !MakeDataset(tool, QString::fromStdString(file2), 2)) {
-            std::fprintf(stderr, "make-dataset failed\n");
-            return 1;
-        }
-    }
+    if (!bench::TwoDataFiles(argc, argv, dir, file1, file2)) return 1;
 
     auto state = std::make_unique<ProgramState>();
     state->DataFileName1 = file1;
     state->DataFileName2 = file2;
     state->NGraphs = 2;
-    const double scan = BestOf(3, [&] { ScanDataFiles(*state, true, true); });
+    const double scan = BestMs(3, [&] { ScanDataFiles(*state, true, true); });
     std::printf("scan of both files:            %8.1f ms\n", scan);
 
     ExploreData data;
@@ -97,13 +54,13 @@ int main(int argc, char** argv) {
     const ViewWindow whole = WholeWindow(data.set1);
     const double year = data.set1.yearOf(data.set1.rows() / 2);
     const double depth = data.set1.depthOf(data.set1.cols() / 2).top;
-    const double profile = BestOf(5, [&] { (void)ProfileAt(data, year, whole); });
+    const double profile = BestMs(5, [&] { (void)ProfileAt(data, year, whole); });
     std::printf("profile at a year:             %8.3f ms\n", profile);
     const double seriesFirst = Time([&] { (void)SeriesAt(data, depth, whole); });
-    const double series = BestOf(5, [&] { (void)SeriesAt(data, depth + 1, whole); });
+    const double series = BestMs(5, [&] { (void)SeriesAt(data, depth + 1, whole); });
     std::printf("series over %lld rows:        %8.2f ms first, %.2f ms after\n",
                 static_cast<long long>(data.set1.rows()), seriesFirst, series);
-    const double stats = BestOf(3, [&] { (void)WindowStatistics(data.set1, whole); });
+    const double stats = BestMs(3, [&] { (void)WindowStatistics(data.set1, whole); });
     std::printf("window statistics (all rows):  %8.1f ms\n", stats);
 
     std::optional<ValueRange> extent;
@@ -116,13 +73,13 @@ int main(int argc, char** argv) {
     std::printf("difference map (range + image):%8.1f ms  (%.2f x the open)\n", diff, diff / open);
 
     const ColorMap viridis = ColorMap::Continuous(ColorMapKind::Viridis, RangeOf(data.set1.minValue(), data.set1.maxValue()));
-    const double full = BestOf(5, [&] { FillImage(data.set1, viridis, whole, 1000, 550, image); });
+    const double full = BestMs(5, [&] { FillImage(data.set1, viridis, whole, 1000, 550, image); });
     ViewWindow zoom = whole;
     zoom.older = year + 500;
     zoom.younger = year - 500;
     zoom.top = 1000;
     zoom.bottom = 3000;
-    const double zoomed = BestOf(5, [&] { FillImage(data.set1, viridis, zoom, 1000, 550, image); });
+    const double zoomed = BestMs(5, [&] { FillImage(data.set1, viridis, zoom, 1000, 550, image); });
     std::printf("1000 x 550 image: whole %.1f ms, zoomed %.1f ms\n", full, zoomed);
     std::printf("peak memory:                   %8ld MB\n", PeakMb());
     return 0;
