@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     std::printf("scan of both files:            %8.1f ms\n", scan);
 
     ExploreData data;
-    const double open = Time([&] { data = LoadExploreData(*state); });
+    const double open = BestMs(1, [&] { data = LoadExploreData(*state); });
     std::printf("open both (cell reader):       %8.1f ms  (%.2f x the scan)\n", open, open / scan);
     std::printf("peak memory after the open:    %8ld MB\n", PeakMb());
 
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     const double depth = data.set1.depthOf(data.set1.cols() / 2).top;
     const double profile = BestMs(5, [&] { (void)ProfileAt(data, year, whole); });
     std::printf("profile at a year:             %8.3f ms\n", profile);
-    const double seriesFirst = Time([&] { (void)SeriesAt(data, depth, whole); });
+    const double seriesFirst = BestMs(1, [&] { (void)SeriesAt(data, depth, whole); });
     const double series = BestMs(5, [&] { (void)SeriesAt(data, depth + 1, whole); });
     std::printf("series over %lld rows:        %8.2f ms first, %.2f ms after\n",
                 static_cast<long long>(data.set1.rows()), seriesFirst, series);
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
 
     std::optional<ValueRange> extent;
     std::vector<Argb> image(1000u * 550u);
-    const double diff = Time([&] {
+    const double diff = BestMs(1, [&] {
         extent = DifferenceExtent(data);
         const ColorMap map = ColorMap::Continuous(ColorMapKind::Diverging, SymmetricRange(extent.value_or(ValueRange{})));
         FillDifferenceImage(data, map, whole, 1000, 550, image);
