@@ -1,5 +1,6 @@
 #include "anim/Animation.h"
 
+#include "core/ColumnEdges.h"
 #include "core/Text.h"
 #include "core/NumberText.h"
 #include "core/PelorinError.h"
@@ -32,7 +33,7 @@ AnimFile OpenAnimFile(const std::string& path, const RowIndexes* indexes) {
                                " columns and " + std::to_string(file.header.noRows) +
                                " rows; the animation holds at most " + std::to_string(MaxCols) +
                                " columns and " + std::to_string(MaxRows) + " rows",
-                           path);
+                           path, 0, PelorinError::Kind::Refused);
     }
     return file;
 }
@@ -53,8 +54,8 @@ int ProgressAt(std::int64_t row, std::int64_t totalRows, std::int64_t minNoRows,
                       static_cast<double>(maxNoRows - minNoRows));
 }
 
-std::int64_t AnimationPlan::firstShownRow() const { return std::max<std::int64_t>(totalRows + 1 - maxNoRows, 1); }
-std::int64_t AnimationPlan::lastShownRow() const { return totalRows + 1 - minNoRows; }
+std::int64_t AnimationPlan::firstShownRow() const { return std::max<std::int64_t>(RowOfYear(totalRows, maxNoRows), 1); }
+std::int64_t AnimationPlan::lastShownRow() const { return RowOfYear(totalRows, minNoRows); }
 
 std::int64_t AnimationPlan::paintedRow(std::int64_t row) const {
     const std::int64_t r = std::min(row, lastShownRow());
@@ -96,13 +97,13 @@ AnimationPlan PlanAnimation(const ProgramState& state, const Canvas& picture) {
 
 void PlanCells(AnimationPlan& plan, int cols) {
     plan.cells.clear();
-    // Cell edges are the same in every row: a running sum of VDist from the
-    // top of the frame over the shown columns, each end rounded.
+    // Cell edges are the same in every row: the column edges from the top
+    // of the frame over the shown columns, each end rounded.
     double y2 = PlotGeometry::kTop;
     for (int col = 1; col <= cols; ++col) {
         if (col < plan.minNoCols || col > plan.maxNoCols) continue;
         const double y1 = col == plan.minNoCols + 1 ? double{PlotGeometry::kTop} : y2;
-        y2 = y1 + plan.vDist;
+        y2 = NextColumnEdge(y1, plan.vDist);
         plan.cells.push_back({col, RoundToInt(y1), RoundToInt(y2)});
     }
 }

@@ -53,7 +53,7 @@ std::string MakeDataset(const fs::path& folder) {
     const std::string command = "'" + toolPath + "' --cols 200 --rows 100000 --missing 0.02 '" + out + "'";
     std::printf("generating: %s\n", command.c_str());
     std::fflush(stdout);
-    if (std::system(command.c_str()) != 0) throw PelorinError("make-dataset failed", out);
+    if (std::system(command.c_str()) != 0) throw PelorinError("make-dataset failed", out, 0, PelorinError::Kind::Io);
     return out;
 }
 
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
             path = argv[1];
         } else {
             char pattern[] = "/tmp/pelorin-bench-XXXXXX";
-            if (!mkdtemp(pattern)) throw PelorinError("cannot make a temporary folder");
+            if (!mkdtemp(pattern)) throw PelorinError("cannot make a temporary folder", {}, 0, PelorinError::Kind::Io);
             tempFolder = pattern;
             path = MakeDataset(tempFolder);
         }

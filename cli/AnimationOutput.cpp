@@ -15,23 +15,19 @@
 #include <algorithm>
 #include <charconv>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace pelorin {
 
 namespace {
 
-std::string Numbered(int n) {
-    char digits[16];
-    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    std::string text(digits, end);
-    if (text.size() < 6) text.insert(0, 6 - text.size(), '0');
-    return text;
-}
+constexpr const char* kFrameEnding = ".png";
 
 QStringList EncoderArguments(const std::string& kind) {
     // Even sizes for the 4:2:0 formats the players expect.
@@ -117,7 +113,7 @@ int FfmpegWaitSeconds() {
 }
 
 std::string FramePath(const std::string& folder, const std::string& prefix, int n) {
-    return PathInFolder(folder, prefix + Numbered(n) + ".png");
+    return PathInFolder(folder, NumberedName(prefix, n, kFrameEnding));
 }
 
 std::vector<std::string> EarlierFrames(const std::string& folder, const std::string& prefix) {
@@ -154,16 +150,41 @@ AnimationOutput::AnimationOutput(std::string framesFolder, std::string framePref
       video_(std::move(videoPath)),
       fps_(fps),
       waitMs_(FfmpegWaitSeconds() * 1000) {
-    // The earlier frames stay until this run has succeeded: a failing run
-    // leaves the folder's frames whole (each new frame replaces its number
-    // by a rename), never a partial set.
-    if (!folder_.empty()) earlier_ = EarlierFrames(folder_, prefix_);
+    if (folder_.empty()) return;
+    earlier_ = EarlierFrames(folder_, prefix_);
+    makeStaging();
 }
 
-void AnimationOutput::removeEarlierFrames() {
+void AnimationOutput::makeStaging() {
+    // Inside the frames folder, so the frames move into it by a rename.
+    std::string pattern = PathInFolder(folder_, ".new-frames.XXXXXX");
+    if (!::mkdtemp(pattern.data()))
+        throw PelorinError(std::string("The frame could not be saved (") + std::strerror(errno) + ")",
+                           FramePath(folder_, prefix_, 1), 0, PelorinError::Kind::Io);
+    staging_ = pattern;
+    stagingMark_ = std::make_unique<TemporaryFolderMark>(staging_, prefix_, kFrameEnding);
+}
+
+void AnimationOutput::removeStaging() {
+    if (staging_.empty()) return;
+    for (int n = 1; n <= count_; ++n) ::unlink(FramePath(staging_, prefix_, n).c_str());
+    ::rmdir(staging_.c_str());
+    stagingMark_.reset();
+    staging_.clear();
+}
+
+void AnimationOutput::commitFrames() {
+    if (staging_.empty()) return;
+    for (int n = 1; n <= count_; ++n) {
+        const std::string target = FramePath(folder_, prefix_, n);
+        if (::rename(FramePath(staging_, prefix_, n).c_str(), target.c_str()) != 0)
+            throw PelorinError(std::string("The frame could not be saved (") + std::strerror(errno) + ")", target, 0,
+                               PelorinError::Kind::Io);
+    }
+    removeStaging();
     // The folder then holds this run's frames only, not the tail of a longer one.
     for (const std::string& earlier : earlier_) {
-        // A frame this run wrote again under the same name stays.
+        // A frame this run wrote again under the same name was replaced.
         const std::size_t from = folder_.size() + 1 + prefix_.size();
         const std::string_view digits = std::string_view(earlier).substr(from, earlier.size() - from - 4);
         int n = 0;
@@ -178,7 +199,11 @@ void AnimationOutput::removeEarlierFrames() {
     earlier_.clear();
 }
 
-AnimationOutput::~AnimationOutput() { stopFfmpeg(); }
+AnimationOutput::~AnimationOutput() {
+    stopFfmpeg();
+    // Not committed: the run failed, and the earlier frames stay as they were.
+    removeStaging();
+}
 
 void AnimationOutput::stopFfmpeg() {
     if (!ffmpeg_ || ffmpeg_->state() == QProcess::NotRunning) return;
@@ -223,15 +248,21 @@ void AnimationOutput::startVideo(QSize size) {
 
 void AnimationOutput::frame(const QImage& image, std::int64_t year) {
     ++count_;
-    if (!folder_.empty()) {
+    if (!staging_.empty()) {
+        // Messages name the frame where it will be, not the temporary folder.
         const std::string path = FramePath(folder_, prefix_, count_);
         QByteArray png;
         QBuffer buffer(&png);
         if (!(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG")))
             throw PelorinError("The frame could not be saved", path, 0, PelorinError::Kind::Io);
-        OutputFile file(path, "The frame could not be saved");
-        file.write(std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
-        file.commit(false);
+        stagingMark_->setCount(count_);
+        try {
+            OutputFile file(FramePath(staging_, prefix_, count_), "The frame could not be saved");
+            file.write(std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+            file.commit(false);
+        } catch (const PelorinError& e) {
+            throw PelorinError(e.message(), path, 0, e.kind());
+        }
     }
     if (video_.empty()) return;
     if (!ffmpeg_) startVideo(image.size());
@@ -251,7 +282,8 @@ void AnimationOutput::frame(const QImage& image, std::int64_t year) {
 
 void AnimationOutput::finish() {
     if (!ffmpeg_) {
-        if (!video_.empty()) throw PelorinError("The animation showed no frame: no video was made", video_);
+        if (!video_.empty()) throw PelorinError("The animation showed no frame: no video was made", video_, 0,
+                                                      PelorinError::Kind::Refused);
         return;
     }
     ffmpeg_->closeWriteChannel();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/workflow/MainView.h"
+#include "core/TemporaryFiles.h"
 
 #include <QImage>
 #include <QProcess>
@@ -41,10 +42,17 @@ std::vector<std::string> EarlierFrames(const std::string& folder, const std::str
 // which encodes to a temporary file beside the video renamed over it when
 // ffmpeg succeeds. Throws PelorinError when a frame cannot be written or
 // ffmpeg fails, with ffmpeg's own last error line.
+//
+// The frames go to a hidden temporary folder inside the frames folder and
+// take the place of the earlier set only in commitFrames, once the whole
+// run has succeeded: a run that fails or is interrupted leaves the earlier
+// frames as they were, never a mix of new and old, and no temporary file
+// (the folder is removed on failure, and on an interrupt by the handler of
+// core/TemporaryFiles).
 class AnimationOutput {
 public:
     // Finds the earlier frames of `framePrefix` in `framesFolder`, which
-    // removeEarlierFrames removes once the run has succeeded.
+    // commitFrames replaces.
     AnimationOutput(std::string framesFolder, std::string framePrefix, std::string videoPath, int fps);
     ~AnimationOutput();
 
@@ -52,20 +60,25 @@ public:
     // Ends the video once ffmpeg has written it.
     void finish();
     int frames() const { return count_; }
-    // Removes the earlier frames this run did not write again (a longer
-    // earlier run's tail); called once the whole run has succeeded.
-    void removeEarlierFrames();
+    // Moves this run's frames into the frames folder and removes the earlier
+    // frames it did not write again (a longer earlier run's tail); called
+    // once the whole run has succeeded.
+    void commitFrames();
 
 private:
     void startVideo(QSize size);
     [[noreturn]] void failVideo(const std::string& what);
     void stopFfmpeg();
+    void makeStaging();
+    void removeStaging();
 
     std::string folder_, prefix_, video_;
     int fps_;
     int waitMs_;
     int count_ = 0;
     std::vector<std::string> earlier_;
+    std::string staging_;  // the temporary folder of this run's frames; empty once committed
+    std::unique_ptr<TemporaryFolderMark> stagingMark_;
     QSize size_;
     std::unique_ptr<QProcess> ffmpeg_;
     struct Video;

@@ -575,8 +575,9 @@ int RunRender(const RenderOptions& o, std::ostream& out, std::ostream& err, cons
                         throw PelorinError("The animation shows no frames: " + plain +
                                                " is a plain-layout data file, and only a headed data file (with "
                                                "its row count) can be animated",
-                                           o.batchFile);
-                throw PelorinError("The batch file shows no animation: no frames were written", o.batchFile);
+                                           o.batchFile, 0, PelorinError::Kind::Refused);
+                throw PelorinError("The batch file shows no animation: no frames were written", o.batchFile, 0,
+                                   PelorinError::Kind::Refused);
             }
             frames->finish();
             if (!o.animVideo.empty()) out << PrintableName(o.animVideo) << '\n';
@@ -593,9 +594,9 @@ int RunRender(const RenderOptions& o, std::ostream& out, std::ostream& err, cons
             if (!o.animVideo.empty()) outputs.push_back(o.animVideo);
             for (const std::string& path : WriteProvenanceFiles(*record, outputs)) out << PrintableName(path) << '\n';
         }
-        // Only now, with every output written, do the frames of an earlier
-        // run go.
-        if (frames) frames->removeEarlierFrames();
+        // Only now, with every output written, do this run's frames take
+        // the place of an earlier run's.
+        if (frames) frames->commitFrames();
 
         // The viewer forgives a headed matrix that ends at a bad number and
         // draws the rows before it; a script should still hear of it.

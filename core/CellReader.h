@@ -21,6 +21,12 @@ namespace pelorin {
 // it painted missing.
 enum class GraphKind { Single, Comparison };
 
+// The one rule between a data set's rows and its years: file row r (from 1)
+// is year totalRows + 1 - r, so the last row is year 1 and the first the
+// oldest.
+constexpr std::int64_t YearOfRow(std::int64_t totalRows, std::int64_t row) { return totalRows + 1 - row; }
+constexpr std::int64_t RowOfYear(std::int64_t totalRows, std::int64_t year) { return totalRows + 1 - year; }
+
 // Where a data set's file cells lie under the graphs' shown columns and
 // years: the one placement rule. A narrower headed file sits at the bottom of
 // the depth window in the comparison view, and in the single view unless
@@ -46,8 +52,8 @@ struct CellPlacement {
     std::int64_t fileColumnAt(std::int64_t shownCol) const;
     // The last file column that is painted.
     std::int64_t lastPaintedColumn() const;
-    std::int64_t yearOfRow(std::int64_t row) const { return totalRows + 1 - row; }
-    std::int64_t rowOfYear(std::int64_t year) const { return totalRows + 1 - year; }
+    std::int64_t yearOfRow(std::int64_t row) const { return YearOfRow(totalRows, row); }
+    std::int64_t rowOfYear(std::int64_t year) const { return RowOfYear(totalRows, year); }
 };
 CellPlacement PlaceCells(const ProgramState& state, const DataHeader& header, GraphKind kind);
 

@@ -61,7 +61,7 @@ std::int32_t ReadCount(TextReader& reader, const char* what) {
     if (count < 0)
         throw PelorinError(std::string("Invalid input (negative ") + what + " count " +
                                std::to_string(count) + ")",
-                           reader.path(), reader.line());
+                           reader.path(), reader.line(), PelorinError::Kind::BadData);
     return count;
 }
 
@@ -78,7 +78,7 @@ DataHeader ReadHeader(TextReader& reader, std::string* units) {
         if (units) units->clear();
         header.noCols = CountPlainColumns(firstLine);
         if (header.noCols == 0)
-            throw PelorinError("Invalid input (the first line holds no numbers)", reader.path(), 1);
+            throw PelorinError("Invalid input (the first line holds no numbers)", reader.path(), 1, PelorinError::Kind::BadData);
         return header;
     }
     header.noCols = ReadCount(reader, "column");

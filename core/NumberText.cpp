@@ -164,7 +164,7 @@ std::int32_t RoundToInt(double v) {
     const double r = RoundHalfEven(v);
     if (!std::isfinite(r) || r < std::numeric_limits<std::int32_t>::min() ||
         r > std::numeric_limits<std::int32_t>::max())
-        throw PelorinError(kInvalidInput);
+        throw PelorinError(kInvalidInput, {}, 0, PelorinError::Kind::BadData);
     return static_cast<std::int32_t>(r);
 }
 
@@ -176,7 +176,7 @@ std::string FormatFixed(double v, int decimals, int width) {
     std::string text(static_cast<std::size_t>(std::numeric_limits<double>::max_exponent10 + 3 + decimals), '\0');
     const auto [end, ec] =
         std::to_chars(text.data(), text.data() + text.size(), v, std::chars_format::fixed, decimals);
-    if (ec != std::errc()) throw PelorinError(kInvalidInput);
+    if (ec != std::errc()) throw PelorinError(kInvalidInput, {}, 0, PelorinError::Kind::BadData);
     text.resize(static_cast<std::size_t>(end - text.data()));
     if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
     return text;
@@ -196,7 +196,7 @@ std::string DataValueText(double v) {
     if (!(std::fabs(v) >= kFixedValueLimit) || !std::isfinite(v)) return FiveDecimals(v);
     char text[32];
     const auto [end, ec] = std::to_chars(text, text + sizeof text, v, std::chars_format::scientific, 5);
-    if (ec != std::errc()) throw PelorinError(kInvalidInput);
+    if (ec != std::errc()) throw PelorinError(kInvalidInput, {}, 0, PelorinError::Kind::BadData);
     std::string out(text, end);
     for (char& c : out)
         if (c == 'e') c = 'E';
@@ -235,7 +235,7 @@ void AppendShortestText(std::string& out, double v) {
     char text[64];
     const auto [end, ec] =
         std::to_chars(text, text + sizeof text, v, fixed ? std::chars_format::fixed : std::chars_format::scientific);
-    if (ec != std::errc()) throw PelorinError(kInvalidInput);
+    if (ec != std::errc()) throw PelorinError(kInvalidInput, {}, 0, PelorinError::Kind::BadData);
     out.append(text, end);
 }
 

@@ -12,17 +12,20 @@ namespace pelorin {
 class PelorinError : public std::runtime_error {
 public:
     // What went wrong: a file that holds what its rules do not allow
-    // (BadData), a file the system could not read or write (Io), or a
+    // (BadData, which the readers forgive where a headed matrix ends early),
+    // a file or process the system could not read, write or run (Io), or a
     // setting or request the program's checks refuse ("Modifications
-    // unacceptable", an output that would replace an input). The command
-    // ends a refusal with status 2 and every other error with 1. Memory
-    // that runs out stays std::bad_alloc up to the boundary that reports it.
+    // unacceptable", an output that would replace an input, more cells than
+    // a view holds). The command ends a refusal with status 2 and every
+    // other error with 1. Memory that runs out stays std::bad_alloc up to
+    // the boundary that reports it.
     enum class Kind { BadData, Io, Refused };
 
+    // Every error says its kind: no default, so no error is forgiven or
+    // given a status by mistake. `file` may be empty and `line` 0 (unknown).
     // `excerpt`, when given, is the offending text as the user should see it
     // (see QuotedExcerpt); it follows the file and line.
-    explicit PelorinError(std::string message, std::string file = {}, long line = 0, Kind kind = Kind::BadData,
-                          std::string excerpt = {});
+    PelorinError(std::string message, std::string file, long line, Kind kind, std::string excerpt = {});
 
     const std::string& message() const { return message_; }
     const std::string& file() const { return file_; }

@@ -233,7 +233,7 @@ std::string TextReader::readRestOfLine() {
         // would otherwise be held whole in memory as one line.
         if (text.size() + (pos_ - start) > kMaxLineLength)
             throw PelorinError("Invalid input (line longer than " + std::to_string(kMaxLineLength) + " bytes)",
-                               path_, line_);
+                               path_, line_, PelorinError::Kind::BadData);
         text.append(buf_.get() + start, pos_ - start);
         if (pos_ < end_) return text;  // stopped at a line end
     }

@@ -33,7 +33,7 @@ ExploreDataSet LoadExploreDataSet(const ProgramState& state, const std::string& 
     const DataHeader& header = reader.header();
     const double colSize = header.headed ? header.colSize : kPlainColSize;
     if (!(colSize > 0.0) || !std::isfinite(colSize))
-        throw PelorinError("The column thickness must be above 0 for the data's depths", path);
+        throw PelorinError("The column thickness must be above 0 for the data's depths", path, 0, PelorinError::Kind::BadData);
 
     // The single graph's placement over the whole extent: every column of
     // the wider file, every row of the scan.
@@ -46,7 +46,7 @@ ExploreDataSet LoadExploreDataSet(const ProgramState& state, const std::string& 
     const std::int64_t rows = std::max(state.TotalRows, 0);
     const std::int64_t cols = whole->MaxNoCols;
     if (rows * cols > kMaxExploreCells)
-        throw PelorinError("The data set has too many cells to explore (more than 64 million)", path);
+        throw PelorinError("The data set has too many cells to explore (more than 64 million)", path, 0, PelorinError::Kind::Refused);
 
     std::vector<double> years(static_cast<std::size_t>(rows));
     for (std::int64_t r = 0; r < rows; ++r) years[static_cast<std::size_t>(r)] = static_cast<double>(place.yearOfRow(r + 1));

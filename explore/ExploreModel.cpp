@@ -15,10 +15,10 @@ ExploreDataSet::ExploreDataSet(std::string fileName, std::string units, std::vec
       columns_(std::move(columns)),
       values_(std::move(values)) {
     if (values_.size() != years_.size() * columns_.size())
-        throw PelorinError("A data set's values do not fill its rows and columns", fileName_);
+        throw PelorinError("A data set's values do not fill its rows and columns", fileName_, 0, PelorinError::Kind::BadData);
     for (std::size_t r = 0; r < years_.size(); ++r) {
         if (!std::isfinite(years_[r]) || (r > 0 && !(years_[r] < years_[r - 1])))
-            throw PelorinError("A data set's years must fall from the oldest row on", fileName_);
+            throw PelorinError("A data set's years must fall from the oldest row on", fileName_, 0, PelorinError::Kind::BadData);
     }
     for (std::size_t c = 0; c < columns_.size(); ++c) {
         const DepthSpan& d = columns_[c];
@@ -29,7 +29,7 @@ ExploreDataSet::ExploreDataSet(std::string fileName, std::string units, std::vec
                                fileName_, 0, PelorinError::Kind::BadData);
         if (!std::isfinite(d.top) || !std::isfinite(d.bottom) || !(d.top < d.bottom) ||
             (c > 0 && d.top < columns_[c - 1].bottom))
-            throw PelorinError("A data set's depths must rise from the top column on", fileName_);
+            throw PelorinError("A data set's depths must rise from the top column on", fileName_, 0, PelorinError::Kind::BadData);
     }
     evenYears_ = !years_.empty();
     for (std::size_t r = 1; r < years_.size() && evenYears_; ++r)

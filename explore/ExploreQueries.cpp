@@ -165,6 +165,28 @@ PointValue ValueAt(const ExploreData& data, double year, double depth, const std
     return p;
 }
 
+namespace {
+
+// One set's lines at its row `row` over the window's columns, or at its
+// column `col` over the window's rows, value2 Missing: what the profile and
+// series of either kind start from.
+std::vector<ProfileLine> ProfileOfRow(const ExploreDataSet& set, std::int64_t row, const IndexRange& cols) {
+    std::vector<ProfileLine> lines;
+    lines.reserve(static_cast<std::size_t>(cols.count));
+    for (std::int64_t c = cols.first; c < cols.first + cols.count; ++c)
+        lines.push_back({set.depthOf(c), set.at(row, c), Missing});
+    return lines;
+}
+std::vector<SeriesLine> SeriesOfColumn(const ExploreDataSet& set, std::int64_t col, const IndexRange& rows) {
+    std::vector<SeriesLine> lines;
+    lines.reserve(static_cast<std::size_t>(rows.count));
+    for (std::int64_t r = rows.first; r < rows.first + rows.count; ++r)
+        lines.push_back({set.yearOf(r), set.at(r, col), Missing});
+    return lines;
+}
+
+}  // namespace
+
 std::vector<ProfileLine> ProfileAt(const ExploreData& data, double year, const ViewWindow& window) {
     const ExploreDataSet& set = data.set1;
     const auto row = set.rowOfYear(year);
@@ -175,15 +197,11 @@ std::vector<ProfileLine> ProfileAt(const ExploreData& data, double year, const V
         Refuse("The year " + ShortestText(year) + " lies outside the time window " +
                TimeText(window.older, window.younger));
     const IndexRange cols = ColsIn(set, window.top, window.bottom);
-    const std::int64_t row2 = data.set2 ? Set2Row(data, *row) : -1;
-    std::vector<ProfileLine> lines;
-    lines.reserve(static_cast<std::size_t>(cols.count));
-    for (std::int64_t c = cols.first; c < cols.first + cols.count; ++c) {
-        ProfileLine line;
-        line.depth = set.depthOf(c);
-        line.value1 = set.at(*row, c);
-        if (data.set2) line.value2 = At(*data.set2, row2, Set2Col(data, c));
-        lines.push_back(line);
+    std::vector<ProfileLine> lines = ProfileOfRow(set, *row, cols);
+    if (data.set2) {
+        const std::int64_t row2 = Set2Row(data, *row);
+        for (std::int64_t i = 0; i < cols.count; ++i)
+            lines[static_cast<std::size_t>(i)].value2 = At(*data.set2, row2, Set2Col(data, cols.first + i));
     }
     return lines;
 }
@@ -200,15 +218,11 @@ std::vector<SeriesLine> SeriesAt(const ExploreData& data, double depth, const Vi
         Refuse("The depth " + ShortestText(depth) + " lies outside the depth window " +
                DepthText(window.top, window.bottom));
     const IndexRange rows = RowsIn(set, window.older, window.younger);
-    const std::int64_t col2 = data.set2 ? Set2Col(data, *col) : -1;
-    std::vector<SeriesLine> lines;
-    lines.reserve(static_cast<std::size_t>(rows.count));
-    for (std::int64_t r = rows.first; r < rows.first + rows.count; ++r) {
-        SeriesLine line;
-        line.year = set.yearOf(r);
-        line.value1 = set.at(r, *col);
-        if (data.set2) line.value2 = At(*data.set2, Set2Row(data, r), col2);
-        lines.push_back(line);
+    std::vector<SeriesLine> lines = SeriesOfColumn(set, *col, rows);
+    if (data.set2) {
+        const std::int64_t col2 = Set2Col(data, *col);
+        for (std::int64_t i = 0; i < rows.count; ++i)
+            lines[static_cast<std::size_t>(i)].value2 = At(*data.set2, Set2Row(data, rows.first + i), col2);
     }
     return lines;
 }
@@ -216,23 +230,13 @@ std::vector<SeriesLine> SeriesAt(const ExploreData& data, double depth, const Vi
 std::vector<ProfileLine> ProfileOf(const ExploreDataSet& set, double year, const ViewWindow& window) {
     const auto row = set.rowOfYear(year);
     if (!row) return {};
-    const IndexRange cols = ColsIn(set, window.top, window.bottom);
-    std::vector<ProfileLine> lines;
-    lines.reserve(static_cast<std::size_t>(cols.count));
-    for (std::int64_t c = cols.first; c < cols.first + cols.count; ++c)
-        lines.push_back({set.depthOf(c), set.at(*row, c), Missing});
-    return lines;
+    return ProfileOfRow(set, *row, ColsIn(set, window.top, window.bottom));
 }
 
 std::vector<SeriesLine> SeriesOf(const ExploreDataSet& set, double depth, const ViewWindow& window) {
     const auto col = set.colOfDepth(depth);
     if (!col) return {};
-    const IndexRange rows = RowsIn(set, window.older, window.younger);
-    std::vector<SeriesLine> lines;
-    lines.reserve(static_cast<std::size_t>(rows.count));
-    for (std::int64_t r = rows.first; r < rows.first + rows.count; ++r)
-        lines.push_back({set.yearOf(r), set.at(r, *col), Missing});
-    return lines;
+    return SeriesOfColumn(set, *col, RowsIn(set, window.older, window.younger));
 }
 
 namespace {

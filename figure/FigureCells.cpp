@@ -46,9 +46,9 @@ QImage ReadCellImage(const ProgramState& state, const std::string& path, const C
     const PlotGeometry window =
         PlotGeometry::Of(0, 0, state.MinNoRows, state.MaxNoRows, state.MinNoCols, state.MaxNoCols);
     const std::int64_t years = window.years(), cols = window.columns();
-    if (years <= 0 || cols <= 0) throw PelorinError("The time or depth window is empty: no figure can be drawn", path);
+    if (years <= 0 || cols <= 0) throw PelorinError("The time or depth window is empty: no figure can be drawn", path, 0, PelorinError::Kind::Refused);
     if (years * cols > kMaxFigureCells)
-        throw PelorinError("The time and depth window hold too many cells for a figure", path);
+        throw PelorinError("The time and depth window hold too many cells for a figure", path, 0, PelorinError::Kind::Refused);
 
     CellReader cells(state, path);
     const DataHeader& header = cells.header();
@@ -58,18 +58,17 @@ QImage ReadCellImage(const ProgramState& state, const std::string& path, const C
     QImage image = NewImage(static_cast<int>(years), static_cast<int>(cols), QImage::Format_RGB32);
     image.fill(ToQRgb(placement.fillMissing ? clMissing : clWhite));
 
-    // Row r stands for year TotalRows + 1 - r, drawn in image column
-    // MaxNoRows - year; the window's youngest year lies on the plot's right
-    // edge, outside it. As on screen, a plain file is read to its end, so a
-    // damaged value after the window fails the figure as it fails the graphs.
-    const std::int64_t total = state.TotalRows;
-    const std::int64_t firstShown = std::max<std::int64_t>(total + 1 - state.MaxNoRows, 1);
-    std::int64_t lastShown = total - state.MinNoRows;
+    // Row r's year is drawn in image column MaxNoRows - year; the window's
+    // youngest year lies on the plot's right edge, outside it. As on screen,
+    // a plain file is read to its end, so a damaged value after the window
+    // fails the figure as it fails the graphs.
+    const std::int64_t firstShown = std::max<std::int64_t>(placement.rowOfYear(state.MaxNoRows), 1);
+    std::int64_t lastShown = placement.rowOfYear(state.MinNoRows) - 1;
     if (header.headed) lastShown = std::min<std::int64_t>(lastShown, header.noRows);
     if (firstShown <= lastShown)
         cells.visitRows(RowsFromTo{firstShown, lastShown}, placement.readCols,
                         [&](std::int64_t r, std::span<const double> values) {
-                            const int x = static_cast<int>(std::int64_t{state.MaxNoRows} - (total + 1 - r));
+                            const int x = static_cast<int>(std::int64_t{state.MaxNoRows} - placement.yearOfRow(r));
                             for (std::int64_t k = 0; k < placement.missingAbove && k < cols; ++k)
                                 image.setPixel(x, static_cast<int>(k), ToQRgb(clMissing));
                             std::int64_t k = 0;

@@ -24,14 +24,14 @@ std::string CountRefusal(long count) {
 std::int32_t ReadCount(TextReader& reader) {
     const long headerLine = reader.line();
     const std::int32_t n = reader.readIntegerWithPrefixes();
-    if (n < 1 || n > MaxLegend) throw PelorinError(CountRefusal(n), reader.path(), headerLine);
+    if (n < 1 || n > MaxLegend) throw PelorinError(CountRefusal(n), reader.path(), headerLine, PelorinError::Kind::BadData);
     reader.skipLine();
     return n;
 }
 
 [[noreturn]] void RefuseShortFile(const TextReader& reader, int classNo) {
     throw PelorinError("Legend file ends before class line " + std::to_string(classNo), reader.path(),
-                       reader.line());
+                       reader.line(), PelorinError::Kind::BadData);
 }
 
 }  // namespace
@@ -39,11 +39,11 @@ std::int32_t ReadCount(TextReader& reader) {
 std::string LegendPath(const std::string& dataFile1) { return DropLastChars(dataFile1, 3) + "leg"; }
 
 void WriteLegend(const std::string& path, int n, const std::vector<LegendRow>& rows) {
-    if (n < 1 || n > MaxLegend) throw PelorinError(CountRefusal(n), path);
+    if (n < 1 || n > MaxLegend) throw PelorinError(CountRefusal(n), path, 0, PelorinError::Kind::Refused);
     if (rows.size() < static_cast<std::size_t>(n))
         throw PelorinError("Legend has " + std::to_string(rows.size()) + " rows for " + std::to_string(n) +
                                " classes",
-                           path);
+                           path, 0, PelorinError::Kind::Refused);
 
     std::string text = FormatFixed(n, 0, 2);
     for (int i = 1; i <= n; ++i) {

@@ -205,7 +205,7 @@ QByteArray WithPngTexts(QByteArray png, const FileMetadata& m) {
     return AddPngText(std::move(png), "Software", m.software);
 }
 
-void ThrowNotDrawn(const std::string& path) { throw PelorinError("The figure could not be drawn", path); }
+void ThrowNotDrawn(const std::string& path) { throw PelorinError("The figure could not be drawn", path, 0, PelorinError::Kind::Io); }
 
 std::string LowerExtension(const std::string& path) {
     const std::size_t slash = path.rfind('/');

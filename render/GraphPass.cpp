@@ -4,6 +4,7 @@
 #include "core/NumberText.h"
 #include "core/PelorinError.h"
 #include "core/CellReader.h"
+#include "core/ColumnEdges.h"
 #include "picture/PlotGeometry.h"
 
 #include <algorithm>
@@ -43,8 +44,8 @@ PlotGeometry GeometryOf(int width, int height, const ProgramState& state) {
 // be a division by zero.
 void CheckWindow(const ProgramState& state, const std::string& path) {
     const PlotGeometry window = GeometryOf(0, 0, state);
-    if (window.years() == 0) throw PelorinError("Time window of 0 years: no graph can be drawn", path);
-    if (window.columns() == 0) throw PelorinError("Depth window of 0 columns: no graph can be drawn", path);
+    if (window.years() == 0) throw PelorinError("Time window of 0 years: no graph can be drawn", path, 0, PelorinError::Kind::Refused);
+    if (window.columns() == 0) throw PelorinError("Depth window of 0 columns: no graph can be drawn", path, 0, PelorinError::Kind::Refused);
 }
 
 Target MakeTarget(Canvas& canvas, GraphKind kind, const ProgramState& state, const DataHeader& header) {
@@ -75,7 +76,7 @@ inline int Round(double v) { return static_cast<int>(RoundHalfEven(v)); }
 // Moves the target one cell down; paints it with `colour` unless it is empty.
 template <typename ColourOf>
 inline void Cell(Target& t, ColourOf&& colour) {
-    const double y2 = t.y + t.vDist;
+    const double y2 = NextColumnEdge(t.y, t.vDist);
     const int iy2 = Round(y2);
     if (iy2 != t.iy) {
         const Color c = colour();
@@ -87,51 +88,6 @@ inline void Cell(Target& t, ColourOf&& colour) {
     t.iy = iy2;
 }
 
-// The value `n` repeated additions y = y + d leave, each rounded as the
-// machine rounds it, without making them one by one: within one binade every
-// double is a multiple of its spacing u, and once y is an even multiple each
-// addition adds the same multiple of u, so a stretch of steps is one product.
-double RepeatedSum(double y, double d, std::int64_t n) {
-    if (d == 0.0) return y;
-    if (d < 0.0 && y < 0.0) return -RepeatedSum(-y, -d, n);
-    while (n > 0) {
-        if (!(y > 0.0 && d > 0.0) || n < 8) {
-            y = y + d;
-            --n;
-            continue;
-        }
-        int e = 0;
-        std::frexp(y, &e);  // y in [2^(e-1), 2^e)
-        const double u = std::ldexp(1.0, e - 53);
-        const double dUnits = d / u;  // exact: a power of two apart
-        const double whole = std::floor(dUnits);
-        const std::int64_t yUnits = static_cast<std::int64_t>(y / u);
-        const bool tie = dUnits - whole == 0.5;
-        const std::int64_t top = std::int64_t{1} << 53;
-        if (dUnits >= static_cast<double>(top) || (tie && yUnits % 2 != 0)) {
-            y = y + d;
-            --n;
-            continue;
-        }
-        // The rounded step in units of u: the nearer multiple, ties to the
-        // even one, which from an even y is the even step.
-        std::int64_t step = static_cast<std::int64_t>(whole);
-        if (dUnits - whole > 0.5 || (tie && step % 2 != 0)) ++step;
-        if (step == 0) return y;  // too small to move y at all
-        // Steps k = 1..m keep y + d below the binade's end.
-        const std::int64_t room = top - 2 - yUnits - static_cast<std::int64_t>(std::ceil(dUnits));
-        if (room < 0) {
-            y = y + d;
-            --n;
-            continue;
-        }
-        const std::int64_t m = std::min<std::int64_t>(n, room / step + 1);
-        y = static_cast<double>(yUnits + m * step) * u;
-        n -= m;
-    }
-    return y;
-}
-
 // `n` cells of one colour down from the target's place: abutting rectangles
 // of one colour cover what one rectangle from the first to the last edge
 // covers, so a run of any length costs the same.
@@ -140,7 +96,7 @@ void CellRun(Target& t, Color colour, std::int64_t n) {
         for (std::int64_t k = 0; k < n; ++k) Cell(t, [colour] { return colour; });
         return;
     }
-    const double y2 = RepeatedSum(t.y, t.vDist, n);
+    const double y2 = ColumnEdgeAfter(t.y, t.vDist, n);
     const int iy2 = Round(y2);
     if (iy2 != t.iy) {
         t.canvas->setPenColor(colour);
@@ -156,8 +112,8 @@ public:
     RowPainter(const ProgramState& state, const CellColorRule& colour, std::span<Target> targets)
         : state_(state), colour_(colour), targets_(targets),
           valuesPerRow_(targets.front().valuesPerRow),
-          rowLo_(std::int64_t{state.TotalRows} + 1 - state.MaxNoRows),
-          rowHi_(std::int64_t{state.TotalRows} + 1 - state.MinNoRows) {}
+          rowLo_(RowOfYear(state.TotalRows, state.MaxNoRows)),
+          rowHi_(RowOfYear(state.TotalRows, state.MinNoRows)) {}
 
     std::int64_t valuesPerRow() const { return valuesPerRow_; }
     std::int64_t rowHi() const { return rowHi_; }
@@ -168,8 +124,7 @@ public:
         if (r < rowLo_ || r > rowHi_) return false;
         bool paints = false;
         for (Target& t : targets_) {
-            // Row r stands for year TotalRows + 1 - r.
-            const double x1 = t.geometry.xOfYear(std::int64_t{state_.TotalRows} + 1 - r);
+            const double x1 = t.geometry.xOfYear(YearOfRow(state_.TotalRows, r));
             t.ix1 = Round(x1);
             t.ix2 = Round(x1 + t.hDist);
             paints = paints || t.ix1 != t.ix2;
@@ -225,10 +180,11 @@ public:
             const PlotGeometry& g = t.geometry;
             const std::int64_t width = g.plotWidth();
             if (width == 0) continue;
-            // Row r stands for year TotalRows + 1 - r.
-            const double rowOfYear0 = static_cast<double>(std::int64_t{state_.TotalRows} + 1);
-            const double xa = g.xOfYear(std::int64_t{state_.TotalRows} + 1 - from);
-            const double xb = g.xOfYear(std::int64_t{state_.TotalRows} + 1 - to);
+            // The row of a year y is RowOfYear(TotalRows, 0) - y, here for
+            // the fractional year under a pixel.
+            const double rowOfYear0 = static_cast<double>(RowOfYear(state_.TotalRows, 0));
+            const double xa = g.xOfYear(YearOfRow(state_.TotalRows, from));
+            const double xb = g.xOfYear(YearOfRow(state_.TotalRows, to));
             const double lo = std::floor(std::min(xa, xb) - std::abs(t.hDist)) - 2;
             const double hi = std::max(xa, xb) + std::abs(t.hDist) + 2;
             for (double h = lo + 0.5; h <= hi; h += 1.0) {

@@ -251,7 +251,7 @@ DataSource ReadCsvSource(const std::string& path, char delimiter) {
         years.push_back(*year * yearFactor);
         lines.push_back(lineNo);
         if (static_cast<std::int64_t>(years.size() * cols) > maxCells)
-            throw PelorinError("The data set has too many cells to explore (more than 64 million)", path, lineNo);
+            throw PelorinError("The data set has too many cells to explore (more than 64 million)", path, lineNo, PelorinError::Kind::Refused);
         for (std::size_t c = 0; c < cols; ++c) {
             const std::string& f = fields[c + 1];
             if (IsMissingText(f)) {
@@ -263,7 +263,7 @@ DataSource ReadCsvSource(const std::string& path, char delimiter) {
             values.push_back(*v);
         }
     }
-    if (years.empty()) throw PelorinError("The file holds a header and no rows", path, 1);
+    if (years.empty()) throw PelorinError("The file holds a header and no rows", path, 1, PelorinError::Kind::BadData);
 
     std::vector<std::size_t> order(years.size());
     std::iota(order.begin(), order.end(), 0);

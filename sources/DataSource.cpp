@@ -52,7 +52,7 @@ std::string_view SourceFormatName(SourceFormat format) {
 void SourceList::add(DataSource source) { sources_.push_back(std::move(source)); }
 
 ExploreData SourceList::exploreData() const {
-    if (sources_.empty() || !sources_.front().data) throw PelorinError("No data set is open");
+    if (sources_.empty() || !sources_.front().data) throw PelorinError("No data set is open", {}, 0, PelorinError::Kind::Refused);
     ExploreData data;
     data.set1 = *sources_[0].data;
     if (sources_.size() > 1 && sources_[1].data) data.set2 = *sources_[1].data;
@@ -80,7 +80,7 @@ DataSource ReadSource(const std::string& path, SourceFormat format, const Source
     case SourceFormat::Csv: return ReadCsvSource(path, options.delimiter);
     case SourceFormat::PelorinText: break;
     }
-    throw PelorinError("Not a NetCDF or CSV file", path);
+    throw PelorinError("Not a NetCDF or CSV file", path, 0, PelorinError::Kind::Refused);
 }
 
 DataSource MemorySource(ExploreDataSet data) {
@@ -124,7 +124,7 @@ std::vector<DataSource> ReadPelorinFiles(const std::vector<std::string>& paths, 
 
 SourceList OpenSources(const std::vector<std::string>& paths, const SourceOptions& options,
                        const ProgramState& settings) {
-    if (paths.empty() || paths.size() > 2) throw PelorinError("One or two data files are read at a time");
+    if (paths.empty() || paths.size() > 2) throw PelorinError("One or two data files are read at a time", {}, 0, PelorinError::Kind::Refused);
     std::vector<SourceFormat> formats;
     for (const std::string& p : paths) formats.push_back(DetectSourceFormat(p));
     SourceList list;

@@ -604,7 +604,7 @@ struct NcWriter {
 
 void WriteNetCdf(const std::string& path, const std::vector<const ExploreDataSet*>& sets,
                  const std::vector<TextAttribute>& globals, bool flushToDisk) {
-    if (sets.empty() || sets.size() > 2) throw PelorinError("One or two data sets are written to a NetCDF file", path);
+    if (sets.empty() || sets.size() > 2) throw PelorinError("One or two data sets are written to a NetCDF file", path, 0, PelorinError::Kind::Refused);
     OutputFile out(path, "The NetCDF file could not be written");
     NcWriter nc{out};
     nc.check(nc_create(out.tempPath().c_str(), NC_NETCDF4 | NC_CLOBBER, &nc.id));

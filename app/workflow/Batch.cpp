@@ -142,13 +142,13 @@ void RunBatchFile(const std::string& path, ProgramState& state, MainView& view, 
     bool classes = false;
     {
         TextReader batch(path);
-        if (batch.atEof()) throw PelorinError("The batch file is empty", path, 1);
+        if (batch.atEof()) throw PelorinError("The batch file is empty", path, 1, PelorinError::Kind::BadData);
 
         const std::int32_t graphs = batch.readInteger();
         // The radio group has two items: one graph or a comparison of two.
         if (graphs < 0 || graphs > 2)
             throw PelorinError("Invalid number of graphs " + std::to_string(graphs) + " (must be 0, 1 or 2)", path,
-                               batch.line());
+                               batch.line(), PelorinError::Kind::BadData);
         batch.skipLine();
         view.itemIndex = graphs - 1;
         Do_rdgrpNoGraphsClick(state, view);
@@ -169,8 +169,8 @@ void RunBatchFile(const std::string& path, ProgramState& state, MainView& view, 
             const std::string& name = g == 1 ? state.DataFileName1 : state.DataFileName2;
             const long line = g == 1 ? dataLine1 : dataLine2;
             std::error_code ec;
-            if (name.empty()) throw PelorinError("The batch file names no data file on this line", path, line);
-            if (!fs::exists(name, ec)) throw PelorinError(NamedFile(name, "data file"), path, line);
+            if (name.empty()) throw PelorinError("The batch file names no data file on this line", path, line, PelorinError::Kind::BadData);
+            if (!fs::exists(name, ec)) throw PelorinError(NamedFile(name, "data file"), path, line, PelorinError::Kind::Io);
         }
         SelectBatchFiles(state, view, afterScan);
 
@@ -182,8 +182,8 @@ void RunBatchFile(const std::string& path, ProgramState& state, MainView& view, 
             classes = true;
             std::error_code ec;
             if (legendName.empty())
-                throw PelorinError("The batch file names no legend file on this line", path, legendLine);
-            if (!fs::exists(legendName, ec)) throw PelorinError(NamedFile(legendName, "legend file"), path, legendLine);
+                throw PelorinError("The batch file names no legend file on this line", path, legendLine, PelorinError::Kind::BadData);
+            if (!fs::exists(legendName, ec)) throw PelorinError(NamedFile(legendName, "legend file"), path, legendLine, PelorinError::Kind::Io);
             if (legend == BatchLegend::BesideData) PlaceLegend(state, view.itemIndex == 1, path, legendLine);
         } else {
             Do_bttnContLegClick(state, view);

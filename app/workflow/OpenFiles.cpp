@@ -41,15 +41,15 @@ std::string DialogPath(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path absolute = fs::absolute(fs::path(path), ec).lexically_normal();
-    if (ec || !fs::exists(absolute, ec)) throw PelorinError(kFileNotFound, path);
-    if (!fs::is_regular_file(absolute, ec)) throw PelorinError("Not a regular file", path);
+    if (ec || !fs::exists(absolute, ec)) throw PelorinError(kFileNotFound, path, 0, PelorinError::Kind::Io);
+    if (!fs::is_regular_file(absolute, ec)) throw PelorinError("Not a regular file", path, 0, PelorinError::Kind::Io);
     return absolute.string();
 }
 
 }  // namespace
 
 void Do_OpenDataFiles(ProgramState& state, MainView& view, Platform& platform, const std::vector<std::string>& paths) {
-    if (paths.empty() || paths.size() > 2) throw PelorinError("Open one data file, or two for a comparison");
+    if (paths.empty() || paths.size() > 2) throw PelorinError("Open one data file, or two for a comparison", {}, 0, PelorinError::Kind::Refused);
     std::deque<std::string> answers;
     for (const std::string& path : paths) answers.push_back(DialogPath(path));
 

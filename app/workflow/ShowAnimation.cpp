@@ -2,6 +2,7 @@
 
 #include "anim/Animation.h"
 #include "app/workflow/ShowGraphs.h"
+#include "core/CellReader.h"
 #include "core/PelorinError.h"
 
 #include <algorithm>
@@ -19,9 +20,11 @@ void Do_bttnShowAnimClick(ProgramState& state, MainView& view, Platform& platfor
     const std::string file1Name = state.DataFileName1;
     const std::string file2Name = twoGraphs ? state.DataFileName2 : std::string();
     if (file1Name.empty())
-        throw PelorinError("No data file is selected: select the data file(s) before \"Show animation\"");
+        throw PelorinError("No data file is selected: select the data file(s) before \"Show animation\"", {}, 0,
+                           PelorinError::Kind::Refused);
     if (twoGraphs && file2Name.empty())
-        throw PelorinError("No second data file is selected: select both data files before \"Show animation\"");
+        throw PelorinError("No second data file is selected: select both data files before \"Show animation\"", {},
+                           0, PelorinError::Kind::Refused);
 
     // The settings are copied before the first frame lets other handlers run.
     const bool contLeg = state.ContLeg;
@@ -121,7 +124,7 @@ void Do_bttnShowAnimClick(ProgramState& state, MainView& view, Platform& platfor
     };
     auto frameShown = [&](std::int64_t row) {
         const std::int64_t r = std::min(std::max(row, plan.firstShownRow()), plan.lastShownRow());
-        platform.animationFrameShown(plan.totalRows + 1 - r);
+        platform.animationFrameShown(YearOfRow(plan.totalRows, r));
     };
 
     for (std::int64_t row = plan.yearStep; row <= rows; row += plan.yearStep) {

@@ -237,6 +237,29 @@ void TestBadInput::table_data() {
     QTest::newRow("render: batch names a 5 MB path")
         << "shell" << QByteArray("printf '1\\n%05000000d\\ngrey\\ngraphs\\n' 0 > long.txt; exec \"$R\" --batch long.txt")
         << 1 << QStringList{"line longer than", "long.txt, line 2"} << QStringList{"long.txt"};
+    // What the run was asked cannot be done with these files: a refusal
+    // (status 2), unlike a file that cannot be read or holds bad data (1).
+    QTest::newRow("render: frames asked of a batch without animation")
+        << "shell" << QByteArray("printf '1\\na.kiv\\ngrey\\ngraphs\\n' > g.txt; exec \"$R\" --batch g.txt --anim-frames fr")
+        << 2 << QStringList{"shows no animation", "g.txt"} << QStringList{"g.txt"};
+    QTest::newRow("render: animation of a plain-layout file")
+        << "shell" << QByteArray("printf '1\\nb.kvr\\ngrey\\nanimation\\n' > p.txt; exec \"$R\" --batch p.txt --anim-frames fr")
+        << 2 << QStringList{"b.kvr is a plain-layout data file"} << QStringList{"p.txt"};
+    QTest::newRow("render: animation of a header claiming 2^31 - 1 rows")
+        << "shell" << QByteArray("printf '2\\na.kiv\\nhuge-rows.asg\\ngrey\\nanimation\\n' > h.txt; exec \"$R\" --batch h.txt")
+        << 2 << QStringList{"2147483647 rows", "huge-rows.asg"} << QStringList{"h.txt"};
+    QTest::newRow("render: animation without a data file")
+        << "shell" << QByteArray("printf '0\\n\\ngrey\\nanimation\\n' > n.txt; exec \"$R\" --batch n.txt")
+        << 2 << QStringList{"No data file is selected"} << QStringList{"n.txt"};
+    QTest::newRow("render: more cells than a query view holds")
+        << "shell" << QByteArray("printf '1 x UNITS (mg/l)\\n100000000\\n10\\n1\\n' > big.asg; exec \"$R\" --value 5,5 big.asg")
+        << 2 << QStringList{"too many cells", "big.asg"} << QStringList{"big.asg"};
+    QTest::newRow("render: batch names a missing data file")
+        << "shell" << QByteArray("printf '1\\nnowhere.kiv\\ngrey\\ngraphs\\n' > m.txt; exec \"$R\" --batch m.txt")
+        << 1 << QStringList{"File not found: nowhere.kiv", "m.txt, line 2"} << QStringList{"m.txt"};
+    QTest::newRow("render: batch with a bad number of graphs")
+        << "shell" << QByteArray("printf '3\\na.kiv\\ngrey\\ngraphs\\n' > x.txt; exec \"$R\" --batch x.txt")
+        << 1 << QStringList{"Invalid number of graphs 3", "x.txt, line 1"} << QStringList{"x.txt"};
 
     QTest::newRow("batch: good run copies the legend")
         << "batch" << QByteArray("1\na.kiv\ndefine\nc.leg\ngraphs\n") << 0 << QStringList{} << QStringList{"a.leg"};

@@ -48,6 +48,7 @@ private slots:
     void interruptRemovesTheTemporaryVideo_data();
     void interruptRemovesTheTemporaryVideo();
     void framesFolderHoldsThisRunOnly();
+    void failingRunKeepsTheEarlierFrames_data();
     void failingRunKeepsTheEarlierFrames();
     void frameNamesThatAreInputsAreRefused_data();
     void frameNamesThatAreInputsAreRefused();
@@ -176,8 +177,14 @@ void TestRenderAnimation::interruptRemovesTheTemporaryVideo() {
     QProcess command;
     command.setProcessEnvironment(env_);
     command.setWorkingDirectory(data_);
-    command.start(QStringLiteral(PELORIN_RENDER_EXE),
-                  {"--batch", "anim.txt", "--anim-video", video_, "--out", dir_->filePath("out")});
+    // Earlier frames, which the interrupted run's new ones must not touch.
+    const QString frames = dir_->filePath("frames");
+    QVERIFY(QDir().mkpath(frames));
+    for (int n = 1; n <= kFrames + 1; ++n)
+        WriteAll(frames + QStringLiteral("/wide_frame%1.png").arg(n, 6, 10, QLatin1Char('0')), "old frame");
+    const QStringList framesBefore = FilesBelow(frames);
+    command.start(QStringLiteral(PELORIN_RENDER_EXE), {"--batch", "anim.txt", "--anim-video", video_, "--anim-frames",
+                                                       frames, "--out", dir_->filePath("out")});
     QVERIFY(command.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker_), 120000);
     // The old video and the temporary file being made beside it.
@@ -191,6 +198,9 @@ void TestRenderAnimation::interruptRemovesTheTemporaryVideo() {
     QCOMPARE(command.exitStatus(), QProcess::CrashExit);  // ended by the signal, as without the handler
     QCOMPARE(FilesBelow(videoDir_), QStringList{"anim.mp4"});
     QCOMPARE(ReadAll(video_), QByteArray("the video of an earlier run"));
+    // This run's frames, all written by then, went with their temporary folder.
+    QCOMPARE(QDir(frames).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), framesBefore);
+    for (const QString& name : framesBefore) QCOMPARE(ReadAll(frames + "/" + name), QByteArray("old frame"));
 }
 
 void TestRenderAnimation::framesFolderHoldsThisRunOnly() {
@@ -214,30 +224,52 @@ void TestRenderAnimation::framesFolderHoldsThisRunOnly() {
     QCOMPARE(QImage(frames + "/wide_frame000004.png").size(), QSize(410, 500));
 }
 
-// The earlier frames go only once the whole run has succeeded: a run that
-// fails after its animation (here its output folder is a file) leaves the
-// longer earlier set whole in number, each frame a whole picture.
+// This run's frames take the place of the earlier ones only once the whole
+// run has succeeded: a run that fails, in the middle of its animation or
+// after it, leaves the longer earlier set byte for byte as it was, and no
+// temporary file or folder; the next run that succeeds replaces them all.
+void TestRenderAnimation::failingRunKeepsTheEarlierFrames_data() {
+    QTest::addColumn<QByteArray>("ffmpeg");  // a fake ffmpeg's script; empty: no video
+    QTest::addColumn<bool>("outIsAFile");    // the output folder's name taken by a file
+
+    QTest::newRow("fails after the animation") << QByteArray() << true;
+    QTest::newRow("fails after two frames")
+        << QByteArray("head -c " + QByteArray::number(2 * kFrameBytes) + " > /dev/null\necho 'Broken pipe' >&2\nexit 1")
+        << false;
+}
+
 void TestRenderAnimation::failingRunKeepsTheEarlierFrames() {
+    QFETCH(QByteArray, ffmpeg);
+    QFETCH(bool, outIsAFile);
     const QString frames = dir_->filePath("frames");
     QVERIFY(QDir().mkpath(frames));
     const int earlier = kFrames + 3;
-    for (int n = 1; n <= earlier; ++n) WriteAll(frames + QStringLiteral("/wide_frame%1.png").arg(n, 6, 10, QLatin1Char('0')), "old");
-    WriteAll(dir_->filePath("out"), "a file where the output folder would be");
+    const auto frameName = [](int n) { return QStringLiteral("wide_frame%1.png").arg(n, 6, 10, QLatin1Char('0')); };
+    for (int n = 1; n <= earlier; ++n) WriteAll(frames + "/" + frameName(n), "old frame " + QByteArray::number(n));
+    WriteAll(frames + "/other.png", "not a frame");
+    const QStringList before = FilesBelow(frames);
+    if (outIsAFile) WriteAll(dir_->filePath("out"), "a file where the output folder would be");
+    QStringList args{"--batch", "anim.txt", "--anim-frames", frames, "--out", dir_->filePath("out")};
+    if (!ffmpeg.isEmpty()) {
+        fakeFfmpeg(ffmpeg);
+        args << "--anim-video" << video_;
+    }
 
-    const RenderRun failed =
-        RunRenderCommand({"--batch", "anim.txt", "--anim-frames", frames, "--out", dir_->filePath("out")}, data_);
+    const RenderRun failed = RunRenderCommand(args, data_, &env_);
     QCOMPARE(failed.exitCode, 1);
-    QStringList names = QDir(frames).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    QCOMPARE(names.size(), earlier);  // no hidden file left, none removed
-    QCOMPARE(ReadAll(frames + QStringLiteral("/wide_frame%1.png").arg(earlier, 6, 10, QLatin1Char('0'))), QByteArray("old"));
+    const QStringList entries = QDir(frames).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    QCOMPARE(entries, before);  // no temporary file or folder left, none removed
+    for (int n = 1; n <= earlier; ++n) QCOMPARE(ReadAll(frames + "/" + frameName(n)), "old frame " + QByteArray::number(n));
 
-    QVERIFY(QFile::remove(dir_->filePath("out")));
-    const RenderRun done =
-        RunRenderCommand({"--batch", "anim.txt", "--anim-frames", frames, "--out", dir_->filePath("out")}, data_);
+    if (outIsAFile) QVERIFY(QFile::remove(dir_->filePath("out")));
+    if (!ffmpeg.isEmpty()) fakeFfmpeg("cat > /dev/null\nfor a; do last=$a; done\necho video > \"$last\"");
+    const RenderRun done = RunRenderCommand(args, data_, &env_);
     QVERIFY2(done.exitCode == 0, qPrintable(done.err));
-    names = QDir(frames).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    QCOMPARE(names.size(), kFrames);
-    for (const QString& name : names) QVERIFY2(!QImage(frames + "/" + name).isNull(), qPrintable(name));
+    QStringList expected{"other.png"};
+    for (int n = 1; n <= kFrames; ++n) expected << frameName(n);
+    QCOMPARE(QDir(frames).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), expected);
+    for (int n = 1; n <= kFrames; ++n)
+        QCOMPARE(QImage(frames + "/" + frameName(n)).size(), QSize(410, 500));
 }
 
 void TestRenderAnimation::frameNamesThatAreInputsAreRefused_data() {

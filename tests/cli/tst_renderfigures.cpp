@@ -280,13 +280,13 @@ void TestRenderFigures::animationFramesAreTheShownFrames() {
     QVERIFY(!ImageDifference(QImage(frames + "/" + names.first()), QImage(out + "/wide_anim.bmp")).isEmpty());
 }
 
-// A plain-layout file has no row count to play by: the run says so, rather
-// than that the batch file shows no animation.
+// A plain-layout file has no row count to play by: the run refuses it and
+// says so, rather than that the batch file shows no animation.
 void TestRenderFigures::plainFileInAnAnimationSaysWhy() {
     WriteAll(data_ + "/anim.txt", "1\nplain.kvr\ngrey\nShow animation\n");
     const RenderRun r = RunRenderInProcess(
         {"--batch", "anim.txt", "--anim-frames", tmp_().filePath("frames"), "--out", tmp_().filePath("out")}, data_);
-    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.exitCode, 2);
     QVERIFY2(r.err.contains("plain.kvr is a plain-layout data file") && r.err.contains("headed"), qPrintable(r.err));
     QVERIFY(QDir(tmp_().filePath("frames")).entryList(QDir::Files).isEmpty());
 }

@@ -35,7 +35,7 @@ private slots:
         const bool ok = RunHandler(
             nullptr,
             [&] {
-                if (kind == "bad") throw PelorinError(kInvalidInput, "a.asg", 3);
+                if (kind == "bad") throw PelorinError(kInvalidInput, "a.asg", 3, PelorinError::Kind::BadData);
                 if (kind == "io")
                     throw PelorinError("Cannot read file (Input/output error)", "a.asg", 0, PelorinError::Kind::Io);
                 if (kind == "oom") throw std::bad_alloc();
