@@ -175,6 +175,15 @@ void AnimationOutput::removeStaging() {
 
 void AnimationOutput::commitFrames() {
     if (staging_.empty()) return;
+    // A folder under a frame's name would stop the moves part of the way:
+    // it is found before any frame moves.
+    for (int n = 1; n <= count_; ++n) {
+        const std::string target = FramePath(folder_, prefix_, n);
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            throw PelorinError(std::string("The frame could not be saved (") + std::strerror(EISDIR) + ")", target, 0,
+                               PelorinError::Kind::Io);
+    }
     for (int n = 1; n <= count_; ++n) {
         const std::string target = FramePath(folder_, prefix_, n);
         if (::rename(FramePath(staging_, prefix_, n).c_str(), target.c_str()) != 0)

@@ -148,8 +148,8 @@ constexpr std::array kOptions{
                      }},
     RenderOptionSpec{"anim-frames", "DIR",
                      "with --batch: every shown animation frame as a numbered PNG in DIR (PREFIXframe000001.png, ...); "
-                     "earlier frames of that name pattern in DIR that this run does not write again are removed once the run has "
-                     "succeeded, nothing else in DIR",
+                     "they replace the earlier frames of that name pattern in DIR only once the whole run has succeeded, "
+                     "nothing else in DIR",
                      false,
                      [](const QString& v, RenderOptions& o) {
                          return TakeName(v, o.animFrames, "--anim-frames needs a folder name");

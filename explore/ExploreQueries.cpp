@@ -167,22 +167,23 @@ PointValue ValueAt(const ExploreData& data, double year, double depth, const std
 
 namespace {
 
-// One set's lines at its row `row` over the window's columns, or at its
-// column `col` over the window's rows, value2 Missing: what the profile and
-// series of either kind start from.
-std::vector<ProfileLine> ProfileOfRow(const ExploreDataSet& set, std::int64_t row, const IndexRange& cols) {
-    std::vector<ProfileLine> lines;
-    lines.reserve(static_cast<std::size_t>(cols.count));
-    for (std::int64_t c = cols.first; c < cols.first + cols.count; ++c)
-        lines.push_back({set.depthOf(c), set.at(row, c), Missing});
+// One line per index k of `range`, made by line(k): a profile runs over
+// columns, a series over rows.
+template <typename Line, typename MakeLine>
+std::vector<Line> LinesOver(const IndexRange& range, MakeLine line) {
+    std::vector<Line> lines;
+    lines.reserve(static_cast<std::size_t>(range.count));
+    for (std::int64_t k = range.first; k < range.first + range.count; ++k) lines.push_back(line(k));
     return lines;
 }
-std::vector<SeriesLine> SeriesOfColumn(const ExploreDataSet& set, std::int64_t col, const IndexRange& rows) {
-    std::vector<SeriesLine> lines;
-    lines.reserve(static_cast<std::size_t>(rows.count));
-    for (std::int64_t r = rows.first; r < rows.first + rows.count; ++r)
-        lines.push_back({set.yearOf(r), set.at(r, col), Missing});
-    return lines;
+
+// One set's own line of a profile (at row `row`, column c) or of a series (at
+// row r, column `col`); value2 Missing.
+ProfileLine ProfileLineOf(const ExploreDataSet& set, std::int64_t row, std::int64_t c) {
+    return {set.depthOf(c), set.at(row, c), Missing};
+}
+SeriesLine SeriesLineOf(const ExploreDataSet& set, std::int64_t r, std::int64_t col) {
+    return {set.yearOf(r), set.at(r, col), Missing};
 }
 
 }  // namespace
@@ -196,14 +197,12 @@ std::vector<ProfileLine> ProfileAt(const ExploreData& data, double year, const V
     if (!(year <= window.older && year >= window.younger))
         Refuse("The year " + ShortestText(year) + " lies outside the time window " +
                TimeText(window.older, window.younger));
-    const IndexRange cols = ColsIn(set, window.top, window.bottom);
-    std::vector<ProfileLine> lines = ProfileOfRow(set, *row, cols);
-    if (data.set2) {
-        const std::int64_t row2 = Set2Row(data, *row);
-        for (std::int64_t i = 0; i < cols.count; ++i)
-            lines[static_cast<std::size_t>(i)].value2 = At(*data.set2, row2, Set2Col(data, cols.first + i));
-    }
-    return lines;
+    const std::int64_t row2 = data.set2 ? Set2Row(data, *row) : -1;
+    return LinesOver<ProfileLine>(ColsIn(set, window.top, window.bottom), [&](std::int64_t c) {
+        ProfileLine line = ProfileLineOf(set, *row, c);
+        if (data.set2) line.value2 = At(*data.set2, row2, Set2Col(data, c));
+        return line;
+    });
 }
 
 std::vector<SeriesLine> SeriesAt(const ExploreData& data, double depth, const ViewWindow& window) {
@@ -217,26 +216,26 @@ std::vector<SeriesLine> SeriesAt(const ExploreData& data, double depth, const Vi
     if (!(depth >= window.top && depth <= window.bottom))
         Refuse("The depth " + ShortestText(depth) + " lies outside the depth window " +
                DepthText(window.top, window.bottom));
-    const IndexRange rows = RowsIn(set, window.older, window.younger);
-    std::vector<SeriesLine> lines = SeriesOfColumn(set, *col, rows);
-    if (data.set2) {
-        const std::int64_t col2 = Set2Col(data, *col);
-        for (std::int64_t i = 0; i < rows.count; ++i)
-            lines[static_cast<std::size_t>(i)].value2 = At(*data.set2, Set2Row(data, rows.first + i), col2);
-    }
-    return lines;
+    const std::int64_t col2 = data.set2 ? Set2Col(data, *col) : -1;
+    return LinesOver<SeriesLine>(RowsIn(set, window.older, window.younger), [&](std::int64_t r) {
+        SeriesLine line = SeriesLineOf(set, r, *col);
+        if (data.set2) line.value2 = At(*data.set2, Set2Row(data, r), col2);
+        return line;
+    });
 }
 
 std::vector<ProfileLine> ProfileOf(const ExploreDataSet& set, double year, const ViewWindow& window) {
     const auto row = set.rowOfYear(year);
     if (!row) return {};
-    return ProfileOfRow(set, *row, ColsIn(set, window.top, window.bottom));
+    return LinesOver<ProfileLine>(ColsIn(set, window.top, window.bottom),
+                                  [&](std::int64_t c) { return ProfileLineOf(set, *row, c); });
 }
 
 std::vector<SeriesLine> SeriesOf(const ExploreDataSet& set, double depth, const ViewWindow& window) {
     const auto col = set.colOfDepth(depth);
     if (!col) return {};
-    return SeriesOfColumn(set, *col, RowsIn(set, window.older, window.younger));
+    return LinesOver<SeriesLine>(RowsIn(set, window.older, window.younger),
+                                 [&](std::int64_t r) { return SeriesLineOf(set, r, *col); });
 }
 
 namespace {

@@ -230,25 +230,31 @@ void TestRenderAnimation::framesFolderHoldsThisRunOnly() {
 // temporary file or folder; the next run that succeeds replaces them all.
 void TestRenderAnimation::failingRunKeepsTheEarlierFrames_data() {
     QTest::addColumn<QByteArray>("ffmpeg");  // a fake ffmpeg's script; empty: no video
-    QTest::addColumn<bool>("outIsAFile");    // the output folder's name taken by a file
+    QTest::addColumn<QString>("obstacle");   // what makes the run fail
 
-    QTest::newRow("fails after the animation") << QByteArray() << true;
+    QTest::newRow("fails after the animation") << QByteArray() << "a file where the output folder would be";
     QTest::newRow("fails after two frames")
         << QByteArray("head -c " + QByteArray::number(2 * kFrameBytes) + " > /dev/null\necho 'Broken pipe' >&2\nexit 1")
-        << false;
+        << "";
+    QTest::newRow("a folder under the third frame's name") << QByteArray() << "a folder where frame 3 would be";
 }
 
 void TestRenderAnimation::failingRunKeepsTheEarlierFrames() {
     QFETCH(QByteArray, ffmpeg);
-    QFETCH(bool, outIsAFile);
+    QFETCH(QString, obstacle);
     const QString frames = dir_->filePath("frames");
     QVERIFY(QDir().mkpath(frames));
     const int earlier = kFrames + 3;
     const auto frameName = [](int n) { return QStringLiteral("wide_frame%1.png").arg(n, 6, 10, QLatin1Char('0')); };
-    for (int n = 1; n <= earlier; ++n) WriteAll(frames + "/" + frameName(n), "old frame " + QByteArray::number(n));
+    const auto entries = [&] {
+        return QDir(frames).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    };
+    for (int n = 1; n <= earlier; ++n)
+        if (n != 3 || !obstacle.contains("frame 3")) WriteAll(frames + "/" + frameName(n), "old frame " + QByteArray::number(n));
     WriteAll(frames + "/other.png", "not a frame");
-    const QStringList before = FilesBelow(frames);
-    if (outIsAFile) WriteAll(dir_->filePath("out"), "a file where the output folder would be");
+    if (obstacle.contains("output folder")) WriteAll(dir_->filePath("out"), obstacle.toUtf8());
+    if (obstacle.contains("frame 3")) QVERIFY(QDir().mkpath(frames + "/" + frameName(3)));
+    const QStringList before = entries();
     QStringList args{"--batch", "anim.txt", "--anim-frames", frames, "--out", dir_->filePath("out")};
     if (!ffmpeg.isEmpty()) {
         fakeFfmpeg(ffmpeg);
@@ -257,17 +263,19 @@ void TestRenderAnimation::failingRunKeepsTheEarlierFrames() {
 
     const RenderRun failed = RunRenderCommand(args, data_, &env_);
     QCOMPARE(failed.exitCode, 1);
-    const QStringList entries = QDir(frames).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-    QCOMPARE(entries, before);  // no temporary file or folder left, none removed
-    for (int n = 1; n <= earlier; ++n) QCOMPARE(ReadAll(frames + "/" + frameName(n)), "old frame " + QByteArray::number(n));
+    QCOMPARE(entries(), before);  // no temporary file or folder left, none removed
+    for (int n = 1; n <= earlier; ++n)
+        if (n != 3 || !obstacle.contains("frame 3"))
+            QCOMPARE(ReadAll(frames + "/" + frameName(n)), "old frame " + QByteArray::number(n));
 
-    if (outIsAFile) QVERIFY(QFile::remove(dir_->filePath("out")));
+    if (obstacle.contains("output folder")) QVERIFY(QFile::remove(dir_->filePath("out")));
+    if (obstacle.contains("frame 3")) QVERIFY(QDir(frames).rmdir(frameName(3)));
     if (!ffmpeg.isEmpty()) fakeFfmpeg("cat > /dev/null\nfor a; do last=$a; done\necho video > \"$last\"");
     const RenderRun done = RunRenderCommand(args, data_, &env_);
     QVERIFY2(done.exitCode == 0, qPrintable(done.err));
     QStringList expected{"other.png"};
     for (int n = 1; n <= kFrames; ++n) expected << frameName(n);
-    QCOMPARE(QDir(frames).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), expected);
+    QCOMPARE(entries(), expected);
     for (int n = 1; n <= kFrames; ++n)
         QCOMPARE(QImage(frames + "/" + frameName(n)).size(), QSize(410, 500));
 }
