@@ -312,7 +312,6 @@ QWidget* ExploreWindow::buildPane(Pane& pane, LineKind kind) {
         statistics_->setObjectName(QStringLiteral("statistics"));
         statistics_->setChecked(true);
         buttons->addWidget(statistics_);
-        buttons->addWidget(windowStatsButton(box));
         connect(statistics_, &QCheckBox::toggled, this, [this] { guarded([&] { updatePanes(); }); });
     }
     buttons->addStretch(1);
@@ -320,6 +319,8 @@ QWidget* ExploreWindow::buildPane(Pane& pane, LineKind kind) {
     exportButton->setObjectName(profile ? QStringLiteral("exportProfile") : QStringLiteral("exportSeries"));
     buttons->addWidget(exportButton);
 
+    // On a row of its own: the pane keeps the narrow width it had.
+    if (profile) layout->addWidget(windowStatsButton(box), 0, Qt::AlignLeft);
     pane.readout = new QLabel(box);
     pane.readout->setObjectName(profile ? QStringLiteral("profileReadout") : QStringLiteral("seriesReadout"));
     pane.readout->setTextFormat(Qt::PlainText);
