@@ -1,6 +1,7 @@
 #include "cli/DataQueries.h"
 
 #include "core/NumberText.h"
+#include "explore/AnalysisSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -281,8 +282,7 @@ ExploreData AnalysedData(const RenderOptions& o, ExploreData loaded) {
 }
 
 std::vector<CrossingLine> CrossingsOfOptions(const RenderOptions& o, const ExploreData& data, double v) {
-    const ViewWindow window = QueryWindow(o, data);
-    return o.runningMean ? SmoothedCrossings(data, v, window, *o.runningMean) : CrossingDepths(data, v, window);
+    return CrossingsShown(data, v, QueryWindow(o, data), o.runningMean);
 }
 
 std::string DataQueryTables(const RenderOptions& o, const ExploreData& data) {
@@ -304,13 +304,9 @@ std::string DataQueryTables(const RenderOptions& o, const ExploreData& data) {
         case DataQueryKind::Profile:
             out += ProfileCsv(ProfileAt(data, o.profileYears[t.index], window), two, word);
             break;
-        case DataQueryKind::Series: {
-            const double depth = o.seriesDepths[t.index];
-            out += SeriesCsv(o.runningMean ? SmoothedSeries(data, depth, window, *o.runningMean)
-                                           : SeriesAt(data, depth, window),
-                             two, word);
+        case DataQueryKind::Series:
+            out += SeriesCsv(SeriesShown(data, o.seriesDepths[t.index], window, o.runningMean), two, word);
             break;
-        }
         case DataQueryKind::Crossing:
             out += CrossingCsv(CrossingsOfOptions(o, data, o.crossingValues[t.index]), two);
             break;

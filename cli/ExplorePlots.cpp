@@ -4,6 +4,7 @@
 #include "core/NumberText.h"
 #include "core/PelorinError.h"
 #include "core/Text.h"
+#include "explore/AnalysisSettings.h"
 #include "explore/ColorRanges.h"
 #include "explore/plot/AnalysisPlots.h"
 #include "explore/plot/MapSource.h"
@@ -20,13 +21,9 @@ namespace {
 // What a title adds for the options that change the values shown.
 QString Named(const RenderOptions& o) {
     if (!o.anomaly) return {};
-    return QStringLiteral(" (") + QString::fromStdString(AnomalyText(o.anomaly->first, o.anomaly->second)) + u')';
+    return QString::fromStdString(AnomalyTitle(YearPeriod{o.anomaly->first, o.anomaly->second}));
 }
-QString Smoothed(const RenderOptions& o) {
-    if (!o.runningMean) return {};
-    return QStringLiteral(", running mean over ") + QString::fromStdString(ShortestText(*o.runningMean)) +
-           QStringLiteral(" years");
-}
+QString Smoothed(const RenderOptions& o) { return QString::fromStdString(RunningMeanTitle(o.runningMean)); }
 
 }  // namespace
 
@@ -148,18 +145,12 @@ void ExploreFigure::drawLines(const RenderOptions& o, ExplorePlotKind kind, cons
     std::vector<PlotLine> lines;
     // A running mean smooths each series over the data's whole time, then
     // the window's years are kept.
-    const bool smooth = !profile && o.runningMean;
-    std::vector<ViewWindow> placed = windows;
-    if (smooth)
-        for (std::size_t k = 0; k < sets.size(); ++k) {
-            const YearSpan t = sets[k]->timeExtent();
-            placed[k].older = t.older;
-            placed[k].younger = t.younger;
-        }
-    for (std::size_t i = 0; i < where.size(); ++i)
-        for (PlotLine& line : PlaceLines(lineKind, sets, placed, where[i], static_cast<int>(i) - 1))
-            lines.push_back(smooth ? SmoothedLine(line, *o.runningMean, windows[0].older, windows[0].younger)
-                                   : std::move(line));
+    for (std::size_t i = 0; i < where.size(); ++i) {
+        const int slot = static_cast<int>(i) - 1;
+        for (PlotLine& line : profile ? PlaceLines(lineKind, sets, windows, where[i], slot)
+                                      : SeriesPlaceLines(sets, windows, where[i], slot, o.runningMean))
+            lines.push_back(std::move(line));
+    }
     lines_->setLines(std::move(lines));
     const auto [from, to] = SpanOf(lineKind, windows);
     lines_->setSpan(from, to);

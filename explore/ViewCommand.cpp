@@ -36,6 +36,7 @@ std::optional<std::vector<std::string>> ViewCommandArguments(const ViewCommandSe
     } else if (view.logScale) {
         args.push_back("--log");
     }
+    if (view.anomaly) args.insert(args.end(), {"--anomaly", Pair(view.anomaly->older, view.anomaly->younger)});
     for (double v : view.isolines) args.insert(args.end(), {"--isoline", ShortestText(v)});
     // A data file named like an option would be read as one.
     bool dashed = false;

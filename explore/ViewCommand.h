@@ -1,5 +1,6 @@
 #pragma once
 
+#include "explore/AnalysisSettings.h"
 #include "explore/ColorMap.h"
 #include "explore/ExploreQueries.h"
 
@@ -21,13 +22,15 @@ struct ViewCommandSettings {
     bool logScale = false;
     std::optional<double> center;  // of the diverging map; its default 0 when not set
     std::vector<double> isolines;
+    std::optional<YearPeriod> anomaly;  // the values minus their mean over these years
     bool difference = false;   // the difference of the two data sets, not the map of each
     std::string format = "png";  // png, pdf or svg
 };
 
 // The arguments (after the program's name) of the pelorin-render command
 // that draws the view: --plot map or difference with the view's windows,
-// colour map, range, centre, log scale and isolines, then the data files.
+// colour map, range, centre, log scale, anomaly and isolines, then the data
+// files.
 // Numbers are written in their shortest exact form. Nothing when the
 // command cannot draw the view: no data file, a difference of fewer than
 // two, or the legend classes' map, which the command's plots do not take.

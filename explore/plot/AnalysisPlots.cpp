@@ -60,4 +60,19 @@ PlotLine SmoothedLine(const PlotLine& line, double width, double older, double y
     return out;
 }
 
+std::vector<PlotLine> SeriesPlaceLines(std::span<const ExploreDataSet* const> sets,
+                                       std::span<const ViewWindow> windows, double depth, int slot,
+                                       std::optional<double> runningMean) {
+    if (!runningMean) return PlaceLines(LineKind::Series, sets, windows, depth, slot);
+    std::vector<ViewWindow> whole(windows.begin(), windows.end());
+    for (std::size_t k = 0; k < sets.size() && k < whole.size(); ++k) {
+        const YearSpan t = sets[k]->timeExtent();
+        whole[k].older = t.older;
+        whole[k].younger = t.younger;
+    }
+    std::vector<PlotLine> lines = PlaceLines(LineKind::Series, sets, whole, depth, slot);
+    for (PlotLine& line : lines) line = SmoothedLine(line, *runningMean, windows[0].older, windows[0].younger);
+    return lines;
+}
+
 }  // namespace pelorin

@@ -3,6 +3,7 @@
 #include "explore/Analyses.h"
 #include "explore/plot/LinePlots.h"
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -18,5 +19,11 @@ void ShowDepthsDown(LinePlot& plot);
 // The line smoothed by the running mean over `width` years (its points are
 // a series' years, NaN as a gap), then cut to the years older..younger.
 PlotLine SmoothedLine(const PlotLine& line, double width, double older, double younger);
+// Every data set's series at `depth` as PlaceLines gives them through
+// windows[i]; with a running mean each is smoothed over the data's whole
+// time first, then cut to the years of windows[0].
+std::vector<PlotLine> SeriesPlaceLines(std::span<const ExploreDataSet* const> sets,
+                                       std::span<const ViewWindow> windows, double depth, int slot,
+                                       std::optional<double> runningMean);
 
 }  // namespace pelorin

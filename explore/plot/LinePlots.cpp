@@ -15,6 +15,14 @@ namespace pelorin {
 
 namespace {
 
+// The range of the values plotted with a little room at each end; 0 to 1
+// without a value.
+QCPRange PaddedRange(double low, double high) {
+    if (low > high) return {0, 1};
+    const double pad = low == high ? (low == 0 ? 1 : std::fabs(low) * 0.05) : (high - low) * 0.05;
+    return {low - pad, high + pad};
+}
+
 constexpr double kGap = std::numeric_limits<double>::quiet_NaN();
 
 double Plotted(double value) { return value == Missing || !std::isfinite(value) ? kGap : value; }
@@ -192,15 +200,19 @@ void LinePlot::setLines(std::vector<PlotLine> lines, std::vector<PlotBand> bands
     QCPAxis* key = rect_->axis(kind_ == LineKind::Profile ? QCPAxis::atLeft : QCPAxis::atBottom);
     QCPAxis* value = rect_->axis(kind_ == LineKind::Profile ? QCPAxis::atBottom : QCPAxis::atLeft);
     double low = std::numeric_limits<double>::infinity(), high = -low;
-    auto widen = [&](const std::vector<double>& values) {
+    double lowDepth = std::numeric_limits<double>::infinity(), highDepth = -lowDepth;
+    auto widen = [&](const std::vector<double>& values, bool depths = false) {
+        double& lo = depths ? lowDepth : low;
+        double& hi = depths ? highDepth : high;
         for (double v : values)
             if (!std::isnan(v)) {
-                low = std::min(low, v);
-                high = std::max(high, v);
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
             }
     };
-    auto toGraph = [&](const std::vector<double>& at, const std::vector<double>& values) {
-        QCPGraph* g = plot_.addGraph(key, value);
+    QCPAxis* depth = rect_->axis(kind_ == LineKind::Profile ? QCPAxis::atTop : QCPAxis::atRight);
+    auto toGraph = [&](const std::vector<double>& at, const std::vector<double>& values, QCPAxis* on) {
+        QCPGraph* g = plot_.addGraph(key, on);
         g->setData(QVector<double>(at.begin(), at.end()), QVector<double>(values.begin(), values.end()));
         return g;
     };
@@ -208,8 +220,8 @@ void LinePlot::setLines(std::vector<PlotLine> lines, std::vector<PlotBand> bands
     for (const PlotBand& band : bands_) {
         QColor fill = QColor::fromRgb(band.colour);
         fill.setAlpha(60);
-        QCPGraph* lower = toGraph(band.at, band.low);
-        QCPGraph* upper = toGraph(band.at, band.high);
+        QCPGraph* lower = toGraph(band.at, band.low, value);
+        QCPGraph* upper = toGraph(band.at, band.high, value);
         for (QCPGraph* g : {lower, upper}) g->setPen(QPen(fill.darker(110), 0.8));
         upper->setBrush(fill);
         upper->setChannelFillGraph(lower);
@@ -225,7 +237,8 @@ void LinePlot::setLines(std::vector<PlotLine> lines, std::vector<PlotBand> bands
     graphs_.assign(lines_.size(), nullptr);
     for (std::size_t i : order) {
         const PlotLine& line = lines_[i];
-        QCPGraph* g = toGraph(line.at, line.value);
+        QCPAxis* on = line.depthAxis ? depth : value;
+        QCPGraph* g = toGraph(line.at, line.value, on);
         QPen pen(QColor::fromRgb(line.colour), line.heavy ? 2.0 : 1.2, line.dashed ? Qt::DashLine : Qt::SolidLine);
         g->setPen(pen);
         const QCPScatterStyle dot(QCPScatterStyle::ssDisc, line.heavy ? 4 : 3);
@@ -244,7 +257,7 @@ void LinePlot::setLines(std::vector<PlotLine> lines, std::vector<PlotBand> bands
                 }
             }
             if (!at.empty()) {
-                QCPGraph* alone = toGraph(at, value);
+                QCPGraph* alone = toGraph(at, value, on);
                 alone->setLineStyle(QCPGraph::lsNone);
                 alone->setScatterStyle(dot);
                 alone->setPen(pen);
@@ -252,7 +265,7 @@ void LinePlot::setLines(std::vector<PlotLine> lines, std::vector<PlotBand> bands
         }
         g->setName(line.name);
         graphs_[i] = g;
-        widen(line.value);
+        widen(line.value, line.depthAxis);
     }
     // The bands, then the lines in the order they were given.
     if (QCPLegend* legend = plot_.legend) {
@@ -296,19 +309,16 @@ void LinePlot::setLines(std::vector<PlotLine> lines, std::vector<PlotBand> bands
         if (legend->itemCount() == 0) legend->expandTo(1, 1);
     }
 
-    if (low > high) {
-        low = 0;
-        high = 1;
-    } else if (low == high) {
-        const double pad = low == 0 ? 1 : std::fabs(low) * 0.05;
-        low -= pad;
-        high += pad;
-    } else {
-        const double pad = (high - low) * 0.05;
-        low -= pad;
-        high += pad;
+    value->setRange(PaddedRange(low, high));
+    // The second axis only while a line is drawn against it.
+    const bool depths = std::any_of(lines_.begin(), lines_.end(), [](const PlotLine& l) { return l.depthAxis; });
+    depth->setVisible(depths);
+    if (depths) {
+        depth->setRangeReversed(true);
+        depth->setLabel(QStringLiteral("depth (mm)"));
+        depth->setTickLabelFont(plot_.font());
+        depth->setRange(PaddedRange(lowDepth, highDepth));
     }
-    value->setRange(low, high);
 }
 
 void LinePlot::setSpan(double from, double to) {

@@ -33,6 +33,9 @@ struct PlotLine {
     QRgb colour = 0;
     bool dashed = false;
     bool heavy = false;  // the line of the point, over the pinned ones
+    // Drawn against the plot's second value axis, which shows depths down
+    // (on the right of a series): crossing depths beside the values.
+    bool depthAxis = false;
     std::vector<double> at;
     std::vector<double> value;
 };
@@ -95,7 +98,9 @@ public:
     QString title() const;
     // The label of the value axis: the data's units.
     void setUnits(const QString& units);
-    // Replaces what the plot shows; the value axis fits the values shown.
+    // Replaces what the plot shows; the value axis fits the values shown,
+    // the second axis the depths of the lines drawn against it (hidden
+    // without such a line).
     void setLines(std::vector<PlotLine> lines, std::vector<PlotBand> bands = {});
     const std::vector<PlotLine>& lines() const { return lines_; }
     const std::vector<PlotBand>& bands() const { return bands_; }

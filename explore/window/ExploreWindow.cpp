@@ -2,7 +2,6 @@
 
 
 #include "core/NumberText.h"
-#include "core/OutputFile.h"
 #include "core/PelorinError.h"
 #include "core/Threads.h"
 #include "picture/QtText.h"
@@ -55,12 +54,6 @@ PlotFormat FormatOf(const QString& suffix) {
     return suffix == u"svg" ? PlotFormat::Svg : suffix == u"png" ? PlotFormat::Png : PlotFormat::Pdf;
 }
 
-void WriteText(const QString& path, const std::string& text) {
-    OutputFile file(ToFileName(path), "The table could not be saved");
-    file.write(text);
-    file.commit(true);
-}
-
 }  // namespace
 
 ExploreWindow::ExploreWindow(std::vector<std::unique_ptr<MapSource>> sets, std::unique_ptr<MapSource> difference,
@@ -71,6 +64,7 @@ ExploreWindow::ExploreWindow(std::vector<std::unique_ptr<MapSource>> sets, std::
     setAttribute(Qt::WA_DeleteOnClose);
     setCount_ = static_cast<int>(sources_.size());
     data_ = sources_.front()->data();
+    raw_ = data_;
     if (difference) sources_.push_back(std::move(difference));
     QStringList names;
     for (int i = 0; i < setCount_; ++i) names << sources_[i]->title();
@@ -184,6 +178,8 @@ void ExploreWindow::buildControls() {
     auto* exportButton = new QPushButton(QStringLiteral("Export\u2026"), this);
     exportButton->setObjectName(QStringLiteral("export"));
     bar->addWidget(exportButton);
+
+    buildAnalysisControls(layout);
 
     // The maps with the series below them, the profile beside both.
     auto* across = new QSplitter(Qt::Horizontal, this);
@@ -323,6 +319,8 @@ QWidget* ExploreWindow::buildPane(Pane& pane, LineKind kind) {
     exportButton->setObjectName(profile ? QStringLiteral("exportProfile") : QStringLiteral("exportSeries"));
     buttons->addWidget(exportButton);
 
+    // On a row of its own: the pane keeps the narrow width it had.
+    if (profile) layout->addWidget(windowStatsButton(box), 0, Qt::AlignLeft);
     pane.readout = new QLabel(box);
     pane.readout->setObjectName(profile ? QStringLiteral("profileReadout") : QStringLiteral("seriesReadout"));
     pane.readout->setTextFormat(Qt::PlainText);
@@ -338,10 +336,18 @@ QWidget* ExploreWindow::buildPane(Pane& pane, LineKind kind) {
     connect(pane.plot, &QCustomPlot::mouseMove, this,
             [this, p](QMouseEvent* e) { guarded([&] { updatePaneReadout(*p, e->position()); }); });
     connect(exportButton, &QPushButton::clicked, this, [this, p, profile] {
+        const QString crossings = QStringLiteral("Crossing depths CSV table (*.csv)");
+        QString filter;
         const QString path = QFileDialog::getSaveFileName(
             this, profile ? QStringLiteral("Export profile") : QStringLiteral("Export series"), QString(),
-            QStringLiteral("CSV table (*.csv);;PDF figure (*.pdf);;SVG figure (*.svg);;PNG picture (*.png)"));
+            QStringLiteral("CSV table (*.csv);;PDF figure (*.pdf);;SVG figure (*.svg);;PNG picture (*.png)") +
+                (profile ? QString() : QStringLiteral(";;") + crossings),
+            &filter);
         if (path.isEmpty()) return;
+        if (filter == crossings) {
+            guarded([&] { exportCrossing(path); });
+            return;
+        }
         std::optional<ExportSize> size = ExportSize{p->plot->size(), 1};
         if (QFileInfo(path).suffix().toLower() != u"csv") size = askExportSize(path, p->plot->size());
         if (!size) return;
@@ -521,6 +527,7 @@ void ExploreWindow::refill() {
                                                               std::max(1, int(r.height() * ratio)))));
         maps_[i]->setView(views[i]);
     }
+    drawIsolines();
     plot_->replot(QCustomPlot::rpQueuedReplot);
     alignSeries();
 }
@@ -622,7 +629,8 @@ QString ExploreWindow::readoutAt(double year, double depth) const {
     const std::string text = setCount_ == 1
                                  ? ReadoutText(sources_[0]->cellAt(year, depth))
                                  : ReadoutText(sources_[0]->cellAt(year, depth), sources_[1]->cellAt(year, depth));
-    return QString::fromStdString(text);
+    // An anomaly says what it is measured against.
+    return QString::fromStdString(text.empty() ? text : text + AnomalyTitle(anomaly_));
 }
 
 void ExploreWindow::updateReadout(QPointF pixel) {
@@ -775,17 +783,17 @@ void ExploreWindow::updatePanes() {
     profile_.lines->setLines(std::move(lines), std::move(bands));
     const auto [top, bottom] = SpanOf(LineKind::Profile, depthWindows);
     profile_.lines->setSpan(top, bottom);
-    profile_.lines->setTitle(point ? ProfileTitle(point->first, climate_) : QStringLiteral("Depth profile"));
+    profile_.lines->setTitle(profileTitle());
 
     // The series through the shown time window.
-    const std::vector<ViewWindow> timeWindows(sets.size(), shown);
     lines.clear();
     for (std::size_t i = 0; i < seriesPins().size(); ++i)
-        append(lines, PlaceLines(LineKind::Series, sets, timeWindows, seriesPins()[i], static_cast<int>(i)));
-    if (point) append(lines, PlaceLines(LineKind::Series, sets, timeWindows, point->second, -1));
+        append(lines, seriesLinesAt(seriesPins()[i], static_cast<int>(i)));
+    if (point) append(lines, seriesLinesAt(point->second, -1));
+    append(lines, crossingLines());
     series_.lines->setLines(std::move(lines));
     series_.lines->setSpan(shown.older, shown.younger);
-    series_.lines->setTitle(point ? SeriesTitle(point->second) : QStringLiteral("Time series"));
+    series_.lines->setTitle(seriesTitle());
     if (!point) {
         const QString hint = QStringLiteral("Click a map, or move the pointer over it with Shift held.");
         profile_.readout->setText(hint);
@@ -852,13 +860,14 @@ void ExploreWindow::setClimatePeriods(std::vector<ClimateRecord> records) {
 std::string ExploreWindow::profileCsv() const {
     const auto point = view_->point();
     if (!point) return {};
-    return ProfileCsv(ProfileAt(*data_, point->first, view_->profileWindow()), data_->twoSets());
+    return ProfileCsv(ProfileAt(*data_, point->first, view_->profileWindow()), data_->twoSets(), ValueWord(anomaly_));
 }
 
 std::string ExploreWindow::seriesCsv() const {
     const auto point = view_->point();
     if (!point) return {};
-    return SeriesCsv(SeriesAt(*data_, point->second, view_->seriesWindow()), data_->twoSets());
+    return SeriesCsv(SeriesShown(*data_, point->second, view_->seriesWindow(), runningMean_), data_->twoSets(),
+                     ValueWord(anomaly_));
 }
 
 void ExploreWindow::exportPane(const Pane& pane, const QString& path, QSize size, int scale) {
@@ -867,7 +876,7 @@ void ExploreWindow::exportPane(const Pane& pane, const QString& path, QSize size
         if (!view_->point())
             throw PelorinError("Click a map first: the table is the profile and series of that point",
                                ToFileName(path), 0, PelorinError::Kind::Refused);
-        WriteText(path, &pane == &profile_ ? profileCsv() : seriesCsv());
+        writeTable(path, &pane == &profile_ ? profileCsv() : seriesCsv());
         return;
     }
     pane.plot->replot(QCustomPlot::rpImmediateRefresh);

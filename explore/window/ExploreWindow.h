@@ -2,10 +2,12 @@
 
 #include "core/ClimateFile.h"
 #include "core/ProgramState.h"
+#include "explore/AnalysisSettings.h"
 #include "explore/ColorRanges.h"
 #include "explore/plot/LinePlots.h"
 #include "explore/plot/MapPlot.h"
 #include "explore/plot/ExploreView.h"
+#include "explore/plot/IsolineLayer.h"
 #include "explore/plot/MapSource.h"
 #include "explore/plot/ViewZoom.h"
 #include "explore/window/ExportDialog.h"
@@ -20,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QCustomPlot;
@@ -145,6 +148,53 @@ public:
     void exportProfile(const QString& path, QSize size, int scale = 1);
     void exportSeries(const QString& path, QSize size, int scale = 1);
 
+    // ---- The analyses (ExploreAnalyses.cpp) ----
+
+    // The lines where the field equals each value, labelled, over every map
+    // and the difference map through the windows they show; none for an
+    // empty list.
+    void setIsolines(std::vector<double> values);
+    const std::vector<double>& isolineValues() const { return isolines_; }
+    // The values the maps and panes show: the data's own, or their anomalies.
+    const ExploreData& shownData() const { return *data_; }
+    // The lines drawn on map `map` (nullptr before any).
+    const IsolineLayer* isolineLayer(int map) const;
+    const std::vector<IsolinePath>& isolinePaths(int map) const;
+
+    // Every value shown (maps, read-outs, profiles, series, crossing depths,
+    // isolines, tables) as its anomaly vs the mean of its depth column over
+    // the period; nothing: the values themselves. The maps turn diverging
+    // about 0 (the colours return when the anomaly is turned off). Throws
+    // PelorinError (refused) when the period lies outside the data or runs
+    // backwards, the view left as it was.
+    void setAnomaly(std::optional<YearPeriod> period);
+    const std::optional<YearPeriod>& anomaly() const { return anomaly_; }
+    // The texts typed for OLD and YOUNG, or nothing when cancelled: the
+    // dialog unless a test answers.
+    using AnomalyAsk = std::function<std::optional<std::pair<std::string, std::string>>(const YearPeriod& shown)>;
+    void setAnomalyAsk(AnomalyAsk ask) { askAnomaly_ = std::move(ask); }
+    // "Anomaly vs years…": asks for the period and shows it; what is refused
+    // is told and changes nothing.
+    void askAnomaly();
+
+    // The running mean over `years` that smooths the series pane's lines
+    // and the crossing depths (not the profiles); nothing: none. Throws
+    // PelorinError (refused) for years <= 0.
+    void setRunningMean(std::optional<double> years);
+    std::optional<double> runningMean() const { return runningMean_; }
+    // The shallowest and deepest depth per year where each data set crosses
+    // `v`, through the shown time window, on the series pane's depth axis.
+    void setCrossingValue(std::optional<double> v);
+    std::optional<double> crossingValue() const { return crossing_; }
+    // As the command's --crossing prints it for the series pane's windows;
+    // empty without a value.
+    std::string crossingCsv() const;
+    // The window's mean and min-max of each depth, as --window-stats prints
+    // it for the shown windows.
+    std::string windowStatsCsv() const;
+    void exportCrossing(const QString& path);
+    void exportWindowStats(const QString& path);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
@@ -184,6 +234,26 @@ private:
     std::optional<ExportSize> askExportSize(const QString& path, QSize onScreen);
     const WindowStatsIndex& statsIndexOf(int set);
 
+    // The analyses' controls: a row under the colour controls.
+    void buildAnalysisControls(QBoxLayout* layout);
+    // Writes a table through a temporary file renamed on success.
+    static void writeTable(const QString& path, const std::string& text);
+    QPushButton* windowStatsButton(QWidget* box);
+    // Reads a field of numbers: false (the user told, the field reset to
+    // what it showed) when a piece is not a number or `apply` refused it.
+    bool readAnalysisField(QLineEdit* field, const std::function<void(const ValueList&)>& apply,
+                           const QString& shown);
+    void drawIsolines();
+    // The maps and panes of other data (the data's own or their anomalies).
+    void showData(std::shared_ptr<const ExploreData> data, std::vector<std::unique_ptr<MapSource>> sources);
+    void showColourControls();
+    // The series pane's lines of one depth (smoothed when asked) and the
+    // crossing depths' lines; the titles the settings add.
+    std::vector<PlotLine> seriesLinesAt(double depth, int slot) const;
+    std::vector<PlotLine> crossingLines() const;
+    QString profileTitle() const;
+    QString seriesTitle() const;
+
     void plotWheel(QWheelEvent* event);
     void plotPress(QMouseEvent* event);
     void plotMove(QMouseEvent* event);
@@ -221,6 +291,23 @@ private:
     std::vector<ClimateRecord> climate_;
     Pane profile_, series_;
     QCheckBox* statistics_ = nullptr;
+
+    // The analyses: the data as read and their maps while an anomaly is
+    // shown (data_ and sources_ then hold the anomaly's).
+    std::shared_ptr<const ExploreData> raw_;
+    std::vector<std::unique_ptr<MapSource>> rawSources_;
+    std::optional<YearPeriod> anomaly_;
+    std::optional<ColorSettings> coloursBeforeAnomaly_;
+    AnomalyAsk askAnomaly_;
+    std::vector<double> isolines_;
+    std::vector<std::unique_ptr<IsolineLayer>> isolineLayers_;
+    std::vector<std::vector<IsolinePath>> isolinePaths_;
+    std::optional<ExploreDataSet> differenceSet_;  // the isolines' field of the difference map
+    std::optional<double> runningMean_, crossing_;
+    QLineEdit* isolineField_ = nullptr;
+    QLineEdit* runningMeanField_ = nullptr;
+    QLineEdit* crossingField_ = nullptr;
+    QPushButton* anomalyOff_ = nullptr;
 
     enum class Drag { None, Pan, Rect };
     Drag drag_ = Drag::None;

@@ -59,6 +59,15 @@ void TestViewCommand::argumentsOfEachView_data() {
         << diverging << QString("--format pdf --plot difference --time-window 10:0 --depth-window 0:5 "
                                 "--colormap diverging --shared-range --robust --center 2.25 a.asg b.asg");
 
+    ViewCommandSettings anomaly = View({"a.asg", "b.asg"}, {7000, 1000, 0, 300});
+    anomaly.colorMap = ColorMapKind::Diverging;
+    anomaly.center = 0;
+    anomaly.anomaly = YearPeriod{6000.5, 5000};
+    anomaly.isolines = {0};
+    QTest::newRow("anomaly with its isoline at 0")
+        << anomaly << QString("--format png --plot map --time-window 7000:1000 --depth-window 0:300 "
+                              "--colormap diverging --center 0 --anomaly 6000.5:5000 --isoline 0 a.asg b.asg");
+
     ViewCommandSettings grey = View({"-odd name.asg"}, {3, 1, 0, 1});
     grey.colorMap = ColorMapKind::Grey;
     QTest::newRow("a file named like an option")
@@ -101,6 +110,11 @@ void TestViewCommand::argumentsOfEachView() {
         QCOMPARE(o.valueRange->second, view.range->max);
     }
     QCOMPARE(o.isolines, view.isolines);
+    QCOMPARE(o.anomaly.has_value(), view.anomaly.has_value());
+    if (view.anomaly) {
+        QCOMPARE(o.anomaly->first, view.anomaly->older);
+        QCOMPARE(o.anomaly->second, view.anomaly->younger);
+    }
     QCOMPARE(o.center, view.colorMap == ColorMapKind::Diverging ? view.center : std::nullopt);
     QCOMPARE(o.plots.size(), std::size_t(1));
     QVERIFY(o.plots[0] == (view.difference ? ExplorePlotKind::Difference : ExplorePlotKind::Map));

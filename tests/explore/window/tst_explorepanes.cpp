@@ -6,9 +6,7 @@
 
 #include "explore/window/ExploreWindow.h"
 
-#include "app/workflow/MainView.h"
-#include "cli/RenderCommand.h"
-#include "tests/cli/RenderProcess.h"
+#include "tests/explore/window/ExploreFiles.h"
 #include "tests/support/QueryFixtures.h"
 #include "tests/support/TestSupport.h"
 
@@ -27,26 +25,8 @@ constexpr const char* kClimate =
     "4 1 1 1 1 1 1 1 Early Warm\n"
     "2 1 1 1 1 1 1 2 Cold\n";
 
-// The window of the files, as the main window opens it after their scan.
-std::unique_ptr<ExploreWindow> OpenFiles(const QStringList& files) {
-    const ParsedArguments parsed = ParseRenderArguments(files);
-    if (!parsed.options) return nullptr;
-    auto state = pelorin::test::NewState();
-    MainView view;
-    LoadQueryData(*parsed.options, *state, view);
-    std::unique_ptr<ExploreWindow> w(OpenExploreWindow(*state, files.size() > 1, {}));
-    w->setAttribute(Qt::WA_DeleteOnClose, false);
-    w->resize(1000, 800);
-    w->show();
-    if (!QTest::qWaitForWindowExposed(w.get())) return nullptr;
-    return w;
-}
-
-QByteArray CommandOutput(const QStringList& args) {
-    const RenderRun run = RunRenderInProcess(args);
-    if (run.exitCode != 0) return "exit " + QByteArray::number(run.exitCode) + ": " + run.err.toUtf8();
-    return (run.lines.join(u'\n') + u'\n').toUtf8();
-}
+using pelorin::test::CommandOutput;
+using pelorin::test::OpenFiles;
 
 }  // namespace
 
