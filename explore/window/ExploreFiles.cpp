@@ -2,14 +2,26 @@
 
 #include "core/ClimateFile.h"
 #include "core/DataFile.h"
+#include "core/NumberText.h"
 #include "core/PelorinError.h"
+#include "core/Provenance.h"
+#include "picture/QtText.h"
+#include "sources/DataExport.h"
 
+#include <QBoxLayout>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMetaObject>
+#include <QPushButton>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+using namespace Qt::StringLiterals;
 
 namespace pelorin {
 
@@ -103,6 +115,109 @@ ExploreWindow* ExploreWindow::openFiles(const std::vector<std::string>& paths, c
     }
     close();
     return next;
+}
+
+
+// ---- Open… and Export data… ---------------------------------------------
+
+namespace {
+
+// The record of an export is that of the command that writes the same file.
+constexpr const char* kExportProgram = "pelorin-render";
+
+std::string WindowText(double from, double to) { return ShortestText(from) + ":" + ShortestText(to); }
+
+// Whether a file is there to be read (one that cannot be looked at counts):
+// the climate file beside the data is read only where it exists.
+bool Present(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+std::vector<std::string> AskFiles(ExploreWindow* parent, ExploreWindow::FileQuestion question) {
+    if (question == ExploreWindow::FileQuestion::OpenData) {
+        std::vector<std::string> paths;
+        for (const QString& p : QFileDialog::getOpenFileNames(
+                 parent, QStringLiteral("Open data files"), QString(),
+                 QStringLiteral("Data files (*.nc *.nc4 *.cdf *.csv *.tsv *.txt *.asg *.kvr *.kvq);;All files (*)")))
+            paths.push_back(ToFileName(p));
+        return paths;
+    }
+    QString filter;
+    QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Export data"), QString(),
+                                                QStringLiteral("NetCDF (*.nc);;CSV, one data set (*.csv)"), &filter);
+    if (path.isEmpty()) return {};
+    // A name typed without its ending takes the chosen type's.
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != u"nc" && suffix != u"csv") path += filter.startsWith(u"CSV") ? u".csv"_s : u".nc"_s;
+    return {ToFileName(path)};
+}
+
+}  // namespace
+
+std::vector<std::string> ExportCommand(const std::string& path, const ViewWindow& window,
+                                       const std::vector<std::string>& files, const SourceOptions& options) {
+    std::vector<std::string> args{"--export",       path, "--time-window", WindowText(window.older, window.younger),
+                                  "--depth-window", WindowText(window.top, window.bottom)};
+    if (!options.variable.empty()) args.insert(args.end(), {"--variable", options.variable});
+    for (const DimensionIndex& index : options.indexes)
+        args.insert(args.end(), {"--index", index.name + "=" + std::to_string(index.index)});
+    if (options.delimiter)
+        args.insert(args.end(), {"--delimiter", options.delimiter == ',' ? "comma" : options.delimiter == ';' ? "semicolon" : "tab"});
+    // A name that starts like an option is a file after "--".
+    if (std::any_of(files.begin(), files.end(), [](const std::string& f) { return !f.empty() && f[0] == '-'; }))
+        args.push_back("--");
+    args.insert(args.end(), files.begin(), files.end());
+    return args;
+}
+
+std::vector<std::string> ExploreWindow::askFiles(FileQuestion question) {
+    return chooser_ ? chooser_(question) : AskFiles(this, question);
+}
+
+void ExploreWindow::exportData(const std::string& path) {
+    const ViewWindow window = view_->shown();
+    const std::vector<const ExploreDataSet*> sets = shownSets();
+    std::vector<std::string> inputs;
+    for (const std::string& file : dataFiles_) inputs.push_back(file);
+    if (!dataFiles_.empty() && Present(ClimFileNameFor(dataFiles_.front())))
+        inputs.push_back(ClimFileNameFor(dataFiles_.front()));
+    for (const std::string& input : inputs)
+        if (SameFile(path, input))
+            throw PelorinError("The export would replace the input file " + input + "; choose another name", path, 0,
+                               PelorinError::Kind::Refused);
+    const ProvenanceRecord record =
+        MakeProvenance(kExportProgram, PELORIN_VERSION, ExportCommand(path, window, dataFiles_, sourceOptions_), inputs);
+    ExportDataWindows(path, sets, std::vector<ViewWindow>(sets.size(), window), std::string("Pelorin ") + PELORIN_VERSION,
+                      record);
+}
+
+void ExploreWindow::openAsked() {
+    const std::vector<std::string> paths = askFiles(FileQuestion::OpenData);
+    if (paths.empty()) return;
+    if (paths.size() > 2) {
+        message("Open one data file, or two to compare them.");
+        return;
+    }
+    // Files of their own: the main window shows others, and Apply would
+    // set its window from these.
+    openFiles(paths, {});
+}
+
+void ExploreWindow::addDataButtons(QBoxLayout* open, QBoxLayout* exportBar) {
+    auto* openButton = new QPushButton(QStringLiteral("Open\u2026"), this);
+    openButton->setObjectName(QStringLiteral("openData"));
+    openButton->setToolTip(QStringLiteral("Show one data file, or two to compare: NetCDF, CSV/TSV or Pelorin's own layouts"));
+    open->insertWidget(0, openButton);
+    auto* exportButton = new QPushButton(QStringLiteral("Export data\u2026"), this);
+    exportButton->setObjectName(QStringLiteral("exportData"));
+    exportButton->setToolTip(QStringLiteral("Write the shown time and depth window of the data as NetCDF or CSV"));
+    exportBar->addWidget(exportButton);
+    connect(openButton, &QPushButton::clicked, this, [this] { openAsked(); });
+    connect(exportButton, &QPushButton::clicked, this, [this] {
+        const std::vector<std::string> path = askFiles(FileQuestion::ExportData);
+        if (!path.empty()) guarded([&] { exportData(path.front()); });
+    });
 }
 
 }  // namespace pelorin

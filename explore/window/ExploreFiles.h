@@ -42,4 +42,10 @@ std::optional<FileIdentity> IdentityOfFile(const std::string& path);
 void WatchInputs(ExploreWindow& window, std::vector<std::string> paths,
                  std::vector<std::optional<FileIdentity>> identities, std::function<void()> reopen);
 
+// The arguments of the pelorin-render command that writes the same file as
+// the window's "Export data..." to `path`: --export, the time and depth
+// windows, the readers' options and the data files.
+std::vector<std::string> ExportCommand(const std::string& path, const ViewWindow& window,
+                                       const std::vector<std::string>& files, const SourceOptions& options);
+
 }  // namespace pelorin

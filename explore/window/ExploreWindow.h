@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QCustomPlot;
@@ -116,6 +117,20 @@ public:
     // Returns the new window, or nullptr.
     ExploreWindow* openFiles(const std::vector<std::string>& paths, const SourceOptions& options,
                              ApplyToMain apply = {});
+
+    // Where the window asks for file names: the files to open (one or two)
+    // or the name to export the data to; a file dialog unless a test
+    // answers. Nothing chosen: cancelled.
+    enum class FileQuestion { OpenData, ExportData };
+    using FileChooser = std::function<std::vector<std::string>(FileQuestion)>;
+    void setFileChooser(FileChooser choose) { chooser_ = std::move(choose); }
+    // "Open...": the files asked for, in a new window in this one's place.
+    void openAsked();
+    // Writes the shown time and depth window of each data set as the name
+    // says: NetCDF (.nc) or CSV (.csv, one data set), the bytes
+    // `pelorin-render --export` writes with the same windows (ExportCommand),
+    // with the record of that command. Throws PelorinError.
+    void exportData(const std::string& path);
 
     // The map whose axes lie under a pixel of the plot, or -1.
     int mapAt(QPointF pixel) const;
@@ -228,6 +243,9 @@ private:
     QLabel* lastReadout_ = nullptr;  // the read-out Ctrl+C copies
     QRubberBand* band_ = nullptr;
 
+    FileChooser chooser_;
+    std::vector<std::string> askFiles(FileQuestion question);
+    void addDataButtons(QBoxLayout* open, QBoxLayout* exportBar);
     std::vector<std::string> dataFiles_;
     SourceOptions sourceOptions_;
     std::shared_ptr<const ExploreData> data_;
