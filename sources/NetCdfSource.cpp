@@ -5,6 +5,7 @@
 #include "core/OutputFile.h"
 #include "core/PelorinError.h"
 #include "core/TextReader.h"
+#include "sources/NetCdfHeader.h"
 
 #include <netcdf.h>
 #include <unistd.h>
@@ -348,6 +349,10 @@ DataSource ReadNetCdfSource(const std::string& path, const SourceOptions& option
     std::string openPath = "/proc/self/fd/" + std::to_string(file.descriptor());
     if (::access(openPath.c_str(), R_OK) != 0) openPath = path;
 
+    // The library allocates what a classic header declares: a damaged one
+    // is refused before it is read.
+    if (const auto fault = ClassicHeaderFault(file.descriptor(), source.identity.size))
+        Refuse(path, "Not a readable NetCDF file (" + *fault + ")");
     OpenNc nc;
     Check(nc_open(openPath.c_str(), NC_NOWRITE, &nc.id), path, "Not a readable NetCDF file");
 
@@ -551,6 +556,9 @@ std::optional<std::string> NetCdfGlobalText(const std::string& path, const std::
     TextReader file(path);  // refuses what is not a regular file
     std::string openPath = "/proc/self/fd/" + std::to_string(file.descriptor());
     if (::access(openPath.c_str(), R_OK) != 0) openPath = path;
+    FileIdentity id;
+    file.identity(id);
+    if (ClassicHeaderFault(file.descriptor(), id.size)) return std::nullopt;
     OpenNc nc;
     if (nc_open(openPath.c_str(), NC_NOWRITE, &nc.id) != NC_NOERR) return std::nullopt;
     return TextAtt(nc.id, NC_GLOBAL, name.c_str());
