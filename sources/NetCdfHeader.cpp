@@ -107,7 +107,8 @@ private:
     }
     std::string name() {
         const std::uint64_t n = in_.number(count_);
-        if (n > static_cast<std::uint64_t>(in_.left())) throw Fault{"it declares a name of " + std::to_string(n) + " bytes"};
+        if (n > static_cast<std::uint64_t>(in_.left()))
+            throw Fault{"it declares a name of " + std::to_string(n) + " bytes"};
         std::string s(static_cast<std::size_t>(n), '\0');
         in_.read(reinterpret_cast<unsigned char*>(s.data()), s.size());
         in_.skip((4 - n % 4) % 4, "it runs past the end of the file");
@@ -139,13 +140,15 @@ private:
             const std::string what = name();
             const std::uint64_t rank = in_.number(count_);
             if (rank > static_cast<std::uint64_t>(in_.left()) / count_)
-                throw Fault{"the variable " + QuotedExcerpt(what) + " declares " + std::to_string(rank) + " dimensions"};
+                throw Fault{"the variable " + QuotedExcerpt(what) + " declares " + std::to_string(rank) +
+                            " dimensions"};
             // The bytes its values take: any factor 0 makes it none.
             std::uint64_t cells = 1;
             bool beyond = false;
             for (std::uint64_t d = 0; d < rank; ++d) {
                 const std::uint64_t id = in_.number(count_);
-                if (id >= lengths_.size()) throw Fault{"the variable " + QuotedExcerpt(what) + " on a dimension the file lacks"};
+                if (id >= lengths_.size())
+                    throw Fault{"the variable " + QuotedExcerpt(what) + " on a dimension the file lacks"};
                 std::uint64_t len = lengths_[id];
                 if (len == 0) len = streaming_ ? 0 : numrecs_;
                 if (len == 0) cells = 0;
@@ -161,7 +164,8 @@ private:
                 throw Fault{"the variable " + QuotedExcerpt(what) + " takes more", true};
             // A variable without values (no records yet) may begin where
             // the file will grow to.
-            if (cells != 0 && begin > fileSize_) throw Fault{"the values of " + QuotedExcerpt(what) + " begin after the end of the file"};
+            if (cells != 0 && begin > fileSize_)
+                throw Fault{"the values of " + QuotedExcerpt(what) + " begin after the end of the file"};
         }
     }
 

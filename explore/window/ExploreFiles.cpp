@@ -117,7 +117,6 @@ ExploreWindow* ExploreWindow::openFiles(const std::vector<std::string>& paths, c
     return next;
 }
 
-
 // ---- Open… and Export data… ---------------------------------------------
 
 namespace {
@@ -163,7 +162,9 @@ std::vector<std::string> ExportCommand(const std::string& path, const ViewWindow
     for (const DimensionIndex& index : options.indexes)
         args.insert(args.end(), {"--index", index.name + "=" + std::to_string(index.index)});
     if (options.delimiter)
-        args.insert(args.end(), {"--delimiter", options.delimiter == ',' ? "comma" : options.delimiter == ';' ? "semicolon" : "tab"});
+        args.insert(args.end(), {"--delimiter", options.delimiter == ','   ? "comma"
+                                                : options.delimiter == ';' ? "semicolon"
+                                                                           : "tab"});
     // A name that starts like an option is a file after "--".
     if (std::any_of(files.begin(), files.end(), [](const std::string& f) { return !f.empty() && f[0] == '-'; }))
         args.push_back("--");
@@ -186,10 +187,10 @@ void ExploreWindow::exportData(const std::string& path) {
         if (SameFile(path, input))
             throw PelorinError("The export would replace the input file " + input + "; choose another name", path, 0,
                                PelorinError::Kind::Refused);
-    const ProvenanceRecord record =
-        MakeProvenance(kExportProgram, PELORIN_VERSION, ExportCommand(path, window, dataFiles_, sourceOptions_), inputs);
-    ExportDataWindows(path, sets, std::vector<ViewWindow>(sets.size(), window), std::string("Pelorin ") + PELORIN_VERSION,
-                      record);
+    const ProvenanceRecord record = MakeProvenance(kExportProgram, PELORIN_VERSION,
+                                                   ExportCommand(path, window, dataFiles_, sourceOptions_), inputs);
+    ExportDataWindows(path, sets, std::vector<ViewWindow>(sets.size(), window),
+                      std::string("Pelorin ") + PELORIN_VERSION, record);
 }
 
 void ExploreWindow::openAsked() {
@@ -207,7 +208,8 @@ void ExploreWindow::openAsked() {
 void ExploreWindow::addDataButtons(QBoxLayout* open, QBoxLayout* exportBar) {
     auto* openButton = new QPushButton(QStringLiteral("Open\u2026"), this);
     openButton->setObjectName(QStringLiteral("openData"));
-    openButton->setToolTip(QStringLiteral("Show one data file, or two to compare: NetCDF, CSV/TSV or Pelorin's own layouts"));
+    openButton->setToolTip(
+        QStringLiteral("Show one data file, or two to compare: NetCDF, CSV/TSV or Pelorin's own layouts"));
     open->insertWidget(0, openButton);
     auto* exportButton = new QPushButton(QStringLiteral("Export data\u2026"), this);
     exportButton->setObjectName(QStringLiteral("exportData"));
