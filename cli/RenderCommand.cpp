@@ -401,18 +401,13 @@ namespace {
 // A NetCDF export says how it was made in its global history (time and
 // command, as other NetCDF tools add theirs) and holds the whole record.
 void ExportSources(const RenderOptions& o, const SourceList& sources, const ProvenanceRecord& record) {
-    std::vector<ExploreDataSet> windows;
-    std::string title;
-    for (std::size_t i = 0; i < sources.size() && i < 2; ++i) {
-        const ExploreDataSet& set = *sources.sources()[i].data;
-        windows.push_back(WindowOfDataSet(set, NarrowedByOptions(o, WholeWindow(set))));
-        title += (title.empty() ? "" : " and ") + set.fileName();
-    }
     std::vector<const ExploreDataSet*> sets;
-    for (const ExploreDataSet& w : windows) sets.push_back(&w);
-    ExportDataSets(o.exportFile, sets,
-                   GlobalAttributes(title, VersionLine("Pelorin"), ProvenanceHistoryLine(record),
-                                    {{kNetCdfProvenanceKey, ProvenanceJson(record)}}));
+    std::vector<ViewWindow> windows;
+    for (std::size_t i = 0; i < sources.size() && i < 2; ++i) {
+        sets.push_back(sources.sources()[i].data.get());
+        windows.push_back(NarrowedByOptions(o, WholeWindow(*sets.back())));
+    }
+    ExportDataWindows(o.exportFile, sets, windows, VersionLine("Pelorin"), record);
 }
 
 }  // namespace

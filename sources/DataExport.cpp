@@ -53,4 +53,20 @@ void ExportDataSets(const std::string& path, const std::vector<const ExploreData
     throw PelorinError("Data are written as NetCDF (.nc) or CSV (.csv)", path, 0, PelorinError::Kind::Refused);
 }
 
+void ExportDataWindows(const std::string& path, const std::vector<const ExploreDataSet*>& sets,
+                       const std::vector<ViewWindow>& windows, const std::string& software,
+                       const ProvenanceRecord& record) {
+    std::vector<ExploreDataSet> cut;
+    std::string title;
+    for (std::size_t i = 0; i < sets.size() && i < windows.size(); ++i) {
+        cut.push_back(WindowOfDataSet(*sets[i], windows[i]));
+        title += (title.empty() ? "" : " and ") + sets[i]->fileName();
+    }
+    std::vector<const ExploreDataSet*> written;
+    for (const ExploreDataSet& set : cut) written.push_back(&set);
+    ExportDataSets(path, written,
+                   GlobalAttributes(title, software, ProvenanceHistoryLine(record),
+                                    {{kNetCdfProvenanceKey, ProvenanceJson(record)}}));
+}
+
 }  // namespace pelorin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Provenance.h"
 #include "explore/ExploreModel.h"
 #include "explore/ExploreQueries.h"
 #include "sources/NetCdfSource.h"
@@ -22,5 +23,14 @@ ExploreDataSet WindowOfDataSet(const ExploreDataSet& set, const ViewWindow& wind
 // Throws PelorinError (Refused for a name or count it cannot write).
 void ExportDataSets(const std::string& path, const std::vector<const ExploreDataSet*>& sets,
                     const std::vector<TextAttribute>& globals, bool flushToDisk = false);
+
+// Writes `windows[i]` of each of `sets` (as WindowOfDataSet cuts them) as
+// ExportDataSets does, carrying how it was made: the data sets' names as the
+// title, `software` as the source, the record's line as the history and the
+// whole record (kNetCdfProvenanceKey). The command's --export and the
+// Explore window's "Export data..." both write through here.
+void ExportDataWindows(const std::string& path, const std::vector<const ExploreDataSet*>& sets,
+                       const std::vector<ViewWindow>& windows, const std::string& software,
+                       const ProvenanceRecord& record);
 
 }  // namespace pelorin

@@ -5,6 +5,7 @@
 #include "core/OutputFile.h"
 #include "core/PelorinError.h"
 #include "core/TextReader.h"
+#include "sources/NetCdfHeader.h"
 
 #include <netcdf.h>
 #include <unistd.h>
@@ -348,6 +349,10 @@ DataSource ReadNetCdfSource(const std::string& path, const SourceOptions& option
     std::string openPath = "/proc/self/fd/" + std::to_string(file.descriptor());
     if (::access(openPath.c_str(), R_OK) != 0) openPath = path;
 
+    // The library allocates what a classic header declares: a damaged one
+    // is refused before it is read.
+    if (const auto fault = ClassicHeaderFault(file.descriptor(), source.identity.size))
+        Refuse(path, "Not a readable NetCDF file (" + *fault + ")");
     OpenNc nc;
     Check(nc_open(openPath.c_str(), NC_NOWRITE, &nc.id), path, "Not a readable NetCDF file");
 
@@ -501,15 +506,34 @@ DataSource ReadNetCdfSource(const std::string& path, const SourceOptions& option
         if (!(columns[i].top < columns[i].bottom) || (i > 0 && columns[i].top < columns[i - 1].bottom))
             Refuse(path, "The depth cells of " + depth.name + " overlap or are empty (at index " + std::to_string(i) + ")");
 
-    // The values: one read of the whole slice, then placed row by row.
-    std::vector<double> raw(time.length * depth.length);
-    Check(nc_get_vara_double(nc.id, var, start.data(), count.data(), raw.data()), path,
+    // The values: one read of the whole slice into the data set's own
+    // buffer. Stored as (time, depth) they stay where the library put them
+    // (rows and columns turned over in place); another order is placed once.
+    const std::size_t rows = time.length, cols = depth.length;
+    std::vector<double> values(rows * cols);
+    Check(nc_get_vara_double(nc.id, var, start.data(), count.data(), values.data()), path,
           "The variable " + varName + " cannot be read");
     std::size_t strideT = 1, strideD = 1;
     for (std::size_t k = dims.size(); k-- > 0;) {
         if (k > timePos) strideT *= count[k];
         if (k > depthPos) strideD *= count[k];
     }
+    if (strideD != 1 || strideT != cols) {
+        std::vector<double> placed(rows * cols);
+        for (std::size_t r = 0; r < rows; ++r)
+            for (std::size_t c = 0; c < cols; ++c) placed[r * cols + c] = values[r * strideT + c * strideD];
+        values = std::move(placed);
+    }
+    if (timeReversed)
+        for (std::size_t r = 0; r < rows / 2; ++r)
+            std::swap_ranges(values.begin() + static_cast<std::ptrdiff_t>(r * cols),
+                             values.begin() + static_cast<std::ptrdiff_t>((r + 1) * cols),
+                             values.begin() + static_cast<std::ptrdiff_t>((rows - 1 - r) * cols));
+    if (depthReversed)
+        for (std::size_t r = 0; r < rows; ++r)
+            std::reverse(values.begin() + static_cast<std::ptrdiff_t>(r * cols),
+                         values.begin() + static_cast<std::ptrdiff_t>((r + 1) * cols));
+
     const std::vector<double> fill = NumberAtt(nc.id, var, "_FillValue");
     const std::vector<double> missing = NumberAtt(nc.id, var, "missing_value");
     double lo = -HUGE_VAL, hi = HUGE_VAL;
@@ -521,23 +545,14 @@ DataSource ReadNetCdfSource(const std::string& path, const SourceOptions& option
     const double scale = scaleAtt.empty() ? 1.0 : scaleAtt[0];
     const double offset = offsetAtt.empty() ? 0.0 : offsetAtt[0];
     const bool packed = scale != 1.0 || offset != 0.0;
-
-    const std::size_t rows = time.length, cols = depth.length;
-    std::vector<double> values(rows * cols);
-    for (std::size_t r = 0; r < rows; ++r) {
-        const std::size_t tr = timeReversed ? rows - 1 - r : r;
-        double* out = values.data() + r * cols;
-        for (std::size_t c = 0; c < cols; ++c) {
-            const std::size_t dc = depthReversed ? cols - 1 - c : c;
-            double v = raw[tr * strideT + dc * strideD];
-            if (std::isnan(v) || (!fill.empty() && v == fill[0]) || v < lo || v > hi ||
-                std::find(missing.begin(), missing.end(), v) != missing.end()) {
-                out[c] = Missing;
-                continue;
-            }
-            if (packed) v = v * scale + offset;
-            out[c] = std::isfinite(v) ? v : Missing;
+    for (double& v : values) {
+        if (std::isnan(v) || (!fill.empty() && v == fill[0]) || v < lo || v > hi ||
+            std::find(missing.begin(), missing.end(), v) != missing.end()) {
+            v = Missing;
+            continue;
         }
+        if (packed) v = v * scale + offset;
+        if (!std::isfinite(v)) v = Missing;
     }
     const std::string title = TextAtt(nc.id, var, "long_name").value_or(varName);
     source.data = std::make_shared<const ExploreDataSet>(title, TextAtt(nc.id, var, "units").value_or(""),
@@ -551,6 +566,9 @@ std::optional<std::string> NetCdfGlobalText(const std::string& path, const std::
     TextReader file(path);  // refuses what is not a regular file
     std::string openPath = "/proc/self/fd/" + std::to_string(file.descriptor());
     if (::access(openPath.c_str(), R_OK) != 0) openPath = path;
+    FileIdentity id;
+    file.identity(id);
+    if (ClassicHeaderFault(file.descriptor(), id.size)) return std::nullopt;
     OpenNc nc;
     if (nc_open(openPath.c_str(), NC_NOWRITE, &nc.id) != NC_NOERR) return std::nullopt;
     return TextAtt(nc.id, NC_GLOBAL, name.c_str());

@@ -1,5 +1,12 @@
 #include "app/window/FileArguments.h"
 
+#include "app/window/MainWindow.h"
+#include "explore/window/ExploreFiles.h"
+#include "picture/QtText.h"
+
+#include <string>
+#include <vector>
+
 namespace pelorin {
 
 std::optional<QStringList> DataFileArguments(const QStringList& arguments, QString& error, bool* explore) {
@@ -29,6 +36,23 @@ std::optional<QStringList> DataFileArguments(const QStringList& arguments, QStri
     }
     if (explore) *explore = exploreAsked;
     return files;
+}
+
+ExploreWindow* OpenStartFiles(TfrmPelorin& window, const QStringList& files, bool explore) {
+    std::vector<std::string> paths;
+    for (const QString& file : files) paths.push_back(ToFileName(file));
+    if (explore && !MainWindowReads(paths)) {
+        // The main window's pictures are drawn from its own layouts only.
+        ExploreWindow* exploring = OpenExploreOnFiles(paths, {}, {}, &window);
+        exploring->show();
+        exploring->raise();
+        exploring->activateWindow();
+        return exploring;
+    }
+    // Before the first activation, whose batch run then wins over the files.
+    if (!files.isEmpty()) window.openDataFiles(files);
+    if (explore) window.exploreData();
+    return nullptr;
 }
 
 }  // namespace pelorin

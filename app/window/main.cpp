@@ -1,11 +1,13 @@
 #include "app/window/FileArguments.h"
 #include "app/window/MainWindow.h"
 #include "app/workflow/ProgramStart.h"
+#include "core/PelorinError.h"
 
 #include <QApplication>
 
 #include <cstdio>
 #include <iostream>
+#include <new>
 
 int main(int argc, char* argv[]) {
     if (const auto exitStatus = pelorin::AnswerViewerInfoOption(argc, argv, std::cout)) return *exitStatus;
@@ -21,9 +23,15 @@ int main(int argc, char* argv[]) {
     }
     pelorin::TfrmPelorin window;
     window.show();
-    // Before the first activation, whose batch run then wins over the files.
-    if (!files->isEmpty()) window.openDataFiles(*files);
-    if (explore) window.exploreData();
+    try {
+        pelorin::OpenStartFiles(window, *files, explore);
+    } catch (const pelorin::PelorinError& e) {
+        std::fprintf(stderr, "pelorin: %s\n", e.what());
+        return 2;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "pelorin: Out of memory reading the data files\n");
+        return 1;
+    }
     // The first activation runs a batch file; ask for it even where no window
     // manager hands out the focus.
     window.activateWindow();

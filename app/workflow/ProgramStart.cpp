@@ -40,7 +40,7 @@ namespace {
 // data file arguments are read by DataFileArguments). --help and the manual
 // page follow from the row.
 constexpr std::array kViewerOptions{
-    ViewerOptionSpec{"explore", "open the Explore window on the data files as well"},
+    ViewerOptionSpec{"explore", "open the Explore window on the data files as well (NetCDF and CSV files open in it alone)"},
     ViewerOptionSpec{"help", "show this text and exit"},
     ViewerOptionSpec{"version", "show the version and exit"},
 };

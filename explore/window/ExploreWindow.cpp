@@ -101,6 +101,7 @@ void ExploreWindow::buildControls() {
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
     layout->addLayout(bar);
+    QBoxLayout* topBar = bar;
 
     bar->addWidget(new QLabel(QStringLiteral("Colours:"), this));
     colourMap_ = new QComboBox(this);
@@ -178,6 +179,7 @@ void ExploreWindow::buildControls() {
     auto* exportButton = new QPushButton(QStringLiteral("Export\u2026"), this);
     exportButton->setObjectName(QStringLiteral("export"));
     bar->addWidget(exportButton);
+    addDataButtons(topBar, bar);
 
     buildAnalysisControls(layout);
 

@@ -11,6 +11,7 @@
 #include "explore/plot/MapSource.h"
 #include "explore/plot/ViewZoom.h"
 #include "explore/window/ExportDialog.h"
+#include "sources/DataSource.h"
 
 #include <QPoint>
 #include <QWidget>
@@ -106,6 +107,32 @@ public:
     // with every cell of the shown windows in the image of its map.
     // PNG at `scale` device pixels per logical pixel.
     void exportTo(const QString& path, QSize size, int scale = 1);
+
+    // The files the window shows and the reader options they were read
+    // with; none for data made in memory.
+    void setDataFiles(std::vector<std::string> paths, SourceOptions options);
+    const std::vector<std::string>& dataFiles() const { return dataFiles_; }
+    const SourceOptions& sourceOptions() const { return sourceOptions_; }
+    // A new window on one or two files of any format in this one's place
+    // (its size, position and sinks), `apply` its Apply; this one closes.
+    // An error goes to this window's messages and leaves it as it was.
+    // Returns the new window, or nullptr.
+    ExploreWindow* openFiles(const std::vector<std::string>& paths, const SourceOptions& options,
+                             ApplyToMain apply = {});
+
+    // Where the window asks for file names: the files to open (one or two)
+    // or the name to export the data to; a file dialog unless a test
+    // answers. Nothing chosen: cancelled.
+    enum class FileQuestion { OpenData, ExportData };
+    using FileChooser = std::function<std::vector<std::string>(FileQuestion)>;
+    void setFileChooser(FileChooser choose) { chooser_ = std::move(choose); }
+    // "Open...": the files asked for, in a new window in this one's place.
+    void openAsked();
+    // Writes the shown time and depth window of each data set as the name
+    // says: NetCDF (.nc) or CSV (.csv, one data set), the bytes
+    // `pelorin-render --export` writes with the same windows (ExportCommand),
+    // with the record of that command. Throws PelorinError.
+    void exportData(const std::string& path);
 
     // The map whose axes lie under a pixel of the plot, or -1.
     int mapAt(QPointF pixel) const;
@@ -285,6 +312,11 @@ private:
     QLabel* lastReadout_ = nullptr;  // the read-out Ctrl+C copies
     QRubberBand* band_ = nullptr;
 
+    FileChooser chooser_;
+    std::vector<std::string> askFiles(FileQuestion question);
+    void addDataButtons(QBoxLayout* open, QBoxLayout* exportBar);
+    std::vector<std::string> dataFiles_;
+    SourceOptions sourceOptions_;
     std::shared_ptr<const ExploreData> data_;
     // The window statistics' block sums of each data set, made when first asked.
     std::vector<WindowStatsIndex> statsIndex_;

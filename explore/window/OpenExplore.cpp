@@ -1,4 +1,5 @@
 #include "explore/window/ExploreWindow.h"
+#include "explore/window/ExploreFiles.h"
 
 #include "core/DataFile.h"
 #include "core/FileIdentity.h"
@@ -6,22 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace pelorin {
 
 namespace {
-
-// The identity of the file a path names now; nothing when it cannot be opened.
-std::optional<FileIdentity> IdentityOfFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    FileIdentity id;
-    const bool known = IdentityOfDescriptor(fd, id);
-    ::close(fd);
-    return known ? std::optional<FileIdentity>(id) : std::nullopt;
-}
 
 bool Near(double a, double b) { return std::abs(a - b) <= 1e-9 * std::max({1.0, std::abs(a), std::abs(b)}); }
 
@@ -79,27 +67,14 @@ ExploreWindow* OpenExploreWindow(const ProgramState& state, bool twoSets, Explor
     } else {
         data = std::make_shared<const ExploreData>(LoadExploreData(state));
     }
-    std::vector<std::unique_ptr<MapSource>> sets;
-    sets.push_back(SetMapSource(data, 1));
-    std::unique_ptr<MapSource> difference;
-    if (data->twoSets()) {
-        sets.push_back(SetMapSource(data, 2));
-        difference = DifferenceMapSource(data);
-    }
     // Without legend classes the "classes" map is left unavailable.
     ColorMap classes = state.NoLegend > 0 ? ColorMap::Classes(state) : ColorMap();
-    auto* window = new ExploreWindow(std::move(sets), std::move(difference), std::move(classes), std::move(apply),
-                                     parent);
+    auto* window = WindowOnData(data, std::move(classes), std::move(apply), parent);
     window->setClimatePeriods(ReadClimateRecords(ClimFileNameFor(state.DataFileName1)));
     TakeOverRanges(*window, state, *data);
     window->setProperty("exploreInputs", PathList(paths));
-    window->setInputsCheck(
-        [paths, identities] {
-            for (std::size_t i = 0; i < paths.size(); ++i)
-                if (IdentityOfFile(paths[i]) != identities[i]) return true;
-            return false;
-        },
-        std::move(reopen));
+    window->setDataFiles(paths, {});
+    WatchInputs(*window, paths, std::move(identities), std::move(reopen));
     return window;
 }
 

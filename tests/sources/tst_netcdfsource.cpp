@@ -2,8 +2,9 @@
 // and calendars into years BP, both dimension orders and directions, packed
 // shorts with fill values, bounds, heights, a site's singleton dimensions,
 // several variables and the slice of a longer dimension; and clear refusals
-// of corrupt, truncated and unusable files. The writer's files read back to
-// the same data set.
+// of corrupt, truncated and unusable files, and of classic headers that
+// declare more than their file holds before the library reads them. The
+// writer's files read back to the same data set.
 
 #include "core/Constants.h"
 #include "core/PelorinError.h"
@@ -49,6 +50,13 @@ public:
     void put(int var, const std::vector<double>& v) {
         if (!defined_) ok(nc_enddef(id_)), defined_ = true;
         ok(nc_put_var_double(id_, var, v.data()));
+    }
+    // The values of a variable of `count` entries along each dimension
+    // (a record dimension grows to its count).
+    void put(int var, const std::vector<std::size_t>& count, const std::vector<double>& v) {
+        if (!defined_) ok(nc_enddef(id_)), defined_ = true;
+        const std::vector<std::size_t> start(count.size(), 0);
+        ok(nc_put_vara_double(id_, var, start.data(), count.data(), v.data()));
     }
     void close() {
         ok(nc_close(id_));
@@ -105,6 +113,39 @@ void MemberFile(const std::string& p) {
 
 using Builder = std::function<void(const std::string& path)>;
 
+// A small file of a classic format (0: classic, NC_64BIT_OFFSET,
+// NC_64BIT_DATA): time (2) by depth (2), the data variable "temp" without
+// attributes, a global "title"; with `record`, time is the record dimension.
+void ClassicFile(const std::string& p, int mode, bool record = false) {
+    NcBuilder f(p, mode);
+    const int t = f.dim("time", record ? NC_UNLIMITED : 2), d = f.dim("depth", 2);
+    const int tv = f.var("time", NC_DOUBLE, {t}), dv = f.var("depth", NC_DOUBLE, {d}), v = f.var("temp", NC_DOUBLE, {t, d});
+    f.text(tv, "units", "years BP");
+    f.text(dv, "units", "m");
+    f.text(dv, "axis", "Z");
+    f.text(NC_GLOBAL, "title", "site");
+    f.put(tv, {2}, {2, 1});
+    f.put(dv, {0.5, 1.5});
+    f.put(v, {2, 2}, {1, 2, 3, 4});
+    f.close();
+}
+
+// Where a field of a classic header lies, from the first place a name is
+// written: `after` bytes past the name's text.
+qsizetype FieldAfter(const QByteArray& bytes, const char* name, qsizetype after) {
+    const qsizetype at = bytes.indexOf(name);
+    if (at < 0) qFatal("%s is not in the header", name);
+    return at + after;
+}
+
+// The file with `width` bytes at `at` set to `value`, big-endian as the
+// format writes them.
+void Patch(const std::string& p, qsizetype at, int width, quint64 value) {
+    QByteArray bytes = test::ReadAll(p);
+    for (int i = width - 1; i >= 0; --i, value >>= 8) bytes[at + i] = static_cast<char>(value & 0xff);
+    test::WriteAll(p, bytes);
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(std::vector<double>)
@@ -120,6 +161,10 @@ private slots:
     void layouts();
     void refusals_data();
     void refusals();
+    void damagedClassicHeaders_data();
+    void damagedClassicHeaders();
+    void classicFormatsRead_data();
+    void classicFormatsRead();
     void writtenFileReadsBack();
     void globalAttributesInOnePlace();
 
@@ -412,6 +457,93 @@ void TestNetCdfSource::refusals() {
         QVERIFY2(matches, e.what());
         QCOMPARE(QString::fromStdString(e.file()), QString::fromStdString(p));
     }
+}
+
+void TestNetCdfSource::damagedClassicHeaders_data() {
+    QTest::addColumn<Builder>("build");
+    QTest::addColumn<QString>("message");
+    // In the classic and 64-bit offset formats a count is 4 bytes, in the
+    // 64-bit data format 8; a name's text is padded to 4 bytes.
+    QTest::newRow("an attribute of 2^31 values") << Builder([](const std::string& p) {
+        ClassicFile(p, 0);
+        Patch(p, FieldAfter(test::ReadAll(p), "title", 8 + 4), 4, 0x7ffffff0);
+    }) << "its header does not fit the file's 336 bytes: the attribute \"title\" declares 2147483632 values";
+    QTest::newRow("an attribute of 2^47 values, 64-bit data") << Builder([](const std::string& p) {
+        ClassicFile(p, NC_64BIT_DATA);
+        Patch(p, FieldAfter(test::ReadAll(p), "title", 8 + 4), 8, 0x7ffffffffff0);
+    }) << "the attribute \"title\" declares 140737488355312 values";
+    QTest::newRow("2^31 dimensions") << Builder([](const std::string& p) {
+        ClassicFile(p, 0);
+        Patch(p, 8 + 4, 4, 0x7ffffff0);
+    }) << "its header does not fit the file's 336 bytes: it declares 2147483632 dimensions";
+    QTest::newRow("a name of 2^31 bytes") << Builder([](const std::string& p) {
+        ClassicFile(p, NC_64BIT_OFFSET);
+        Patch(p, FieldAfter(test::ReadAll(p), "title", -4), 4, 0x7ffffff0);
+    }) << "it declares a name of 2147483632 bytes";
+    QTest::newRow("a dimension of 2^31 entries") << Builder([](const std::string& p) {
+        ClassicFile(p, NC_64BIT_OFFSET);
+        Patch(p, FieldAfter(test::ReadAll(p), "depth", 8), 4, 0x7ffffff0);
+    }) << "it ends before the values its header declares: truncated, or a damaged header (the variable \"depth\" takes more";
+    QTest::newRow("a dimension of 2^62 entries, 64-bit data") << Builder([](const std::string& p) {
+        ClassicFile(p, NC_64BIT_DATA);
+        Patch(p, FieldAfter(test::ReadAll(p), "depth", 8), 8, quint64(1) << 62);
+    }) << "it ends before the values its header declares: truncated, or a damaged header (the variable \"depth\" takes more";
+    QTest::newRow("2^31 records") << Builder([](const std::string& p) {
+        ClassicFile(p, 0, true);
+        Patch(p, 4, 4, 0x7ffffff0);
+    }) << "the variable \"time\" takes more";
+    QTest::newRow("values far after the end") << Builder([](const std::string& p) {
+        ClassicFile(p, NC_64BIT_OFFSET);
+        // name, rank, two dimension ids, no attributes, type, size: the offset.
+        Patch(p, FieldAfter(test::ReadAll(p), "temp", 4 + 4 + 8 + 8 + 4 + 4), 8, 0x7fffffff00);
+    }) << "the values of \"temp\" begin after the end of the file";
+    QTest::newRow("header cut short") << Builder([](const std::string& p) {
+        ClassicFile(p, 0);
+        test::WriteAll(p, test::ReadAll(p).left(60));
+    }) << "its header does not fit the file's 60 bytes: it declares 1 attribute";
+}
+
+// The header is checked against the file before the library allocates what
+// it declares: each damage is refused, naming the file, with what the header
+// declares.
+void TestNetCdfSource::damagedClassicHeaders() {
+    QFETCH(Builder, build);
+    QFETCH(QString, message);
+    const std::string p = path("damaged.nc");
+    build(p);
+    try {
+        ReadNetCdfSource(p, {});
+        QFAIL("no refusal");
+    } catch (const PelorinError& e) {
+        QVERIFY2(QString::fromStdString(e.message()).startsWith(u"Not a readable NetCDF file ("), e.what());
+        QVERIFY2(QString::fromStdString(e.message()).contains(message), e.what());
+        QCOMPARE(QString::fromStdString(e.file()), QString::fromStdString(p));
+    }
+    // The provenance reader asks the same file for its text and gets none.
+    QVERIFY(!NetCdfGlobalText(p, "title"));
+}
+
+void TestNetCdfSource::classicFormatsRead_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("record");
+    QTest::newRow("classic") << 0 << false;
+    QTest::newRow("classic, time along records") << 0 << true;
+    QTest::newRow("64-bit offset") << int(NC_64BIT_OFFSET) << false;
+    QTest::newRow("64-bit offset, time along records") << int(NC_64BIT_OFFSET) << true;
+    QTest::newRow("64-bit data") << int(NC_64BIT_DATA) << false;
+    QTest::newRow("64-bit data, time along records") << int(NC_64BIT_DATA) << true;
+}
+
+// Whole files of every classic format pass the header check.
+void TestNetCdfSource::classicFormatsRead() {
+    QFETCH(int, mode);
+    QFETCH(bool, record);
+    const std::string p = path("classic.nc");
+    ClassicFile(p, mode, record);
+    const DataSource s = ReadNetCdfSource(p, {});
+    QCOMPARE(s.data->years(), (std::vector<double>{2, 1}));
+    QCOMPARE(Values(*s.data), (std::vector<double>{1, 2, 3, 4}));
+    QCOMPARE(NetCdfGlobalText(p, "title").value_or(""), std::string("site"));
 }
 
 void TestNetCdfSource::writtenFileReadsBack() {
