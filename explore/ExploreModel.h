@@ -2,10 +2,12 @@
 
 #include "core/ProgramState.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pelorin {
@@ -89,6 +91,15 @@ public:
         heldCols_[1] = other.heldCols_[1];
     }
     bool holdsEvery() const { return heldAll_; }
+    // The rows and the columns the file holds, each as [first, end).
+    std::pair<std::int64_t, std::int64_t> heldRows() const {
+        return heldAll_ ? std::pair<std::int64_t, std::int64_t>{0, rows()}
+                        : std::pair<std::int64_t, std::int64_t>{heldRows_[0], std::min(heldRows_[1], rows())};
+    }
+    std::pair<std::int64_t, std::int64_t> heldCols() const {
+        return heldAll_ ? std::pair<std::int64_t, std::int64_t>{0, cols()}
+                        : std::pair<std::int64_t, std::int64_t>{heldCols_[0], std::min(heldCols_[1], cols())};
+    }
     bool holds(std::int64_t row, std::int64_t col) const {
         return heldAll_ || (row >= heldRows_[0] && row < heldRows_[1] && col >= heldCols_[0] && col < heldCols_[1]);
     }

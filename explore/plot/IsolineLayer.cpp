@@ -23,7 +23,9 @@ void IsolineLayer::setPaths(const std::vector<IsolinePath>& paths) {
     clear();
     QCPAxis* time = rect_.axis(QCPAxis::atBottom);
     QCPAxis* depth = rect_.axis(QCPAxis::atLeft);
-    const QColor ink(20, 20, 20), halo(255, 255, 255, 220);
+    // Opaque: Qt blends a translucent stroke over many rows on pool
+    // threads, and waits for ever where none can be started.
+    const QColor ink(20, 20, 20), halo(250, 250, 250);
     // Each line twice: a wide light halo first, the dark line over it.
     for (const bool haloPass : {true, false}) {
         for (const IsolinePath& path : paths) {

@@ -4,6 +4,7 @@
 #include "explore/ExploreQueries.h"
 #include "core/PelorinError.h"
 #include "picture/DocumentPainter.h"
+#include "picture/NewImage.h"
 
 #include <qcustomplot.h>
 
@@ -12,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 namespace pelorin {
 
@@ -49,11 +51,64 @@ protected:
         painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
         // Cell colours are data: never a lossy image in a PDF.
         painter->setRenderHint(QPainter::LosslessImageRendering, true);
-        painter->drawImage(target, image_.image);
+        if (painter->modes().testFlag(QCPPainter::pmVectorized) || !drawAtShownSize(*painter, target))
+            painter->drawImage(target, image_.image);
         painter->restore();
     }
 
 private:
+    // On pixels (the screen, a PNG at any scale or device pixel ratio) the
+    // image is drawn at the size it is shown, one image pixel per device
+    // pixel, each taking the cell under its centre as the read-out finds it
+    // (PixelCentre): the painter has nothing to scale, on no thread. False
+    // where the painter turns or shears (then it draws the image itself).
+    bool drawAtShownSize(QCPPainter& painter, const QRectF& target) const {
+        const QTransform device = painter.deviceTransform();
+        const QTransform world = painter.worldTransform();
+        if (device.type() > QTransform::TxScale || world.type() > QTransform::TxScale) return false;
+        // The device pixels a logical pixel spans apart from the world
+        // transform (a device pixel ratio).
+        const double ratio = world.m11() != 0 ? device.m11() / world.m11() : 0;
+        if (!(ratio > 0) || std::fabs(device.m22() - ratio * world.m22()) > 1e-9 * ratio) return false;
+        const QRectF shown = device.mapRect(target);
+        // The device pixels whose centres lie in the target, within the clip.
+        QRect pixels(QPoint(int(std::ceil(shown.left() - 0.5)), int(std::ceil(shown.top() - 0.5))),
+                     QPoint(int(std::ceil(shown.right() - 0.5)) - 1, int(std::ceil(shown.bottom() - 0.5)) - 1));
+        if (painter.hasClipping()) pixels &= device.mapRect(painter.clipBoundingRect()).toAlignedRect();
+        if (pixels.isEmpty()) return true;
+        const QImage& cells = image_.image;
+        const int w = cells.width(), h = cells.height();
+        QImage drawn;
+        if (pixels.size() == cells.size() && std::fabs(shown.left() - pixels.left()) < 1e-6 &&
+            std::fabs(shown.top() - pixels.top()) < 1e-6 && std::fabs(shown.width() - w) < 1e-6 &&
+            std::fabs(shown.height() - h) < 1e-6 && cells.format() == QImage::Format_ARGB32_Premultiplied) {
+            drawn = cells;  // filled at the size it is shown
+        } else {
+            drawn = NewImage(pixels.width(), pixels.height(), QImage::Format_ARGB32_Premultiplied);
+            const QImage source = cells.format() == QImage::Format_ARGB32_Premultiplied ||
+                                          cells.format() == QImage::Format_ARGB32 || cells.format() == QImage::Format_RGB32
+                                      ? cells
+                                      : cells.convertToFormat(QImage::Format_ARGB32);
+            const auto index = [](double centre, double from, double extent, int n) {
+                return std::clamp(int(std::floor((centre - from) * n / extent)), 0, n - 1);
+            };
+            std::vector<int> column(static_cast<std::size_t>(pixels.width()));
+            for (int x = 0; x < pixels.width(); ++x)
+                column[static_cast<std::size_t>(x)] = index(pixels.left() + x + 0.5, shown.left(), shown.width(), w);
+            for (int y = 0; y < pixels.height(); ++y) {
+                const auto* from = reinterpret_cast<const QRgb*>(
+                    source.constScanLine(index(pixels.top() + y + 0.5, shown.top(), shown.height(), h)));
+                auto* to = reinterpret_cast<QRgb*>(drawn.scanLine(y));
+                for (int x = 0; x < pixels.width(); ++x) to[x] = from[column[static_cast<std::size_t>(x)]];
+            }
+        }
+        painter.setWorldTransform(QTransform());
+        painter.drawImage(QRectF(pixels.left() / ratio, pixels.top() / ratio, pixels.width() / ratio,
+                                 pixels.height() / ratio),
+                          drawn);
+        return true;
+    }
+
     CellImage image_;
 };
 

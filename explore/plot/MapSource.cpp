@@ -47,7 +47,11 @@ CellImage FillOf(const ExploreDataSet& cells, const ViewWindow& view, QSize pixe
         w = static_cast<int>(rows.count);
         h = static_cast<int>(cols.count);
     }
-    QImage image = NewImage(w, h, QImage::Format_ARGB32);
+    // Every cell colour is opaque, so premultiplied pixels are the ARGB
+    // values unchanged; in the format the painter blends from, the image is
+    // drawn without a conversion, which Qt would spread over pool threads
+    // and which waits for ever where no thread can be started.
+    QImage image = NewImage(w, h, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     // QImage rows may be padded; ARGB32 rows of width w are not.
     paint(covers, w, h, std::span<Argb>(reinterpret_cast<Argb*>(image.bits()), static_cast<std::size_t>(w) * h));

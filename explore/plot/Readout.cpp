@@ -50,4 +50,24 @@ std::string ReadoutText(const CellAt& one, const CellAt& two) {
     return text;
 }
 
+namespace {
+
+// "4–3 years BP and 100–300 mm": the years of the first and last row
+// held, the top of the first and the bottom of the last column held.
+std::string HeldText(const ExploreDataSet& set) {
+    const auto [firstRow, endRow] = set.heldRows();
+    const auto [firstCol, endCol] = set.heldCols();
+    if (endRow <= firstRow || endCol <= firstCol) return "no cell";
+    return ShortestText(set.yearOf(firstRow)) + "\u2013" + ShortestText(set.yearOf(endRow - 1)) + " years BP and " +
+           ShortestText(set.depthOf(firstCol).top) + "\u2013" + ShortestText(set.depthOf(endCol - 1).bottom) + " mm";
+}
+
+}  // namespace
+
+std::string PlacementText(const ExploreData& data) {
+    if (!data.set2) return {};
+    return "Data set 2 (" + data.set2->fileName() + ") covers " + HeldText(*data.set2) + " of the view; data set 1 (" +
+           data.set1.fileName() + ") covers " + HeldText(data.set1) + ".";
+}
+
 }  // namespace pelorin

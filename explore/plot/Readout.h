@@ -1,5 +1,7 @@
 #pragma once
 
+#include "explore/ExploreModel.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,5 +32,11 @@ struct CellAt {
 // either is). Empty when the point lies outside every data set.
 std::string ReadoutText(const CellAt& one);
 std::string ReadoutText(const CellAt& one, const CellAt& two);
+
+// Where the rows and columns each data set holds lie in the view, in
+// words: "Data set 2 (b.asg) covers 4–3 years BP and 100–300 mm of the
+// view; data set 1 (a.asg) covers 4–1 years BP and 0–300 mm." Cells beyond
+// them read as outside that data set. Empty with one data set.
+std::string PlacementText(const ExploreData& data);
 
 }  // namespace pelorin

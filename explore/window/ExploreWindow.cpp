@@ -80,6 +80,7 @@ ExploreWindow::ExploreWindow(std::vector<std::unique_ptr<MapSource>> sets, std::
         maps_.push_back(std::move(map));
     }
     view_ = std::make_unique<ExploreView>(limits);
+    watchState();
     applyColours();
     showState();
     // Within the screen's available area, whatever its size.
@@ -207,6 +208,13 @@ void ExploreWindow::buildControls() {
     across->addWidget(buildPane(profile_, LineKind::Profile));
     across->setStretchFactor(0, 3);
     across->setStretchFactor(1, 1);
+    if (setCount_ > 1) {
+        placement_ = new QLabel(QString::fromStdString(PlacementText(*data_)), this);
+        placement_->setObjectName(QStringLiteral("placement"));
+        placement_->setTextFormat(Qt::PlainText);
+        placement_->setWordWrap(true);
+        layout->addWidget(placement_);
+    }
     layout->addWidget(across, 1);
 
     status_ = new QLabel(this);
@@ -626,6 +634,7 @@ int ExploreWindow::mapAt(QPointF pixel) const {
 }
 
 QString ExploreWindow::statusText() const { return status_->text(); }
+QString ExploreWindow::placementText() const { return placement_ ? placement_->text() : QString(); }
 
 QString ExploreWindow::readoutAt(double year, double depth) const {
     const std::string text = setCount_ == 1
@@ -636,15 +645,18 @@ QString ExploreWindow::readoutAt(double year, double depth) const {
 }
 
 void ExploreWindow::updateReadout(QPointF pixel) {
+    readoutPixel_ = pixel;
     const int m = mapAt(pixel);
     if (m < 0) {
         status_->clear();
+        writeState();
         return;
     }
     // The cell painted under the pointer, by the rule the image was filled with.
     const auto [year, depth] = maps_[m]->pointAt(pixel);
     status_->setText(readoutAt(year, depth));
     lastReadout_ = status_;
+    writeState();
 }
 
 void ExploreWindow::plotWheel(QWheelEvent* event) {

@@ -65,6 +65,8 @@ public:
     const ExploreView& viewState() const { return *view_; }
     const ColorSettings& colourSettings() const { return colours_; }
     QString statusText() const;
+    // With two data sets: where each set's rows and columns lie in the view.
+    QString placementText() const;
     // Where the window's messages go: a message box unless a test or the
     // caller takes them.
     void setMessageSink(std::function<void(const std::string&)> sink) { messages_ = std::move(sink); }
@@ -281,6 +283,12 @@ private:
     QString profileTitle() const;
     QString seriesTitle() const;
 
+    // With PELORIN_EXPLORE_STATE naming a file (a test under a real display
+    // sets it), the window writes there after each drawing and read-out where
+    // its maps and profile lie and what they show (WindowState.cpp).
+    void watchState();
+    void writeState() const;
+
     void plotWheel(QWheelEvent* event);
     void plotPress(QMouseEvent* event);
     void plotMove(QMouseEvent* event);
@@ -309,6 +317,7 @@ private:
     QCheckBox* sharedBox_ = nullptr;
     QPushButton* missingButton_ = nullptr;
     QLabel* status_ = nullptr;
+    QLabel* placement_ = nullptr;
     QLabel* lastReadout_ = nullptr;  // the read-out Ctrl+C copies
     QRubberBand* band_ = nullptr;
 
@@ -347,6 +356,8 @@ private:
     QPointF dragStart_;
     std::pair<double, double> dragScale_;  // years and mm per pixel at the pan's start
     bool panning_ = false;  // a left press becomes a pan once it has moved
+    QString statePath_;
+    QPointF readoutPixel_{-1, -1};  // where the pointer was for the status read-out
 };
 
 // The Explore window of the data files the state names (after their scan),

@@ -1,7 +1,10 @@
 // Where the system gives no second thread (a limit on threads or processes,
 // or too little memory for a stack), the queries, the figures and the scan
 // behind them do their work on the calling thread and give the same results
-// as with two threads. The thread-start failure is injected.
+// as with two threads. The thread-start failure is injected; and the built
+// command, run where the system refuses every new thread (a process limit
+// of one), draws the Explore figures as it draws them elsewhere: nothing in
+// them waits for a drawing thread that never starts.
 
 #include "tests/cli/RenderProcess.h"
 
@@ -10,6 +13,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QtTest>
+
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace pelorin;
 
@@ -66,6 +72,8 @@ private slots:
     void sameResultsOnTheCallingThread_data();
     void sameResultsOnTheCallingThread();
     void halvesRunHereWithoutAHelper();
+    void figuresWhereNoThreadStarts_data();
+    void figuresWhereNoThreadStarts();
 
 private:
     QTemporaryDir dir_;
@@ -126,6 +134,77 @@ void TestNoThreads::halvesRunHereWithoutAHelper() {
         } else {
             QCOMPARE(parts, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 5}, {5, 10}}));
         }
+    }
+}
+
+void TestNoThreads::figuresWhereNoThreadStarts_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("map") << QStringList{"--plot", "map", "--format", "png", "a.asg"};
+    QTest::newRow("map and difference at scale 3")
+        << QStringList{"--plot", "map", "--plot", "difference", "--scale", "3", "--format", "png", "a.asg", "b.asg"};
+    QTest::newRow("isolines") << QStringList{"--plot", "map", "--isoline", "50", "--format", "png", "a.asg"};
+    QTest::newRow("profile and series")
+        << QStringList{"--plot", "profile", "--profile", "300", "--plot", "series", "--series", "2005", "--format", "png",
+                       "a.asg", "b.asg"};
+    QTest::newRow("the viewer's pictures") << QStringList{"--format", "png", "a.asg", "b.asg"};
+}
+
+// RLIMIT_NPROC binds users other than root: as root the command runs as
+// "nobody" (setpriv), in a folder that user may read and write.
+void TestNoThreads::figuresWhereNoThreadStarts() {
+    QFETCH(QStringList, args);
+    const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    const bool root = geteuid() == 0;
+    if (prlimit.isEmpty()) QSKIP("prlimit (util-linux) is not installed");
+    if (root && (setpriv.isEmpty() || !getpwnam("nobody")))
+        QSKIP("running as root, and no setpriv or user \"nobody\" to run the command as another user");
+    QTemporaryDir work(QDir::temp().filePath(QStringLiteral("tst_nothreads-limit-XXXXXX")));
+    QVERIFY(work.isValid());
+    const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                          QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup |
+                                          QFileDevice::ExeGroup;
+    QVERIFY(QFile::setPermissions(work.path(), open));
+    for (const char* name : {"a.asg", "b.asg"}) {
+        QVERIFY(QFile::copy(path(name), work.filePath(QLatin1String(name))));
+        QVERIFY(QFile::setPermissions(work.filePath(QLatin1String(name)), QFileDevice::ReadOwner | QFileDevice::ReadOther |
+                                                                             QFileDevice::ReadGroup));
+    }
+    const auto run = [&](const QString& folder, bool limited) {
+        QVERIFY(QDir(work.path()).mkdir(folder));
+        QVERIFY(QFile::setPermissions(work.filePath(folder), open | QFileDevice::WriteOther | QFileDevice::WriteGroup));
+        QStringList command{QStringLiteral(PELORIN_RENDER_EXE), QStringLiteral("--out"), folder};
+        command += args;
+        if (limited) {
+            command = QStringList{prlimit, QStringLiteral("--nproc=1")} + command;
+            if (root)
+                command = QStringList{setpriv, QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
+                                      QStringLiteral("--clear-groups")} +
+                          command;
+        }
+        QProcess p;
+        p.setWorkingDirectory(work.path());
+        p.start(command.takeFirst(), command);
+        const bool ended = p.waitForFinished(60000);
+        if (!ended) {
+            p.kill();
+            p.waitForFinished();
+        }
+        QVERIFY2(ended, "the command did not end within a minute where no thread can be started");
+        QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, p.readAllStandardError().constData());
+    };
+    run(QStringLiteral("free"), false);
+    if (QTest::currentTestFailed()) return;
+    run(QStringLiteral("limited"), true);
+    if (QTest::currentTestFailed()) return;
+    const QStringList names = QDir(work.filePath(QStringLiteral("free"))).entryList(QDir::Files);
+    QVERIFY(!names.isEmpty());
+    QCOMPARE(QDir(work.filePath(QStringLiteral("limited"))).entryList(QDir::Files), names);
+    // The same pictures; the files' records name their own folders.
+    for (const QString& name : names) {
+        const QImage free(work.filePath(QStringLiteral("free/") + name));
+        QVERIFY2(!free.isNull(), qPrintable(name));
+        QVERIFY2(free == QImage(work.filePath(QStringLiteral("limited/") + name)), qPrintable(name));
     }
 }
 

@@ -22,10 +22,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
@@ -176,9 +178,10 @@ private:
     }
 
     // Starts the viewer in the work folder and waits for its window.
-    void startViewer(const QStringList& args = {}) {
+    void startViewer(const QStringList& args = {}, const QString& exploreState = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        if (!exploreState.isEmpty()) env.insert(QStringLiteral("PELORIN_EXPLORE_STATE"), exploreState);
         viewer_.setProcessEnvironment(env);
         viewer_.setWorkingDirectory(work_.path());
         viewer_.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -305,6 +308,75 @@ private:
                                    QStringLiteral("--pid"), QString::number(viewer_.processId()),
                                    QStringLiteral("--name"), QStringLiteral("^Explore ")});
         return found.isEmpty() ? 0 : found.split(QLatin1Char('\n')).first().toULongLong();
+    }
+
+    // Opens the Explore window from the context menu of the picture under
+    // `at` (main window pixels). "Explore…" is the menu's last entry: Up
+    // selects it, once the menu is on screen (below and right of the
+    // pointer) and has the keyboard.
+    WId openExplore(QPoint at) {
+        WId explore = 0;
+        for (int attempt = 0; attempt < 5 && !explore; ++attempt) {
+            bool ok = false;
+            Xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
+                 QString::number(window_), QString::number(at.x() + attempt), QString::number(at.y())},
+                &ok);
+            if (!ok) continue;
+            const QRect menu(QCursor::pos() + QPoint(4, 4), QSize(60, 30));
+            const auto screen = [&] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(menu); };
+            const QImage without = screen();
+            Xdo({QStringLiteral("click"), QStringLiteral("3")});
+            if (!WaitUntil([&] { return screen() != without; }, 5000)) continue;
+            Xdo({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")});
+            WaitUntil([&] { return (explore = findExplore()) != 0; }, 5000);
+        }
+        if (!explore) keepScreen("explore window");
+        [&] { QVERIFY2(explore, "\"Explore…\" did not open the Explore window"); }();
+        return explore;
+    }
+
+    // What the Explore window wrote about itself (PELORIN_EXPLORE_STATE):
+    // its maps' places in window pixels with the years and depths they
+    // show, the profile's depth axis and the read-out of the pixel last
+    // pointed at.
+    struct MapPlace {
+        QRect rect;
+        double older = 0, younger = 0, top = 0, bottom = 0;
+        QString window;  // the four numbers as written, to compare exactly
+    };
+    struct ExploreState {
+        QByteArray text;
+        QList<MapPlace> maps;
+        QRect profile;
+        QString profileSpan;  // "TOP BOTTOM" as written
+        QPoint readoutAt{-1, -1};
+        QString readout;
+    };
+    static ExploreState ReadExploreState(const QString& path) {
+        ExploreState state;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return state;
+        state.text = file.readAll();
+        for (const QString& line : QString::fromUtf8(state.text).split(u'\n', Qt::SkipEmptyParts)) {
+            const QStringList f = line.split(u' ');
+            if (f[0] == u"map" && f.size() == 10) {
+                MapPlace m;
+                m.rect = QRect(f[2].toInt(), f[3].toInt(), f[4].toInt(), f[5].toInt());
+                m.older = f[6].toDouble();
+                m.younger = f[7].toDouble();
+                m.top = f[8].toDouble();
+                m.bottom = f[9].toDouble();
+                m.window = f.mid(6).join(u' ');
+                state.maps << m;
+            } else if (f[0] == u"profile" && f.size() == 7) {
+                state.profile = QRect(f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4].toInt());
+                state.profileSpan = f[5] + u' ' + f[6];
+            } else if (f[0] == u"readout" && f.size() >= 3) {
+                state.readoutAt = QPoint(qRound(f[1].toDouble()), qRound(f[2].toDouble()));
+                state.readout = line.section(u' ', 3);
+            }
+        }
+        return state;
     }
 
     // The Explore window's read-out with the pointer at `at`, as Ctrl+C
@@ -570,21 +642,8 @@ private slots:
         const QImage empty = Crop(shot(), big);
         STEP(clickUntil("Show Kiv graphs", [&] { return Crop(shot(), big) != empty; }, "no graph"));
 
-        // "Explore…" is the menu's last entry: Up selects it, once the menu
-        // is on screen (below and right of the pointer) and has the keyboard.
         WId explore = 0;
-        for (int attempt = 0; attempt < 5 && !explore; ++attempt) {
-            STEP(xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
-                      QString::number(window_), QString::number(big.center().x()), QString::number(big.center().y())}));
-            const QRect menu(QCursor::pos() + QPoint(4, 4), QSize(60, 30));
-            const auto screen = [&] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(menu); };
-            const QImage without = screen();
-            STEP(xdo({QStringLiteral("click"), QStringLiteral("3")}));
-            if (!WaitUntil([&] { return screen() != without; }, 5000)) continue;
-            STEP(xdo({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")}));
-            WaitUntil([&] { return (explore = findExplore()) != 0; }, 5000);
-        }
-        QVERIFY2(explore, "\"Explore…\" did not open the Explore window");
+        STEP(explore = openExplore(big.center()));
         WaitUntil([&] { return Grab(explore).width() > 900; });
         const QSize size = Grab(explore).size();
         // Inside the map, which takes the upper left of the window beside
@@ -618,6 +677,151 @@ private slots:
             STEP(expectValueOf(pane));
         }
         QVERIFY2(upper != lower, qPrintable(QStringLiteral("the profile pane read the same cell twice: ") + upper));
+    }
+
+    // Two data sets whose values change with depth only (column c holds c
+    // in set 1 and 3c in set 2, so their difference is 2c): every 50 mm
+    // column is a band of one colour across each map. A wheel zoom on map 1
+    // moves every map and the profile pane to one depth window, where each
+    // map's bands change colour at the rows its own axes give the column
+    // edges; at every edge the read-out of the last pixel of a band and of
+    // the first of the next names the two cells whose colours are painted
+    // there.
+    void exploreLinkedDepthWindow() {
+        constexpr int kCols = 16, kRows = 40, kColSize = 50;
+        for (int set = 1; set <= 2; ++set) {
+            QByteArray text = QByteArray::number(kCols) + " Nitrate (model) UNITS (mg/l)\n" + QByteArray::number(kRows) +
+                              "\n" + QByteArray::number(kColSize) + "\n";
+            for (int r = 0; r < kRows; ++r) {
+                for (int c = 0; c < kCols; ++c) text += QByteArray::number(set == 1 ? c : 3 * c) + ' ';
+                text += '\n';
+            }
+            STEP(writeBatch(QStringLiteral("bands%1.asg").arg(set), text));
+        }
+        STEP(writeBatch(QStringLiteral("PelorinBatch.txt"), "2\nbands1.asg\nbands2.asg\nContinuous grayscale\nShow graphs\n"));
+        const QString statePath = workPath(QStringLiteral("explore-state.txt"));
+        QFile::remove(statePath);
+        STEP(startViewer({}, statePath));
+        // The batch draws the comparison once the window is active.
+        const QRect first = Place(layout_.Image1);
+        const auto drawn = [&] {
+            const QImage picture = Crop(shot(), first);
+            QSet<QRgb> colours;
+            for (int y = 0; y < picture.height(); y += 7) colours.insert(picture.pixel(picture.width() / 2, y));
+            return colours.size() > 4;
+        };
+        QVERIFY2(WaitUntil(drawn), "the batch did not draw the comparison");
+        WId explore = 0;
+        STEP(explore = openExplore(first.center()));
+
+        // The window and its state settle: three maps laid out, the picture
+        // unchanged since the state was last written.
+        const auto settled = [&](const std::function<bool(const ExploreState&)>& condition) {
+            ExploreState state;
+            QImage before;
+            const bool done = WaitUntil([&] {
+                const ExploreState now = ReadExploreState(statePath);
+                const QImage picture = Grab(explore);
+                const bool still = now.text == state.text && picture == before;
+                state = now;
+                before = picture;
+                return still && condition(state);
+            });
+            return done ? state : ExploreState{};
+        };
+        const auto laidOut = [](const ExploreState& s) {
+            return s.maps.size() == 3 && !s.maps[0].rect.isEmpty() && s.maps[0].rect.height() > 60;
+        };
+        const ExploreState whole = settled(laidOut);
+        if (whole.maps.isEmpty()) keepScreen("explore whole");
+        QVERIFY2(!whole.maps.isEmpty(), "the Explore window did not show three maps");
+        QCOMPARE(whole.maps[0].bottom - whole.maps[0].top, double(kCols * kColSize));
+
+        // Three notches of the wheel over map 1, above its middle.
+        const QRect map1 = whole.maps[0].rect;
+        const QPoint zoomAt(map1.left() + map1.width() * 2 / 5, map1.top() + map1.height() / 3);
+        STEP(xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"), QString::number(explore),
+                  QString::number(zoomAt.x()), QString::number(zoomAt.y())}));
+        STEP(xdo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"), QStringLiteral("4")}));
+        const ExploreState zoomed = settled([&](const ExploreState& s) {
+            return laidOut(s) && s.maps[0].bottom - s.maps[0].top < 0.6 * kCols * kColSize;
+        });
+        if (zoomed.maps.isEmpty()) keepScreen("explore zoom");
+        QVERIFY2(!zoomed.maps.isEmpty(), "the wheel did not zoom map 1");
+        qInfo("depth window after the zoom: %s; profile: %s", qPrintable(zoomed.maps[0].window),
+              qPrintable(zoomed.profileSpan));
+        for (const MapPlace& m : zoomed.maps) QCOMPARE(m.window, zoomed.maps[0].window);
+        const MapPlace& shown = zoomed.maps[0];
+        QCOMPARE(zoomed.profileSpan, zoomed.maps[0].window.section(u' ', 2, 3));
+
+        // The column edges in the window and the row each map's axes put
+        // them at: the first row whose centre lies at or below the edge, the
+        // top depth lying on the upper edge of the row above the rectangle
+        // (the axes' rule).
+        QList<double> edges;
+        for (int c = 1; c < kCols; ++c)
+            if (c * kColSize > shown.top && c * kColSize < shown.bottom) edges << double(c * kColSize);
+        QVERIFY2(edges.size() >= 3, "too few column edges in the zoomed window");
+        const QImage picture = Grab(explore);
+        const QRegularExpression cell(QStringLiteral("^\\S+ BP, (\\S+)\u2013(\\S+) mm: 1: (\\S+) mg/l; 2: (\\S+) mg/l; 2 \u2212 1: (\\S+) mg/l$"));
+        QPoint pointer = zoomAt;
+        QList<int> firstPainted;
+        for (int m = 0; m < 3; ++m) {
+            const QRect r = zoomed.maps[m].rect;
+            const int x = r.left() + r.width() / 2;
+            // Band edges down the map, off its frame.
+            QList<int> painted;
+            for (int y = r.top() + 2; y < r.bottom() - 1; ++y)
+                if (picture.pixel(x, y) != picture.pixel(x, y - 1)) painted << y;
+            QList<int> expected;
+            for (double d : edges)
+                expected << int(std::ceil(r.top() - 1 + (d - shown.top) * r.height() / (shown.bottom - shown.top) - 0.5));
+            const auto list = [](const QList<int>& l) {
+                QStringList t;
+                for (int v : l) t << QString::number(v);
+                return t.join(u' ');
+            };
+            const QString rows = QStringLiteral("map %1: painted at %2, edges at %3").arg(m + 1).arg(list(painted), list(expected));
+            qInfo("%s", qPrintable(rows));
+            QCOMPARE(painted.size(), expected.size());
+            for (int i = 0; i < painted.size(); ++i) QVERIFY2(std::abs(painted[i] - expected[i]) <= 1, qPrintable(rows));
+            // Maps of one height show a depth at one height in each.
+            if (m > 0 && r.height() == zoomed.maps[0].rect.height()) {
+                for (int i = 0; i < painted.size(); ++i)
+                    QVERIFY2(painted[i] - r.top() == firstPainted[i] - zoomed.maps[0].rect.top(), qPrintable(rows));
+            }
+            if (m == 0) firstPainted = painted;
+
+            // The read-out on either side of each painted edge names the
+            // cell above and the cell below it, with their values.
+            for (int i = 0; i < painted.size(); ++i) {
+                for (int side = 0; side < 2; ++side) {
+                    const QPoint at(x, painted[i] - 1 + side);
+                    if (at == pointer) STEP(xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(explore),
+                                                  QString::number(at.x() + 3), QString::number(at.y())}));
+                    STEP(xdo({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
+                              QString::number(explore), QString::number(at.x()), QString::number(at.y())}));
+                    pointer = at;
+                    ExploreState read;
+                    const bool got = WaitUntil([&] {
+                        read = ReadExploreState(statePath);
+                        return read.readoutAt == at;
+                    });
+                    QVERIFY2(got, qPrintable(QStringLiteral("no read-out for (%1, %2)").arg(at.x()).arg(at.y())));
+                    const QRegularExpressionMatch match = cell.match(read.readout);
+                    QVERIFY2(match.hasMatch(), qPrintable(read.readout));
+                    const double top = match.captured(1).toDouble(), bottom = match.captured(2).toDouble();
+                    const double edge = edges[i];
+                    const QString what = QStringLiteral("map %1, edge %2 mm, pixel %3: %4")
+                                             .arg(m + 1).arg(edge).arg(at.y()).arg(read.readout);
+                    QVERIFY2(side == 0 ? bottom == edge : top == edge, qPrintable(what));
+                    const int column = int(top / kColSize);
+                    QVERIFY2(match.captured(3).toInt() == column && match.captured(4).toInt() == 3 * column &&
+                                 match.captured(5).toInt() == 2 * column,
+                             qPrintable(what));
+                }
+            }
+        }
     }
 
     // A file named on the command line is selected as the dialog selects it.

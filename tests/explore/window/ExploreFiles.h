@@ -13,16 +13,20 @@
 
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace pelorin::test {
 
-inline std::unique_ptr<ExploreWindow> OpenFiles(const QStringList& files) {
+// After `change`, when given, as the other windows change the state.
+inline std::unique_ptr<ExploreWindow> OpenFiles(const QStringList& files,
+                                                const std::function<void(ProgramState&)>& change = {}) {
     const ParsedArguments parsed = ParseRenderArguments(files);
     if (!parsed.options) return nullptr;
     auto state = NewState();
     MainView view;
     LoadQueryData(*parsed.options, *state, view);
+    if (change) change(*state);
     std::unique_ptr<ExploreWindow> w(OpenExploreWindow(*state, files.size() > 1, {}));
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     w->resize(1000, 800);

@@ -2,17 +2,23 @@
 // them: the tables they export are the command's --profile and --series
 // output for the same point and windows, and the profile's title names the
 // climate period of the point's year when a climate file lies beside the
-// first data file.
+// first data file. The window takes over the colour ranges Special Effects
+// set and tells where each data file lies in the view.
 
 #include "explore/window/ExploreWindow.h"
 
+#include "effects/SpecialEffects.h"
 #include "tests/explore/window/ExploreFiles.h"
 #include "tests/support/QueryFixtures.h"
 #include "tests/support/TestSupport.h"
 
 #include <qcustomplot.h>
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QtTest>
+
+#include <functional>
 
 using namespace pelorin;
 
@@ -41,6 +47,10 @@ private slots:
     void tablesAreTheCommands();
     void climatePeriodInTitle_data();
     void climatePeriodInTitle();
+    void specialEffectsRanges_data();
+    void specialEffectsRanges();
+    void placementInWords_data();
+    void placementInWords();
 
 private:
     QTemporaryDir dir_;
@@ -118,6 +128,109 @@ void TestExplorePanes::climatePeriodInTitle() {
     QVERIFY(w);
     w->setPoint(year, 150);
     QCOMPARE(w->profilePlot().title(), title);
+}
+
+using Limits = QList<double>;  // low and high; empty: the data's own
+
+void TestExplorePanes::specialEffectsRanges_data() {
+    QTest::addColumn<bool>("two");
+    QTest::addColumn<QStringList>("range1");  // typed into Special Effects; empty: untouched
+    QTest::addColumn<QStringList>("range2");
+    QTest::addColumn<bool>("shared");
+    QTest::addColumn<Limits>("limits1");  // the window's fields
+    QTest::addColumn<Limits>("limits2");
+    QTest::addColumn<Limits>("bar1");  // the colour bars' ranges
+    QTest::addColumn<Limits>("bar2");
+    // wide.asg holds 0.1 .. 12, narrow.asg 10 .. 40.
+    QTest::newRow("one set, the scan's range") << false << QStringList{} << QStringList{} << true << Limits{}
+                                               << Limits{} << Limits{0.1, 12} << Limits{};
+    QTest::newRow("one set, a range set") << false << QStringList{"-5", "20"} << QStringList{} << true
+                                          << Limits{-5, 20} << Limits{} << Limits{-5, 20} << Limits{};
+    QTest::newRow("two sets, the scan's ranges") << true << QStringList{} << QStringList{} << true << Limits{}
+                                                 << Limits{} << Limits{0.1, 40} << Limits{0.1, 40};
+    QTest::newRow("two sets, both set") << true << QStringList{"0", "10"} << QStringList{"5", "50"} << false
+                                        << Limits{0, 10} << Limits{5, 50} << Limits{0, 10} << Limits{5, 50};
+    // Set 1 keeps the data's own range, set 2 takes the one set: the two
+    // no longer share one.
+    QTest::newRow("two sets, set 2 set") << true << QStringList{} << QStringList{"5", "50"} << false << Limits{}
+                                         << Limits{5, 50} << Limits{0.1, 12} << Limits{5, 50};
+}
+
+// The ranges Special Effects set are the window's colour limits; the ones
+// the scan gave (the data's own, widened by half a class) leave the data's.
+void TestExplorePanes::specialEffectsRanges() {
+    QFETCH(bool, two);
+    QFETCH(QStringList, range1);
+    QFETCH(QStringList, range2);
+    QFETCH(bool, shared);
+    QFETCH(Limits, limits1);
+    QFETCH(Limits, limits2);
+    QFETCH(Limits, bar1);
+    QFETCH(Limits, bar2);
+    QStringList files{path(QStringLiteral("wide.asg"))};
+    if (two) files << path(QStringLiteral("narrow.asg"));
+    auto w = OpenFiles(files, [&](ProgramState& state) {
+        state.DeltValue = state.DeltValue2 = 0.5;
+        state.MinValue -= 0.25;
+        state.MaxValue += 0.25;
+        state.MinValue2 -= 0.25;
+        state.MaxValue2 += 0.25;
+        if (!range1.isEmpty()) QVERIFY(ApplyValueRange(state, 1, qPrintable(range1[0]), qPrintable(range1[1])));
+        if (!range2.isEmpty()) QVERIFY(ApplyValueRange(state, 2, qPrintable(range2[0]), qPrintable(range2[1])));
+    });
+    QVERIFY(w);
+    const ColorSettings& colours = w->colourSettings();
+    QCOMPARE(colours.shared, shared);
+    const auto limits = [&](int i) {
+        Limits out;
+        if (colours.low[i] && colours.high[i]) out << *colours.low[i] << *colours.high[i];
+        return out;
+    };
+    QCOMPARE(limits(0), limits1);
+    QCOMPARE(limits(1), limits2);
+    const auto fields = [&](int set) {
+        const auto* low = w->findChild<QLineEdit*>(QStringLiteral("low%1").arg(set));
+        const auto* high = w->findChild<QLineEdit*>(QStringLiteral("high%1").arg(set));
+        return low && high ? QStringList{low->text(), high->text()} : QStringList{};
+    };
+    const auto texts = [](const Limits& l) {
+        return l.isEmpty() ? QStringList{QString(), QString()} : QStringList{TickText(l[0]), TickText(l[1])};
+    };
+    QCOMPARE(fields(1), texts(limits1));
+    if (two) QCOMPARE(fields(2), texts(limits2));
+    const auto bar = [&](int map) {
+        const QCPRange r = w->map(map).colorScale()->dataRange();
+        return Limits{r.lower, r.upper};
+    };
+    QCOMPARE(bar(0), bar1);
+    if (two) QCOMPARE(bar(1), bar2);
+}
+
+void TestExplorePanes::placementInWords_data() {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one set: nothing to place") << QStringList{"wide.asg"} << QString();
+    // The narrower file lies at the bottom and ends after two years.
+    QTest::newRow("narrow second") << QStringList{"wide.asg", "narrow.asg"}
+                                   << QStringLiteral("Data set 2 (narrow.asg) covers 4\u20133 years BP and 100\u2013300 "
+                                                     "mm of the view; data set 1 (wide.asg) covers 4\u20131 years BP and "
+                                                     "0\u2013300 mm.");
+    QTest::newRow("narrow first") << QStringList{"narrow.asg", "wide.asg"}
+                                  << QStringLiteral("Data set 2 (wide.asg) covers 4\u20131 years BP and 0\u2013300 mm "
+                                                    "of the view; data set 1 (narrow.asg) covers 4\u20133 years BP and "
+                                                    "100\u2013300 mm.");
+}
+
+void TestExplorePanes::placementInWords() {
+    QFETCH(QStringList, files);
+    QFETCH(QString, text);
+    for (QString& f : files) f = path(f);
+    auto w = OpenFiles(files);
+    QVERIFY(w);
+    QCOMPARE(w->placementText(), text);
+    const auto* label = w->findChild<QLabel*>(QStringLiteral("placement"));
+    QCOMPARE(label != nullptr, !text.isEmpty());
+    if (label) QVERIFY(label->isVisible());
 }
 
 QTEST_MAIN(TestExplorePanes)
