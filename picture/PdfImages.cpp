@@ -30,75 +30,110 @@ std::optional<qint64> NumberAfter(QByteArrayView text, QByteArrayView key) {
     return v;
 }
 
-// The Flate data of `size` bytes, inflated; empty when it is not that long.
-QByteArray Inflated(QByteArrayView data, qint64 size) {
-    QByteArray out(qsizetype(size), Qt::Uninitialized);
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) return {};
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    const int rc = inflate(&z, Z_FINISH);
-    const bool whole = rc == Z_STREAM_END && z.avail_out == 0;
-    inflateEnd(&z);
-    return whole ? out : QByteArray();
-}
+// Flate data inflated piece by piece.
+class Inflater {
+public:
+    explicit Inflater(QByteArrayView data) {
+        ok_ = inflateInit(&z_) == Z_OK;
+        z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+        z_.avail_in = uInt(data.size());
+    }
+    ~Inflater() {
+        if (ok_) inflateEnd(&z_);
+    }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+
+    // The next `n` bytes; false when the data ends before or is damaged.
+    bool read(unsigned char* out, std::size_t n) {
+        if (!ok_) return false;
+        z_.next_out = out;
+        z_.avail_out = uInt(n);
+        while (z_.avail_out > 0) {
+            const int rc = inflate(&z_, Z_NO_FLUSH);
+            if (rc == Z_STREAM_END) break;
+            if (rc != Z_OK) return false;
+        }
+        return z_.avail_out == 0;
+    }
+    // True when the data holds nothing more.
+    bool atEnd() {
+        unsigned char extra = 0;
+        if (!ok_) return false;
+        z_.next_out = &extra;
+        z_.avail_out = 1;
+        return inflate(&z_, Z_NO_FLUSH) == Z_STREAM_END && z_.avail_out == 1;
+    }
+
+private:
+    z_stream z_{};
+    bool ok_ = false;
+};
 
 std::uint32_t Luminance(std::uint32_t c) { return 299 * (c >> 16) + 587 * ((c >> 8) & 255) + 114 * (c & 255); }
 
-// The colours of the RGB raster `rgb`, at most 256, ordered by luminance
-// (then by value) so that the indexes of a map whose colours brighten along
-// its scale follow the scale, and neighbouring cells of close values get
-// close indexes; the raster is turned into their indexes in place (its
-// first third). Nothing past 256 colours, the raster then unchanged.
-std::optional<std::vector<std::uint32_t>> IndexInPlace(QByteArray& rgb) {
-    auto* p = reinterpret_cast<unsigned char*>(rgb.data());
-    const std::size_t n = static_cast<std::size_t>(rgb.size()) / 3;
-    const auto colourAt = [p](std::size_t i) {
-        return (std::uint32_t{p[3 * i]} << 16) | (std::uint32_t{p[3 * i + 1]} << 8) | p[3 * i + 2];
-    };
-    // An open-addressed table of the colours met; neighbouring pixels mostly
-    // repeat, so the last colour is tried first.
-    std::array<std::uint32_t, 1024> keys{};
-    std::array<std::int16_t, 1024> slot{};
-    slot.fill(-1);
-    std::vector<std::uint32_t> found;
-    std::uint32_t last = 0xffffffffu;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t c = colourAt(i);
-        if (c == last) continue;
-        last = c;
-        std::size_t h = (c * 2654435761u) >> 22;
-        while (slot[h] >= 0 && keys[h] != c) h = (h + 1) & 1023;
-        if (slot[h] >= 0) continue;
-        if (found.size() == kMaxColours) return std::nullopt;
-        slot[h] = std::int16_t(found.size());
-        keys[h] = c;
-        found.push_back(c);
-    }
-    std::vector<std::uint32_t> colours = found;
-    std::sort(colours.begin(), colours.end(), [](std::uint32_t a, std::uint32_t b) {
-        return Luminance(a) != Luminance(b) ? Luminance(a) < Luminance(b) : a < b;
-    });
-    std::array<std::uint8_t, kMaxColours> rank{};
-    for (std::size_t k = 0; k < colours.size(); ++k)
-        rank[std::size_t(std::find(found.begin(), found.end(), colours[k]) - found.begin())] = std::uint8_t(k);
-    last = 0xffffffffu;
-    std::uint8_t index = 0;
-    // Index i lands at byte i, never past the pixel 3i it is read from.
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t c = colourAt(i);
-        if (c != last) {
-            last = c;
-            std::size_t h = (c * 2654435761u) >> 22;
-            while (keys[h] != c) h = (h + 1) & 1023;
-            index = rank[std::size_t(slot[h])];
-        }
-        p[i] = index;
-    }
-    return colours;
+std::uint32_t ColourAt(const unsigned char* rgb, std::size_t i) {
+    return (std::uint32_t{rgb[3 * i]} << 16) | (std::uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
 }
+
+// The colours met, at most 256, in an open-addressed table; neighbouring
+// pixels mostly repeat, so the last colour is tried first.
+class ColourTable {
+public:
+    ColourTable() { slot_.fill(-1); }
+
+    // False when a 257th colour comes.
+    bool add(const unsigned char* rgb, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t c = ColourAt(rgb, i);
+            if (c == last_) continue;
+            last_ = c;
+            const std::size_t h = find(c);
+            if (slot_[h] >= 0) continue;
+            if (colours_.size() == kMaxColours) return false;
+            slot_[h] = std::int16_t(colours_.size());
+            keys_[h] = c;
+            colours_.push_back(c);
+        }
+        return true;
+    }
+    // The colours by luminance (then by value), so that the indexes of a map
+    // whose colours brighten along its scale follow the scale and
+    // neighbouring cells of close values get close indexes.
+    std::vector<std::uint32_t> order() {
+        std::vector<std::uint32_t> sorted = colours_;
+        std::sort(sorted.begin(), sorted.end(), [](std::uint32_t a, std::uint32_t b) {
+            return Luminance(a) != Luminance(b) ? Luminance(a) < Luminance(b) : a < b;
+        });
+        for (std::size_t k = 0; k < sorted.size(); ++k) rank_[std::size_t(slot_[find(sorted[k])])] = std::uint8_t(k);
+        return sorted;
+    }
+    // The index in order() of each of n pixels.
+    void index(const unsigned char* rgb, std::size_t n, unsigned char* out) {
+        std::uint32_t last = 0xffffffffu;
+        std::uint8_t index = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t c = ColourAt(rgb, i);
+            if (c != last) {
+                last = c;
+                index = rank_[std::size_t(slot_[find(c)])];
+            }
+            out[i] = index;
+        }
+    }
+
+private:
+    std::size_t find(std::uint32_t c) const {
+        std::size_t h = (c * 2654435761u) >> 22;
+        while (slot_[h] >= 0 && keys_[h] != c) h = (h + 1) & 1023;
+        return h;
+    }
+    std::array<std::uint32_t, 1024> keys_{};
+    std::array<std::int16_t, 1024> slot_{};
+    std::array<std::uint8_t, kMaxColours> rank_{};
+    std::vector<std::uint32_t> colours_;
+    std::uint32_t last_ = 0xffffffffu;
+};
 
 int BitsFor(std::size_t colours) {
     if (colours <= 2) return 1;
@@ -107,29 +142,49 @@ int BitsFor(std::size_t colours) {
     return 8;
 }
 
-// The indexes (one byte each, row-major) as rows of `bits`-bit indexes, each
-// row led by the PNG filter type and starting on a byte: Sub for 8 bits
-// (each index less its left neighbour's), None for fewer. Deflated row by
-// row with run-length matching, which suits the small differences of
-// neighbouring cells better than long matches.
-QByteArray DeflatedRows(const unsigned char* indexes, qint64 width, qint64 height, int bits) {
+// The RGB image `data` (Flate) as its colours and the deflated rows of their
+// `bits`-bit indexes, each row led by the PNG filter type and starting on a
+// byte: Sub for 8 bits (each index less its left neighbour's), None for
+// fewer. Deflated with run-length matching, which suits the small
+// differences of neighbouring cells better than long matches. Two passes
+// over the inflated rows, one row in memory at a time. Nothing past 256
+// colours or for data not of width x height pixels.
+struct IndexedImage {
+    std::vector<std::uint32_t> colours;
+    int bits = 8;
+    QByteArray data;
+};
+std::optional<IndexedImage> Indexed(QByteArrayView flate, qint64 width, qint64 height) {
+    const std::size_t w = std::size_t(width);
+    std::vector<unsigned char> rgb(3 * w), indexes(w);
+    ColourTable table;
+    {
+        Inflater in(flate);
+        for (qint64 y = 0; y < height; ++y)
+            if (!in.read(rgb.data(), rgb.size()) || !table.add(rgb.data(), w)) return std::nullopt;
+        if (!in.atEnd()) return std::nullopt;
+    }
+    IndexedImage out;
+    out.colours = table.order();
+    out.bits = BitsFor(out.colours.size());
+    const int bits = out.bits, perByte = 8 / bits;
     z_stream z{};
-    if (deflateInit2(&z, 9, Z_DEFLATED, 15, 9, Z_RLE) != Z_OK) return {};
-    const qint64 rowBytes = (width * bits + 7) / 8;
-    std::vector<unsigned char> line(std::size_t(rowBytes + 1));
-    QByteArray out;
+    if (deflateInit2(&z, 9, Z_DEFLATED, 15, 9, Z_RLE) != Z_OK) return std::nullopt;
+    std::vector<unsigned char> line(std::size_t((width * bits + 7) / 8 + 1));
     std::array<unsigned char, 65536> chunk{};
-    const int perByte = 8 / bits;
-    for (qint64 y = 0; y < height; ++y) {
-        const unsigned char* row = indexes + y * width;
+    Inflater in(flate);
+    bool ok = true;
+    for (qint64 y = 0; y < height && ok; ++y) {
+        ok = in.read(rgb.data(), rgb.size());
+        table.index(rgb.data(), w, indexes.data());
         std::fill(line.begin(), line.end(), 0);
         if (bits == 8) {
             line[0] = 1;
-            line[1] = row[0];
-            for (qint64 x = 1; x < width; ++x) line[std::size_t(x + 1)] = static_cast<unsigned char>(row[x] - row[x - 1]);
+            line[1] = indexes[0];
+            for (std::size_t x = 1; x < w; ++x) line[x + 1] = static_cast<unsigned char>(indexes[x] - indexes[x - 1]);
         } else {
-            for (qint64 x = 0; x < width; ++x)
-                line[std::size_t(1 + x / perByte)] |= static_cast<unsigned char>(row[x] << (8 - bits * (1 + x % perByte)));
+            for (std::size_t x = 0; x < w; ++x)
+                line[1 + x / perByte] |= static_cast<unsigned char>(indexes[x] << (8 - bits * (1 + x % perByte)));
         }
         z.next_in = line.data();
         z.avail_in = uInt(line.size());
@@ -138,10 +193,11 @@ QByteArray DeflatedRows(const unsigned char* indexes, qint64 width, qint64 heigh
             z.next_out = chunk.data();
             z.avail_out = uInt(chunk.size());
             deflate(&z, flush);
-            out.append(reinterpret_cast<const char*>(chunk.data()), qsizetype(chunk.size() - z.avail_out));
+            out.data.append(reinterpret_cast<const char*>(chunk.data()), qsizetype(chunk.size() - z.avail_out));
         } while (z.avail_out == 0);
     }
     deflateEnd(&z);
+    if (!ok) return std::nullopt;
     return out;
 }
 
@@ -220,21 +276,16 @@ QByteArray IndexedPdfImages(const QByteArray& pdf) {
         const auto length = NumberAfter(lengthChunk.sliced(value), "obj\n");
         const qsizetype dataStart = dictEnd + 10;
         if (!length || *length < 0 || dataStart + *length > c.size()) continue;
-        const qint64 raw = *width * *height * 3;
-        if (raw > (qint64{1} << 31) - 16) continue;
-        QByteArray raster = Inflated(c.sliced(dataStart, *length), raw);
-        if (raster.size() != raw) continue;
-        const std::optional<std::vector<std::uint32_t>> colours = IndexInPlace(raster);
-        if (!colours) continue;
-        const int bits = BitsFor(colours->size());
-        const QByteArray data =
-            DeflatedRows(reinterpret_cast<const unsigned char*>(raster.constData()), *width, *height, bits);
-        raster = QByteArray();
-        if (data.isEmpty()) continue;
+        // A row is held three times over; Qt's own images stay far below.
+        if (*width > (qint64{1} << 24) || *height > (qint64{1} << 24)) continue;
+        const std::optional<IndexedImage> indexed = Indexed(c.sliced(dataStart, *length), *width, *height);
+        if (!indexed) continue;
+        const int bits = indexed->bits;
+        const QByteArray& data = indexed->data;
         QByteArray head = c.first(dictEnd).toByteArray();
         head.replace("/ColorSpace /DeviceRGB\n", "/ColorSpace [/Indexed /DeviceRGB " +
-                                                     QByteArray::number(qsizetype(colours->size()) - 1) + " " +
-                                                     HexPalette(*colours) + "]\n");
+                                                     QByteArray::number(qsizetype(indexed->colours.size()) - 1) + " " +
+                                                     HexPalette(indexed->colours) + "]\n");
         head.replace("/BitsPerComponent 8\n", "/BitsPerComponent " + QByteArray::number(bits) + "\n");
         head += "/DecodeParms << /Predictor 15 /Colors 1 /BitsPerComponent " + QByteArray::number(bits) +
                 " /Columns " + QByteArray::number(*width) + " >>\n";
