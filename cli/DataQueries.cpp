@@ -285,6 +285,85 @@ std::vector<CrossingLine> CrossingsOfOptions(const RenderOptions& o, const Explo
     return CrossingsShown(data, v, QueryWindow(o, data), o.runningMean);
 }
 
+bool CellQueriesOnly(const RenderOptions& o) {
+    return (!o.valuePoints.empty() || !o.profileYears.empty() || !o.seriesDepths.empty()) &&
+           o.crossingValues.empty() && !o.windowStats && !o.anomaly && o.plots.empty() && o.exportFile.empty();
+}
+
+namespace {
+
+// Rows and a run of columns gathered cell by cell.
+struct Gathered {
+    std::vector<std::int64_t> rows;
+    std::int64_t firstCol = -1, endCol = -1;
+
+    void addCols(std::int64_t first, std::int64_t end) {
+        if (first < 0 || end <= first) return;
+        firstCol = firstCol < 0 ? first : std::min(firstCol, first);
+        endCol = std::max(endCol, end);
+    }
+    void add(std::int64_t row, std::int64_t col) {
+        if (row < 0 || col < 0) return;
+        rows.push_back(row);
+        addCols(col, col + 1);
+    }
+    CellRegion region() && {
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        CellRegion r;
+        if (firstCol >= 0) {
+            r.rows = std::move(rows);
+            r.firstCol = firstCol;
+            r.colCount = endCol - firstCol;
+        }
+        return r;
+    }
+};
+
+}  // namespace
+
+std::pair<CellRegion, CellRegion> CellsOfQueries(const RenderOptions& o, const ExploreData& data) {
+    const ExploreDataSet& set = data.set1;
+    const bool two = data.twoSets();
+    const ViewWindow window = QueryWindow(o, data);
+    Gathered g1, g2;
+    for (const ValuePoint& p : o.valuePoints) {
+        const auto row = set.rowOfYear(p.year);
+        const auto col = set.colOfDepth(p.depth);
+        if (!row || !col) continue;
+        g1.add(*row, *col);
+        if (two) g2.add(Set2Row(data, *row), Set2Col(data, *col));
+    }
+    for (double year : o.profileYears) {
+        const auto row = set.rowOfYear(year);
+        if (!row) continue;
+        const IndexRange cols = ColsIn(set, window.top, window.bottom);
+        if (cols.count == 0) continue;
+        g1.rows.push_back(*row);
+        g1.addCols(cols.first, cols.first + cols.count);
+        if (!two) continue;
+        const std::int64_t row2 = Set2Row(data, *row);
+        for (std::int64_t c = cols.first; c < cols.first + cols.count; ++c) g2.add(row2, Set2Col(data, c));
+    }
+    for (double depth : o.seriesDepths) {
+        const auto col = set.colOfDepth(depth);
+        if (!col) continue;
+        // A running mean reaches over the whole time before the window cuts it.
+        const IndexRange rows = o.runningMean ? IndexRange{0, set.rows()} : RowsIn(set, window.older, window.younger);
+        for (std::int64_t r = rows.first; r < rows.first + rows.count; ++r) g1.add(r, *col);
+        if (!two) continue;
+        const std::int64_t col2 = Set2Col(data, *col);
+        for (std::int64_t r = rows.first; r < rows.first + rows.count; ++r) g2.add(Set2Row(data, r), col2);
+    }
+    return {std::move(g1).region(), std::move(g2).region()};
+}
+
+ExploreData LoadQueriedCells(const RenderOptions& o, const ProgramState& state) {
+    const ExploreData coordinates = ExploreCoordinates(state);
+    const auto [wanted1, wanted2] = CellsOfQueries(o, coordinates);
+    return LoadExploreCells(state, wanted1, wanted2);
+}
+
 std::string DataQueryTables(const RenderOptions& o, const ExploreData& data) {
     const ViewWindow window = QueryWindow(o, data);
     const bool windowed = o.timeWindow || o.depthWindow;

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <string>
+#include <utility>
 
 namespace pelorin {
 
@@ -41,6 +42,16 @@ ExploreData AnalysedData(const RenderOptions& o, ExploreData loaded);
 // The crossing depths of `v` through the query window, smoothed by
 // --running-mean when given.
 std::vector<CrossingLine> CrossingsOfOptions(const RenderOptions& o, const ExploreData& data, double v);
+
+// Whether the run asks only --value, --profile and --series, which read
+// single cells, rows and columns: a partial data set answers them.
+bool CellQueriesOnly(const RenderOptions& o);
+// The cells of data set 1 and 2 those tables read, on the coordinates of
+// `data` (ExploreCoordinates). A question the tables refuse reads nothing.
+std::pair<CellRegion, CellRegion> CellsOfQueries(const RenderOptions& o, const ExploreData& data);
+// The data set(s) of a finished scan keeping only the cells the --value,
+// --profile and --series tables read.
+ExploreData LoadQueriedCells(const RenderOptions& o, const ProgramState& state);
 
 // The order of the query tables as the arguments give them (the parser
 // gathers each option's values apart). `takesValue` tells an option that

@@ -361,7 +361,7 @@ bool Draw(const RenderOptions& o, ProgramState& state, MainView& view,
 
 }  // namespace
 
-SourceList LoadQuerySources(const RenderOptions& o, ProgramState& state, MainView& view) {
+SourceList LoadQuerySources(const RenderOptions& o, ProgramState& state, MainView& view, bool onlyQueried) {
     const std::vector<std::string> files = DataFiles(o);
     const bool own = std::all_of(files.begin(), files.end(), [](const std::string& f) {
         try {
@@ -379,7 +379,7 @@ SourceList LoadQuerySources(const RenderOptions& o, ProgramState& state, MainVie
     }
     HeadlessPlatform platform(files);
     SelectDataFiles(o, state, view, platform);
-    ExploreData data = LoadExploreData(state);
+    ExploreData data = onlyQueried ? LoadQueriedCells(o, state) : LoadExploreData(state);
     SourceList sources;
     DataSource first = MemorySource(std::move(data.set1));
     first.path = state.DataFileName1;
@@ -470,7 +470,7 @@ namespace {
 // into data sources and asked; nothing is drawn.
 int RunDataQueries(const RenderOptions& o, ProgramState& state, MainView& view, std::ostream& out,
                    std::ostream& err) {
-    return AnswerFromSources(o, LoadQuerySources(o, state, view), state, out, err);
+    return AnswerFromSources(o, LoadQuerySources(o, state, view, CellQueriesOnly(o)), state, out, err);
 }
 
 OutputPlan PlanOutputs(const RenderOptions& o, const ProgramState& state, const MainView& view, bool animation) {

@@ -27,10 +27,20 @@ constexpr std::int64_t kMaxExploreCells = std::int64_t{1} << 26;
 
 }  // namespace
 
-ExploreDataSet LoadExploreDataSet(const ProgramState& state, const std::string& path, const std::string& units,
-                                  std::int64_t shownCols) {
-    CellReader reader(state, path);
-    const DataHeader& header = reader.header();
+namespace {
+
+// Where one file's cells lie in its data set: the coordinates of the whole
+// data set, and the one run of shown columns (from firstShown, 1-based) and
+// the rows the file fills.
+struct FileLayout {
+    std::vector<double> years;
+    std::vector<DepthSpan> columns;
+    std::int64_t rows = 0, cols = 0;
+    std::int64_t firstShown = 0, count = 0, firstFileCol = 0;
+    std::int64_t fileRows = 0;
+};
+
+FileLayout LayOut(const ProgramState& state, const std::string& path, const DataHeader& header, std::int64_t shownCols) {
     const double colSize = header.headed ? header.colSize : kPlainColSize;
     if (!(colSize > 0.0) || !std::isfinite(colSize))
         throw PelorinError("The column thickness must be above 0 for the data's depths", path, 0, PelorinError::Kind::BadData);
@@ -43,30 +53,92 @@ ExploreDataSet LoadExploreDataSet(const ProgramState& state, const std::string& 
     whole->MaxNoCols = static_cast<int>(std::max<std::int64_t>(shownCols, header.noCols));
     whole->AlignTop = state.AlignTop;
     const CellPlacement place = PlaceCells(*whole, header, GraphKind::Single);
-    const std::int64_t rows = std::max(state.TotalRows, 0);
-    const std::int64_t cols = whole->MaxNoCols;
-    if (rows * cols > kMaxExploreCells)
+    FileLayout l;
+    l.rows = std::max(state.TotalRows, 0);
+    l.cols = whole->MaxNoCols;
+    if (l.rows * l.cols > kMaxExploreCells)
         throw PelorinError("The data set has too many cells to explore (more than 64 million)", path, 0, PelorinError::Kind::Refused);
 
-    std::vector<double> years(static_cast<std::size_t>(rows));
-    for (std::int64_t r = 0; r < rows; ++r) years[static_cast<std::size_t>(r)] = static_cast<double>(place.yearOfRow(r + 1));
-    std::vector<DepthSpan> columns(static_cast<std::size_t>(cols));
-    for (std::int64_t c = 0; c < cols; ++c)
-        columns[static_cast<std::size_t>(c)] = {static_cast<double>(c) * colSize, static_cast<double>(c + 1) * colSize};
-
-    std::vector<double> values(static_cast<std::size_t>(rows * cols), Missing);
-    // The shown columns the file fills: one run from `firstShown`.
-    std::int64_t firstShown = 0, count = 0, firstFileCol = 0;
-    for (std::int64_t s = 1; s <= cols; ++s) {
+    l.years.resize(static_cast<std::size_t>(l.rows));
+    for (std::int64_t r = 0; r < l.rows; ++r) l.years[static_cast<std::size_t>(r)] = static_cast<double>(place.yearOfRow(r + 1));
+    l.columns.resize(static_cast<std::size_t>(l.cols));
+    for (std::int64_t c = 0; c < l.cols; ++c)
+        l.columns[static_cast<std::size_t>(c)] = {static_cast<double>(c) * colSize, static_cast<double>(c + 1) * colSize};
+    for (std::int64_t s = 1; s <= l.cols; ++s) {
         const std::int64_t f = place.fileColumnAt(s);
         if (f == 0) continue;
-        if (count == 0) {
-            firstShown = s;
-            firstFileCol = f;
+        if (l.count == 0) {
+            l.firstShown = s;
+            l.firstFileCol = f;
         }
-        ++count;
+        ++l.count;
     }
-    const std::int64_t fileRows = std::min<std::int64_t>(place.fileRows, rows);
+    l.fileRows = std::min<std::int64_t>(place.fileRows, l.rows);
+    return l;
+}
+
+// A shorter or narrower file leaves cells it does not hold.
+void MarkHeld(ExploreDataSet& set, const FileLayout& l) {
+    if (l.fileRows < l.rows || l.count < l.cols) set.setHeld(0, l.fileRows, l.firstShown - 1, l.count);
+}
+
+// The wider file's column count: the scan leaves it in MaxNoCols, which
+// Special Effects may since have narrowed; the headers tell it again.
+std::int64_t ShownColumns(const ProgramState& state) {
+    std::int64_t shownCols = 0;
+    for (const std::string* path : {&state.DataFileName1, &state.DataFileName2}) {
+        if (path->empty()) continue;
+        CellReader probe(state, *path);
+        shownCols = std::max<std::int64_t>(shownCols, probe.header().noCols);
+    }
+    return shownCols;
+}
+
+// Makes data set 1 and, with two files, data set 2 by `load(path, units,
+// set)`. Two files, two cores: each file is read by its own reader on its
+// own thread, so neither reads more than one file. Without a second thread
+// (the system's limit) this one reads both, one after the other.
+template <typename Load>
+ExploreData LoadBoth(const ProgramState& state, const Load& load) {
+    ExploreData data;
+    if (state.DataFileName2.empty()) {
+        data.set1 = load(state.DataFileName1, state.Eenheden1, 0);
+        return data;
+    }
+    std::exception_ptr failed2;
+    const auto readSecond = [&] {
+        try {
+            data.set2 = load(state.DataFileName2, state.Eenheden2, 1);
+        } catch (...) {
+            failed2 = std::current_exception();
+        }
+    };
+    std::optional<std::thread> second = TryStartThread(readSecond);
+    std::exception_ptr failed1;
+    try {
+        data.set1 = load(state.DataFileName1, state.Eenheden1, 0);
+    } catch (...) {
+        failed1 = std::current_exception();
+    }
+    if (second)
+        second->join();
+    else
+        readSecond();
+    if (failed1) std::rethrow_exception(failed1);
+    if (failed2) std::rethrow_exception(failed2);
+    return data;
+}
+
+}  // namespace
+
+ExploreDataSet LoadExploreDataSet(const ProgramState& state, const std::string& path, const std::string& units,
+                                  std::int64_t shownCols) {
+    CellReader reader(state, path);
+    FileLayout l = LayOut(state, path, reader.header(), shownCols);
+    const std::int64_t rows = l.rows, cols = l.cols, count = l.count, fileRows = l.fileRows;
+    const std::int64_t firstShown = l.firstShown, firstFileCol = l.firstFileCol;
+
+    std::vector<double> values(static_cast<std::size_t>(rows * cols), Missing);
     if (count > 0 && fileRows > 0) {
         if (count == cols) {
             for (std::int64_t r = 1; r <= fileRows; r += kRowsPerBlock) {
@@ -87,51 +159,60 @@ ExploreDataSet LoadExploreDataSet(const ProgramState& state, const std::string& 
             }
         }
     }
-    ExploreDataSet set(FileNameOf(path), units, std::move(years), std::move(columns), std::move(values));
-    // A shorter or narrower file leaves cells it does not hold.
-    if (fileRows < rows || count < cols) set.setHeld(0, fileRows, firstShown - 1, count);
+    ExploreDataSet set(FileNameOf(path), units, std::move(l.years), std::move(l.columns), std::move(values));
+    MarkHeld(set, l);
     return set;
 }
 
-ExploreData LoadExploreData(const ProgramState& state) {
-    // The scan leaves the wider file's column count in MaxNoCols, which
-    // Special Effects may since have narrowed; the headers tell it again.
-    std::int64_t shownCols = 0;
-    for (const std::string* path : {&state.DataFileName1, &state.DataFileName2}) {
-        if (path->empty()) continue;
-        CellReader probe(state, *path);
-        shownCols = std::max<std::int64_t>(shownCols, probe.header().noCols);
-    }
-    ExploreData data;
-    if (state.DataFileName2.empty()) {
-        data.set1 = LoadExploreDataSet(state, state.DataFileName1, state.Eenheden1, shownCols);
-        return data;
-    }
-    // Two files, two cores: each file is read by its own reader on its own
-    // thread, so neither reads more than one file. Without a second thread
-    // (the system's limit) this one reads both, one after the other.
-    std::exception_ptr failed2;
-    const auto readSecond = [&] {
-        try {
-            data.set2 = LoadExploreDataSet(state, state.DataFileName2, state.Eenheden2, shownCols);
-        } catch (...) {
-            failed2 = std::current_exception();
-        }
+ExploreData ExploreCoordinates(const ProgramState& state) {
+    const std::int64_t shownCols = ShownColumns(state);
+    const auto coordinates = [&](const std::string& path, const std::string& units, int) {
+        CellReader reader(state, path);
+        FileLayout l = LayOut(state, path, reader.header(), shownCols);
+        ExploreDataSet set(FileNameOf(path), units, std::move(l.years), std::move(l.columns), ExploreDataSet::KeptCells{});
+        MarkHeld(set, l);
+        return set;
     };
-    std::optional<std::thread> second = TryStartThread(readSecond);
-    std::exception_ptr failed1;
-    try {
-        data.set1 = LoadExploreDataSet(state, state.DataFileName1, state.Eenheden1, shownCols);
-    } catch (...) {
-        failed1 = std::current_exception();
-    }
-    if (second)
-        second->join();
-    else
-        readSecond();
-    if (failed1) std::rethrow_exception(failed1);
-    if (failed2) std::rethrow_exception(failed2);
+    ExploreData data;
+    data.set1 = coordinates(state.DataFileName1, state.Eenheden1, 0);
+    if (!state.DataFileName2.empty()) data.set2 = coordinates(state.DataFileName2, state.Eenheden2, 1);
     return data;
+}
+
+ExploreData LoadExploreCells(const ProgramState& state, const CellRegion& wanted1, const CellRegion& wanted2) {
+    const std::int64_t shownCols = ShownColumns(state);
+    return LoadBoth(state, [&](const std::string& path, const std::string& units, int which) {
+        const CellRegion& wanted = which == 0 ? wanted1 : wanted2;
+        CellReader reader(state, path);
+        FileLayout l = LayOut(state, path, reader.header(), shownCols);
+        ExploreDataSet::KeptCells kept;
+        kept.firstCol = std::clamp<std::int64_t>(wanted.firstCol, 0, l.cols);
+        kept.colCount = std::clamp<std::int64_t>(wanted.colCount, 0, l.cols - kept.firstCol);
+        for (std::int64_t r : wanted.rows)
+            if (r >= 0 && r < l.rows && (kept.rows.empty() || r > kept.rows.back())) kept.rows.push_back(r);
+        kept.values.assign(kept.rows.size() * static_cast<std::size_t>(kept.colCount), Missing);
+        // The kept columns the file fills, as file columns.
+        const std::int64_t from = std::max(kept.firstCol, l.firstShown - 1);
+        const std::int64_t to = std::min(kept.firstCol + kept.colCount, l.firstShown - 1 + l.count);
+        if (from < to) {
+            for (std::size_t k = 0; k < kept.rows.size() && kept.rows[k] < l.fileRows; ++k)
+                reader.row(kept.rows[k] + 1, l.firstFileCol + (from - (l.firstShown - 1)),
+                           std::span<double>(kept.values)
+                               .subspan(k * static_cast<std::size_t>(kept.colCount) +
+                                            static_cast<std::size_t>(from - kept.firstCol),
+                                        static_cast<std::size_t>(to - from)));
+        }
+        ExploreDataSet set(FileNameOf(path), units, std::move(l.years), std::move(l.columns), std::move(kept));
+        MarkHeld(set, l);
+        return set;
+    });
+}
+
+ExploreData LoadExploreData(const ProgramState& state) {
+    const std::int64_t shownCols = ShownColumns(state);
+    return LoadBoth(state, [&](const std::string& path, const std::string& units, int) {
+        return LoadExploreDataSet(state, path, units, shownCols);
+    });
 }
 
 }  // namespace pelorin

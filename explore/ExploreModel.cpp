@@ -16,6 +16,39 @@ ExploreDataSet::ExploreDataSet(std::string fileName, std::string units, std::vec
       values_(std::move(values)) {
     if (values_.size() != years_.size() * columns_.size())
         throw PelorinError("A data set's values do not fill its rows and columns", fileName_, 0, PelorinError::Kind::BadData);
+    checkCoordinates();
+    findRange();
+}
+
+ExploreDataSet::ExploreDataSet(std::string fileName, std::string units, std::vector<double> years,
+                               std::vector<DepthSpan> columns, KeptCells kept)
+    : fileName_(std::move(fileName)),
+      units_(std::move(units)),
+      years_(std::move(years)),
+      columns_(std::move(columns)),
+      values_(std::move(kept.values)),
+      partial_(true),
+      keptRows_(std::move(kept.rows)),
+      keptFirstCol_(kept.firstCol),
+      keptCols_(std::max<std::int64_t>(kept.colCount, 0)) {
+    if (values_.size() != keptRows_.size() * static_cast<std::size_t>(keptCols_) ||
+        !std::is_sorted(keptRows_.begin(), keptRows_.end()) ||
+        std::adjacent_find(keptRows_.begin(), keptRows_.end()) != keptRows_.end() ||
+        (!keptRows_.empty() && (keptRows_.front() < 0 || keptRows_.back() >= rows())) || keptFirstCol_ < 0 ||
+        keptFirstCol_ + keptCols_ > cols())
+        throw PelorinError("A data set's kept cells do not lie within its rows and columns", fileName_, 0, PelorinError::Kind::BadData);
+    checkCoordinates();
+    findRange();
+}
+
+double ExploreDataSet::keptAt(std::int64_t row, std::int64_t col) const {
+    if (col < keptFirstCol_ || col >= keptFirstCol_ + keptCols_) return Missing;
+    const auto it = std::lower_bound(keptRows_.begin(), keptRows_.end(), row);
+    if (it == keptRows_.end() || *it != row) return Missing;
+    return values_[static_cast<std::size_t>((it - keptRows_.begin()) * keptCols_ + (col - keptFirstCol_))];
+}
+
+void ExploreDataSet::checkCoordinates() {
     for (std::size_t r = 0; r < years_.size(); ++r) {
         if (!std::isfinite(years_[r]) || (r > 0 && !(years_[r] < years_[r - 1])))
             throw PelorinError("A data set's years must fall from the oldest row on", fileName_, 0, PelorinError::Kind::BadData);
@@ -34,6 +67,9 @@ ExploreDataSet::ExploreDataSet(std::string fileName, std::string units, std::vec
     evenYears_ = !years_.empty();
     for (std::size_t r = 1; r < years_.size() && evenYears_; ++r)
         evenYears_ = years_[r] == years_[0] - static_cast<double>(r);
+}
+
+void ExploreDataSet::findRange() {
     for (double v : values_) {
         if (v == Missing || std::isnan(v)) continue;
         if (!min_ || v < *min_) min_ = v;
@@ -49,6 +85,9 @@ std::vector<double> ExploreDataSet::takeValues() && {
     min_.reset();
     max_.reset();
     evenYears_ = false;
+    partial_ = false;
+    keptRows_.clear();
+    keptFirstCol_ = keptCols_ = 0;
     return values;
 }
 

@@ -42,10 +42,30 @@ public:
     ExploreDataSet(std::string fileName, std::string units, std::vector<double> years,
                    std::vector<DepthSpan> columns, std::vector<double> values);
 
+    // Some cells of a data set, for a question that reads a few rows or one
+    // column of a large file: of each row in `rows` (from 0, ascending), the
+    // columns firstCol .. firstCol + colCount - 1, row-major in `values`.
+    struct KeptCells {
+        std::vector<std::int64_t> rows;
+        std::int64_t firstCol = 0;
+        std::int64_t colCount = 0;
+        std::vector<double> values;
+    };
+    // A data set of the whole coordinates that keeps only `kept`: at() reads
+    // a kept cell and gives Missing for any other; row(), values() and the
+    // range are those of the kept cells alone, so it serves the point, profile
+    // and series questions, not the views of the whole data.
+    ExploreDataSet(std::string fileName, std::string units, std::vector<double> years,
+                   std::vector<DepthSpan> columns, KeptCells kept);
+
     std::int64_t rows() const { return static_cast<std::int64_t>(years_.size()); }
     std::int64_t cols() const { return static_cast<std::int64_t>(columns_.size()); }
     // Rows and columns from 0.
-    double at(std::int64_t row, std::int64_t col) const { return values_[static_cast<std::size_t>(row * cols() + col)]; }
+    double at(std::int64_t row, std::int64_t col) const {
+        return !partial_ ? values_[static_cast<std::size_t>(row * cols() + col)] : keptAt(row, col);
+    }
+    // True for a data set that keeps only some cells (KeptCells).
+    bool partial() const { return partial_; }
     std::span<const double> row(std::int64_t row) const;
     std::span<const double> values() const { return values_; }
 
@@ -112,6 +132,10 @@ public:
     const std::string& units() const { return units_; }
 
 private:
+    void checkCoordinates();
+    void findRange();
+    double keptAt(std::int64_t row, std::int64_t col) const;
+
     std::string fileName_;
     std::string units_;
     std::vector<double> years_;
@@ -121,6 +145,9 @@ private:
     bool evenYears_ = false;  // one year apart: the row of a year is arithmetic
     bool heldAll_ = true;
     std::int64_t heldRows_[2] = {0, 0}, heldCols_[2] = {0, 0};  // [first, end)
+    bool partial_ = false;
+    std::vector<std::int64_t> keptRows_;  // of a partial set: its rows, ascending
+    std::int64_t keptFirstCol_ = 0, keptCols_ = 0;
 };
 
 // What the Explore view and the data queries show: data set 1 and, with two
@@ -153,6 +180,22 @@ struct ExploreData {
 // cell reader, placed as above. The state must be that of a finished scan of
 // the same files.
 ExploreData LoadExploreData(const ProgramState& state);
+
+// The coordinates of data set 1 (and 2) as LoadExploreData gives them, with
+// the same refusals, but no values: partial sets that keep no cell.
+ExploreData ExploreCoordinates(const ProgramState& state);
+
+// Rows (from 0, ascending) and one run of columns of a data set.
+struct CellRegion {
+    std::vector<std::int64_t> rows;
+    std::int64_t firstCol = 0;
+    std::int64_t colCount = 0;
+};
+// Data set 1 (and 2) as LoadExploreData places them, keeping only the cells
+// of `wanted1` (and `wanted2`): the file is read through the cell reader,
+// which jumps to each row by the scan's row index, so a point reads one row
+// and a column reads each row's text but keeps one value of it.
+ExploreData LoadExploreCells(const ProgramState& state, const CellRegion& wanted1, const CellRegion& wanted2);
 
 // One file as a data set of `shownCols` columns (at least its own) and
 // `totalRows` rows, placed as above.

@@ -36,16 +36,6 @@ std::string DepthText(double top, double bottom) {
     return "(" + ShortestText(top) + " to " + ShortestText(bottom) + " mm)";
 }
 
-std::int64_t Set2Row(const ExploreData& data, std::int64_t row1) {
-    const auto r = data.set2->rowOfYear(data.set1.yearOf(row1));
-    return r ? *r : -1;
-}
-std::int64_t Set2Col(const ExploreData& data, std::int64_t col1) {
-    const DepthSpan& d = data.set1.depthOf(col1);
-    const auto c = data.set2->colOfDepth(d.top + (d.bottom - d.top) / 2);
-    return c ? *c : -1;
-}
-
 inline double At(const ExploreDataSet& set, std::int64_t row, std::int64_t col) {
     return row < 0 || col < 0 ? Missing : set.at(row, col);
 }
@@ -102,6 +92,16 @@ bool ImageFits(int width, int height, std::span<Argb> out) {
 }
 
 }  // namespace
+
+std::int64_t Set2Row(const ExploreData& data, std::int64_t row1) {
+    const auto r = data.set2->rowOfYear(data.set1.yearOf(row1));
+    return r ? *r : -1;
+}
+std::int64_t Set2Col(const ExploreData& data, std::int64_t col1) {
+    const DepthSpan& d = data.set1.depthOf(col1);
+    const auto c = data.set2->colOfDepth(d.top + (d.bottom - d.top) / 2);
+    return c ? *c : -1;
+}
 
 double PixelCentre(double pixel, int n, double from, double to) {
     return from + (std::floor(pixel) + 0.5) * (to - from) / n;

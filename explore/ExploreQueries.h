@@ -41,6 +41,11 @@ IndexRange ColsIn(const ExploreDataSet& set, double top, double bottom);
 // may itself be -999 (1000 against 1), so it is never told apart by value.
 std::optional<double> Difference(double value1, double value2);
 
+// The row and the column of data set 2 under data set 1's row `row1` (its
+// year) and column `col1` (its middle depth); -1 where set 2 has none.
+std::int64_t Set2Row(const ExploreData& data, std::int64_t row1);
+std::int64_t Set2Col(const ExploreData& data, std::int64_t col1);
+
 // The value of data set 2 at data set 1's cell (row, col): the cell of set 2
 // that holds that row's year and the column's middle depth; Missing where
 // set 2 has none.

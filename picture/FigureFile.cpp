@@ -1,5 +1,7 @@
 #include "picture/FigureFile.h"
 
+#include "picture/PdfImages.h"
+
 #include "core/OutputFile.h"
 #include "core/PelorinError.h"
 #include "core/Sha256.h"
@@ -333,6 +335,9 @@ QByteArray EncodeDocument(const PaintDocument& paint, QSize page, DocumentFormat
         }
         if (!paint(pdf, 1)) ThrowNotDrawn(path);
         buffer.close();
+        // A map of a few hundred colours at one pixel per cell: a palette
+        // and an index per pixel instead of three bytes of colour.
+        bytes = IndexedPdfImages(bytes);
         if (record) bytes = StampPdf(bytes, metadata);
         break;
     }
