@@ -65,10 +65,12 @@ ExploreFigure::ExploreFigure(const RenderOptions& o, std::shared_ptr<const Explo
     plot_->plotLayout()->clear();
     if (kind == ExplorePlotKind::Profile || kind == ExplorePlotKind::Series) {
         drawLines(o, kind, climate);
+        takeSize(o);
         return;
     }
     if (kind == ExplorePlotKind::Crossing) {
         drawCrossings(o);
+        takeSize(o);
         return;
     }
     const int sets = kind == ExplorePlotKind::Map ? (data_->twoSets() ? 2 : 1) : 0;
@@ -131,6 +133,11 @@ ExploreFigure::ExploreFigure(const RenderOptions& o, std::shared_ptr<const Explo
         maps_.push_back(std::move(map));
     }
     size_ = QSize(1000, sources_.size() > 1 ? 860 : 560);
+    takeSize(o);
+}
+
+void ExploreFigure::takeSize(const RenderOptions& o) {
+    if (o.plotSize) size_ = QSize(o.plotSize->first, o.plotSize->second);
 }
 
 void ExploreFigure::drawLines(const RenderOptions& o, ExplorePlotKind kind, const std::vector<ClimateRecord>& climate) {

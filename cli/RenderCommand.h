@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -108,6 +109,8 @@ struct RenderOptions {
     std::optional<double> center;
     // --plot: the Explore figures to write, in the order given.
     std::vector<ExplorePlotKind> plots;
+    // --size WxH: the Explore figures' size in logical pixels; else each kind's own.
+    std::optional<std::pair<int, int>> plotSize;
     // Analyses: isolines on the maps, crossing depths, the window statistics,
     // values as anomalies against a period (OLD:YOUNG), series and crossings
     // smoothed by a running mean over so many years.

@@ -195,6 +195,19 @@ constexpr std::array kOptions{
                      "PREFIXcrossing (--format pdf, svg or png; "
                      "narrowed by --time-window and --depth-window) instead of the pictures; repeatable",
                      true, TakePlot},
+    RenderOptionSpec{"size", "WxH",
+                     "the Explore figures' size in logical pixels, 100 to 8000 each way (default: 1000x560 for a "
+                     "map, 1000x860 for two, 600x800 for profiles, 1000x500 for series)",
+                     false,
+                     [](const QString& v, RenderOptions& o) {
+                         const QStringList sides = v.split(u'x');
+                         int width = 0, height = 0;
+                         if (sides.size() != 2 || !ParseCoordinate(sides[0], 8001, width) ||
+                             !ParseCoordinate(sides[1], 8001, height) || width < 100 || height < 100)
+                             return "--size expects WxH, each from 100 to 8000, got " + Quoted(v);
+                         o.plotSize = std::pair{width, height};
+                         return std::string();
+                     }},
     RenderOptionSpec{"colormap", "NAME", "colour map of the Explore figures: viridis, cividis, grey or diverging",
                      false, TakeColormap},
     RenderOptionSpec{"range", "MIN:MAX", "value range of the colour map (default: each data set's own)", false,

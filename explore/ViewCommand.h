@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pelorin {
@@ -22,6 +23,9 @@ struct ViewCommandSettings {
     std::optional<double> center;  // of the diverging map; its default 0 when not set
     std::vector<double> isolines;
     bool difference = false;   // the difference of the two data sets, not the map of each
+    bool alsoDifference = false;  // with two data sets: their maps, then the difference (two --plot)
+    std::optional<std::pair<int, int>> size;  // width and height in logical pixels; else the command's own
+    int scale = 1;                            // device pixels per logical one of a PNG
     std::string format = "png";  // png, pdf or svg
 };
 

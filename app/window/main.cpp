@@ -16,14 +16,20 @@ int main(int argc, char* argv[]) {
     bool explore = false;
     const std::optional<QStringList> files = pelorin::DataFileArguments(QApplication::arguments(), error, &explore);
     if (!files) {
-        std::fprintf(stderr, "pelorin: %s\nusage: pelorin [--explore] [DATA1 [DATA2]]\n", qPrintable(error));
+        std::fprintf(stderr, "pelorin: %s\nusage: pelorin [--explore] [DATA1 [DATA2] | SESSION.pelorin]\n", qPrintable(error));
         return 2;
     }
     pelorin::TfrmPelorin window;
     window.show();
     // Before the first activation, whose batch run then wins over the files.
-    if (!files->isEmpty()) window.openDataFiles(*files);
-    if (explore) window.exploreData();
+    // --explore SESSION.pelorin: the session's files and view, not a data file.
+    const bool session = explore && files->size() == 1 && files->front().endsWith(QStringLiteral(".pelorin"));
+    if (session) {
+        window.openExploreSession(files->front());
+    } else {
+        if (!files->isEmpty()) window.openDataFiles(*files);
+        if (explore) window.exploreData();
+    }
     // The first activation runs a batch file; ask for it even where no window
     // manager hands out the focus.
     window.activateWindow();

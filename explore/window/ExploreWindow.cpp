@@ -184,6 +184,7 @@ void ExploreWindow::buildControls() {
     auto* exportButton = new QPushButton(QStringLiteral("Export\u2026"), this);
     exportButton->setObjectName(QStringLiteral("export"));
     bar->addWidget(exportButton);
+    buildSessionControls(bar);
 
     // The maps with the series below them, the profile beside both.
     auto* across = new QSplitter(Qt::Horizontal, this);
@@ -601,7 +602,11 @@ void ExploreWindow::exportTo(const QString& path, QSize size, int scale) {
         maps_[i]->setImage(sources_[i]->fill(view_->views()[i], QSize()));
     }
     try {
-        ExportPlot(*plot_, ToFileName(path), format, size, scale);
+        std::string why;
+        const std::string suffix = ToUtf8(QFileInfo(path).suffix().toLower());
+        const auto command = viewCommand(&why, suffix, size, scale);
+        ExportPlot(*plot_, ToFileName(path), format, size, scale,
+                   exportMetadata(command.value_or(std::vector<std::string>{})));
     } catch (...) {
         for (std::size_t i = 0; i < maps_.size(); ++i) maps_[i]->setImage(std::move(shown[i]));
         throw;
@@ -871,7 +876,9 @@ void ExploreWindow::exportPane(const Pane& pane, const QString& path, QSize size
         return;
     }
     pane.plot->replot(QCustomPlot::rpImmediateRefresh);
-    ExportPlot(*pane.plot, ToFileName(path), FormatOf(suffix), size, scale);
+    const auto command = paneCommand(&pane == &profile_, ToUtf8(suffix), size, scale);
+    ExportPlot(*pane.plot, ToFileName(path), FormatOf(suffix), size, scale,
+               exportMetadata(command.value_or(std::vector<std::string>{})));
 }
 
 void ExploreWindow::exportProfile(const QString& path, QSize size, int scale) {

@@ -93,6 +93,7 @@ ExploreWindow* OpenExploreWindow(const ProgramState& state, bool twoSets, Explor
     window->setClimatePeriods(ReadClimateRecords(ClimFileNameFor(state.DataFileName1)));
     TakeOverRanges(*window, state, *data);
     window->setProperty("exploreInputs", PathList(paths));
+    window->setInputFiles(paths);
     window->setInputsCheck(
         [paths, identities] {
             for (std::size_t i = 0; i < paths.size(); ++i)
