@@ -232,7 +232,13 @@ void TestExploreWindowSession::exportsCarryTheRecord() {
 }
 
 void TestExploreWindowSession::remadeMapIsTheSameBytes() {
-    const auto w = Show(OpenExploreFiles({one_}), nullptr);
+    // With climate periods beside the data file, which the command reads too.
+    QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("with climate")));
+    const std::string data = path(QStringLiteral("with climate/site.asg"));
+    test::WriteAll(data, fixtures::kWide);
+    test::WriteAll(path(QStringLiteral("with climate/Climate.txt")),
+                   "BPYear P PE JanT JulT PlantC ManureC Period\n4 1 1 1 1 1 1 1 Warm\n");
+    const auto w = Show(OpenExploreFiles({data}), nullptr);
     QVERIFY(w);
     w->setColourKind(ColorMapKind::Cividis);
     w->showView({3.5, 1.5, 0, 250});
@@ -243,8 +249,12 @@ void TestExploreWindowSession::remadeMapIsTheSameBytes() {
     const RenderRun run = RunRenderInProcess({QStringLiteral("--remake"), QString::fromStdString(exported),
                                               QStringLiteral("--out"), out});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-    const QByteArray remade = test::ReadAll(out + QStringLiteral("/map.png"));
+    // The command names its map after data file 1.
+    const QStringList written = QDir(out).entryList({QStringLiteral("*map.png")}, QDir::Files);
+    QCOMPARE(written.size(), 1);
+    const QByteArray remade = test::ReadAll(out + u'/' + written[0]);
     const QByteArray original = test::ReadAll(QString::fromStdString(exported));
+    QCOMPARE(ReadProvenance(exported).inputs.size(), std::size_t(2));
     if (remade != original) {
         const QString difference = ImageDifference(QImage::fromData(remade), QImage::fromData(original));
         QFAIL(qPrintable(QStringLiteral("the remade map differs: ") +
