@@ -54,7 +54,9 @@ struct DataQueryTable {
 // profiles at the --profile years) or series (the time series at the
 // --series depths) or crossing (the depths where the --crossing values are
 // crossed).
-enum class ExplorePlotKind { Map, Difference, Profile, Series, Crossing };
+// View: the maps of each data set and, with two, their difference in one
+// figure, as the Explore window shows them.
+enum class ExplorePlotKind { Map, Difference, Profile, Series, Crossing, View };
 
 // A pair of numbers as OLD:YOUNG, TOP:BOTTOM or MIN:MAX.
 struct NumberPair {

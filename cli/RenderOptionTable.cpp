@@ -189,8 +189,9 @@ constexpr std::array kOptions{
     RenderOptionSpec{"depth-window", "TOP:BOTTOM",
                      "depths in mm the data queries look at, TOP <= BOTTOM (default: the whole data)", false,
                      TakeDepthWindow},
-    RenderOptionSpec{"plot", "map|difference|profile|series|crossing",
-                     "write the Explore view as PREFIXmap or PREFIXdifference, the --profile years' depth profiles as "
+    RenderOptionSpec{"plot", "map|difference|profile|series|crossing|view",
+                     "write the Explore view as PREFIXmap or PREFIXdifference (both in one figure, as the Explore "
+                     "window shows them: PREFIXview), the --profile years' depth profiles as "
                      "PREFIXprofile, the --series depths' time series as PREFIXseries, the --crossing values' depths as "
                      "PREFIXcrossing (--format pdf, svg or png; "
                      "narrowed by --time-window and --depth-window) instead of the pictures; repeatable",

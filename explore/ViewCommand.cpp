@@ -23,9 +23,9 @@ std::optional<std::vector<std::string>> ViewCommandArguments(const ViewCommandSe
                                   "--time-window", Pair(view.window.older, view.window.younger),
                                   "--depth-window", Pair(view.window.top, view.window.bottom),
                                   "--colormap", std::string(ColorMapName(view.colorMap))};
-    if (view.alsoDifference && !view.difference) {
+    if (view.wholeView && !view.difference) {
         if (view.dataFiles.size() != 2) return std::nullopt;
-        args.insert(args.begin() + 4, {"--plot", "difference"});
+        args[3] = "view";
     }
     if (view.size)
         args.insert(args.end(), {"--size", std::to_string(view.size->first) + "x" + std::to_string(view.size->second)});

@@ -23,7 +23,7 @@ struct ViewCommandSettings {
     std::optional<double> center;  // of the diverging map; its default 0 when not set
     std::vector<double> isolines;
     bool difference = false;   // the difference of the two data sets, not the map of each
-    bool alsoDifference = false;  // with two data sets: their maps, then the difference (two --plot)
+    bool wholeView = false;  // with two data sets: their maps and the difference in one figure (--plot view)
     std::optional<std::pair<int, int>> size;  // width and height in logical pixels; else the command's own
     int scale = 1;                            // device pixels per logical one of a PNG
     std::string format = "png";  // png, pdf or svg

@@ -8,13 +8,13 @@
 #include "core/Provenance.h"
 #include "explore/ViewCommand.h"
 #include "picture/QtText.h"
-#include "windowkit/WindowKit.h"
 
 #include <qcustomplot.h>
 
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -72,7 +72,7 @@ std::optional<std::vector<std::string>> ExploreWindow::viewCommand(std::string* 
     if (colours_.kind == ColorMapKind::Diverging) v.center = colours_.center;
     v.sharedRange = colours_.shared && setCount_ > 1;
     v.robust = colours_.robust;
-    v.alsoDifference = setCount_ > 1;
+    v.wholeView = setCount_ > 1;
     v.format = format;
     if (size) v.size = std::pair{size->width(), size->height()};
     v.scale = scale;

@@ -65,11 +65,11 @@ void TestViewCommand::argumentsOfEachView_data() {
         << grey << QString("--format png --plot map --time-window 3:1 --depth-window 0:1 --colormap grey -- -odd name.asg");
 
     ViewCommandSettings both = View({"a.asg", "b.asg"}, {10, 0, 0, 5});
-    both.alsoDifference = true;
+    both.wholeView = true;
     both.size = std::pair{640, 480};
     both.scale = 2;
     QTest::newRow("maps and their difference, at a size and scale")
-        << both << QString("--format png --plot map --plot difference --time-window 10:0 --depth-window 0:5 "
+        << both << QString("--format png --plot view --time-window 10:0 --depth-window 0:5 "
                            "--colormap viridis --size 640x480 --scale 2 a.asg b.asg");
 
     ViewCommandSettings classes = View({"wide.asg"}, {3, 1, 0, 1});
@@ -80,7 +80,7 @@ void TestViewCommand::argumentsOfEachView_data() {
     QTest::newRow("difference of one file: no command") << lonely << QString();
     QTest::newRow("no file: no command") << View({}, {3, 1, 0, 1}) << QString();
     ViewCommandSettings single = View({"wide.asg"}, {3, 1, 0, 1});
-    single.alsoDifference = true;
+    single.wholeView = true;
     QTest::newRow("difference beside one file: no command") << single << QString();
 }
 
@@ -113,9 +113,10 @@ void TestViewCommand::argumentsOfEachView() {
     }
     QCOMPARE(o.isolines, view.isolines);
     QCOMPARE(o.center, view.colorMap == ColorMapKind::Diverging ? view.center : std::nullopt);
-    QCOMPARE(o.plots.size(), std::size_t(view.alsoDifference ? 2 : 1));
-    QVERIFY(o.plots[0] == (view.difference ? ExplorePlotKind::Difference : ExplorePlotKind::Map));
-    if (view.alsoDifference) QVERIFY(o.plots[1] == ExplorePlotKind::Difference);
+    QCOMPARE(o.plots.size(), std::size_t(1));
+    QVERIFY(o.plots[0] == (view.difference  ? ExplorePlotKind::Difference
+                           : view.wholeView ? ExplorePlotKind::View
+                                            : ExplorePlotKind::Map));
     QCOMPARE(o.plotSize, view.size);
     QCOMPARE(o.scale, view.scale);
 }

@@ -75,6 +75,7 @@ private slots:
     void copyRefusedWhereNoCommandDraws();
     void exportsCarryTheRecord_data();
     void exportsCarryTheRecord();
+    void remadeMapIsTheSameBytes_data();
     void remadeMapIsTheSameBytes();
     void sessionOpensToTheSameView();
     void changedMissingAndDamagedSessions();
@@ -159,7 +160,8 @@ void TestExploreWindowSession::copiedCommandIsTheView() {
         QCOMPARE(o.valueRange->second, high);
     }
     QCOMPARE(o.plotSize, std::optional(std::pair{w->plot()->width(), w->plot()->height()}));
-    QCOMPARE(o.plots.size(), std::size_t(sets));  // two sets: the maps, then their difference
+    // Two sets: their maps and the difference in one figure, as the window shows them.
+    QVERIFY(o.plots == std::vector{sets == 2 ? ExplorePlotKind::View : ExplorePlotKind::Map});
 }
 
 void TestExploreWindowSession::copyRefusedWhereNoCommandDraws() {
@@ -231,30 +233,44 @@ void TestExploreWindowSession::exportsCarryTheRecord() {
     }
 }
 
+void TestExploreWindowSession::remadeMapIsTheSameBytes_data() {
+    QTest::addColumn<int>("sets");
+    QTest::addColumn<QString>("written");  // the name the command gives its figure
+    QTest::newRow("one data set: --plot map") << 1 << QStringLiteral("*map.png");
+    QTest::newRow("two: the maps and their difference, --plot view") << 2 << QStringLiteral("*view.png");
+}
+
 void TestExploreWindowSession::remadeMapIsTheSameBytes() {
+    QFETCH(int, sets);
+    QFETCH(QString, written);
     // With climate periods beside the data file, which the command reads too.
-    QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("with climate")));
-    const std::string data = path(QStringLiteral("with climate/site.asg"));
-    test::WriteAll(data, fixtures::kWide);
-    test::WriteAll(path(QStringLiteral("with climate/Climate.txt")),
+    const QString folder = QStringLiteral("with climate %1").arg(sets);
+    QVERIFY(QDir(dir_.path()).mkpath(folder));
+    std::vector<std::string> data{path(folder + QStringLiteral("/site.asg"))};
+    test::WriteAll(data[0], fixtures::kWide);
+    if (sets == 2) {
+        data.push_back(path(folder + QStringLiteral("/narrow.asg")));
+        test::WriteAll(data[1], fixtures::kNarrow);
+    }
+    test::WriteAll(path(folder + QStringLiteral("/Climate.txt")),
                    "BPYear P PE JanT JulT PlantC ManureC Period\n4 1 1 1 1 1 1 1 Warm\n");
-    const auto w = Show(OpenExploreFiles({data}), nullptr);
+    const auto w = Show(OpenExploreFiles(data), nullptr);
     QVERIFY(w);
     w->setColourKind(ColorMapKind::Cividis);
     w->showView({3.5, 1.5, 0, 250});
-    const std::string exported = path(QStringLiteral("window-map.png"));
-    w->exportTo(QString::fromStdString(exported), QSize(800, 450));
+    const std::string exported = path(folder + QStringLiteral("/window-map.png"));
+    w->exportTo(QString::fromStdString(exported), QSize(800, 450 * sets));
 
-    const QString out = QString::fromStdString(path(QStringLiteral("remade")));
+    const QString out = QString::fromStdString(path(folder + QStringLiteral("/remade")));
     const RenderRun run = RunRenderInProcess({QStringLiteral("--remake"), QString::fromStdString(exported),
                                               QStringLiteral("--out"), out});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     // The command names its map after data file 1.
-    const QStringList written = QDir(out).entryList({QStringLiteral("*map.png")}, QDir::Files);
-    QCOMPARE(written.size(), 1);
-    const QByteArray remade = test::ReadAll(out + u'/' + written[0]);
+    const QStringList files = QDir(out).entryList({written}, QDir::Files);
+    QCOMPARE(files.size(), 1);
+    const QByteArray remade = test::ReadAll(out + u'/' + files[0]);
     const QByteArray original = test::ReadAll(QString::fromStdString(exported));
-    QCOMPARE(ReadProvenance(exported).inputs.size(), std::size_t(2));
+    QCOMPARE(ReadProvenance(exported).inputs.size(), std::size_t(sets + 1));
     if (remade != original) {
         const QString difference = ImageDifference(QImage::fromData(remade), QImage::fromData(original));
         QFAIL(qPrintable(QStringLiteral("the remade map differs: ") +
