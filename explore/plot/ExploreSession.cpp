@@ -150,6 +150,9 @@ std::string ExploreSessionJson(const ExploreSession& s) {
     o.insert(QStringLiteral("profilePins"), Numbers(s.profilePins));
     o.insert(QStringLiteral("seriesPins"), Numbers(s.seriesPins));
     o.insert(QStringLiteral("statistics"), s.statistics);
+    QJsonArray panes;
+    for (int v : s.paneSizes) panes.append(v);
+    o.insert(QStringLiteral("paneSizes"), panes);
     if (s.geometry) {
         const auto& g = *s.geometry;
         o.insert(QStringLiteral("geometry"), QJsonArray{g[0], g[1], g[2], g[3]});
@@ -229,6 +232,11 @@ ExploreSession ParseExploreSession(std::string_view json, const std::string& fil
     s.profilePins = r.numbers("profilePins", ExploreView::kMaxPins);
     s.seriesPins = r.numbers("seriesPins", ExploreView::kMaxPins);
     s.statistics = r.flag("statistics", s.statistics);
+    for (double v : r.numbers("paneSizes", 4)) {
+        if (v < 0 || v > kLargestSide || v != std::floor(v)) r.fail("\"paneSizes\" are not sizes");
+        s.paneSizes.push_back(static_cast<int>(v));
+    }
+    if (!s.paneSizes.empty() && s.paneSizes.size() != 4) r.fail("\"paneSizes\" are not four sizes");
     if (const QJsonValue g = r.value("geometry", false); !g.isUndefined() && !g.isNull()) {
         const std::vector<double> v = r.numbers("geometry", 4);
         std::array<int, 4> geometry{};

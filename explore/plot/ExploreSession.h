@@ -34,6 +34,9 @@ struct ExploreSession {
     std::optional<std::pair<double, double>> point;  // year BP, depth mm
     std::vector<double> profilePins, seriesPins;
     bool statistics = true;  // the profile pane's window mean and envelope
+    // The panes' sizes in pixels: the maps with the series beside the
+    // profile, then the maps above the series (empty: as the window lays them out).
+    std::vector<int> paneSizes;
     // The window's place and size on screen (x, y, width, height).
     std::optional<std::array<int, 4>> geometry;
 

@@ -22,6 +22,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
+#include <QSplitter>
+#include <QEvent>
+
+#include <array>
 
 #include <sys/stat.h>
 
@@ -35,6 +39,49 @@ const QString kRecentKey = QStringLiteral("explore/recentSessions");
 const QString kSessionFilter = QStringLiteral("Pelorin session (*.pelorin)");
 
 QSettings Settings() { return QSettings(QStringLiteral("Pelorin"), QStringLiteral("Pelorin")); }
+
+// The splitter of the maps and series beside the profile, then that of the
+// maps above the series.
+std::array<QSplitter*, 2> Splitters(const QWidget& window) {
+    std::array<QSplitter*, 2> found{};
+    for (QSplitter* s : window.findChildren<QSplitter*>())
+        found[s->orientation() == Qt::Horizontal ? 0 : 1] = s;
+    return found;
+}
+
+// The sizes of a splitter's panes as saved, set once the splitter has the
+// room they took (a splitter shares out every change of its size by its own
+// rounding, so sizes set before the window's last layout would not last).
+class PaneSizes : public QObject {
+public:
+    PaneSizes(QSplitter& splitter, QList<int> sizes) : QObject(&splitter), splitter_(splitter), sizes_(std::move(sizes)) {
+        splitter.installEventFilter(this);
+        apply();
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize)
+            QMetaObject::invokeMethod(this, [this] { apply(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    void apply() {
+        const QList<int> now = splitter_.sizes();
+        if (now.size() != sizes_.size() || Sum(now) != Sum(sizes_)) return;
+        splitter_.setSizes(sizes_);
+        splitter_.removeEventFilter(this);
+        deleteLater();
+    }
+    static int Sum(const QList<int>& sizes) {
+        int sum = 0;
+        for (int s : sizes) sum += s;
+        return sum;
+    }
+
+    QSplitter& splitter_;
+    QList<int> sizes_;
+};
 
 bool Exists(const std::string& path) {
     struct stat st {};
@@ -166,6 +213,9 @@ ExploreSession ExploreWindow::session() const {
     s.statistics = statistics_->isChecked();
     const QRect g = geometry();
     s.geometry = std::array<int, 4>{g.x(), g.y(), g.width(), g.height()};
+    for (const QSplitter* splitter : Splitters(*this))
+        for (int size : splitter->sizes()) s.paneSizes.push_back(size);
+    if (s.paneSizes.size() != 4) s.paneSizes.clear();
     return s;
 }
 
@@ -197,8 +247,18 @@ void ExploreWindow::applySession(const ExploreSession& s) {
         if (low_[i]) low_[i]->setText(text(s.low[i]));
         if (high_[i]) high_[i]->setText(text(s.high[i]));
     }
+    if (s.paneSizes.size() == 4) {
+        const std::array<QSplitter*, 2> splitters = Splitters(*this);
+        for (std::size_t i = 0; i < 2; ++i)
+            if (splitters[i]) new PaneSizes(*splitters[i], {s.paneSizes[2 * i], s.paneSizes[2 * i + 1]});
+    }
     view_->show(s.window);
     view_->restorePoint(s.point, s.profilePins, s.seriesPins);
+    // As a click leaves them: no hint, no read-out of another point.
+    if (s.point) {
+        profile_.readout->clear();
+        series_.readout->clear();
+    }
     applyColours();
     showState();
 }

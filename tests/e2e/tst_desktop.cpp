@@ -671,7 +671,11 @@ private slots:
             difference = ImageDifference(Crop(Grab(explore), maps), before);
             return difference.isEmpty();
         });
-        if (!same) keepScreen("session maps");
+        if (!same) {
+            keepScreen("session maps");
+            before.save(QDir::temp().filePath(QStringLiteral("pelorin-e2e-session-saved.png")));
+            Grab(explore).save(QDir::temp().filePath(QStringLiteral("pelorin-e2e-session-opened.png")));
+        }
         QVERIFY2(same, qPrintable(QStringLiteral("the reopened session's maps differ: ") + difference));
     }
 

@@ -34,6 +34,7 @@ ExploreSession FullSession() {
     s.profilePins = {11000, 10500.5};
     s.seriesPins = {0.15};
     s.statistics = false;
+    s.paneSizes = {900, 300, 600, 200};
     s.geometry = std::array<int, 4>{-20, 30, 1300, 900};
     return s;
 }
@@ -128,6 +129,8 @@ void TestExploreSession::damagedFilesRefused_data() {
     QTest::newRow("a geometry of no size") << WithKey("geometry", "[0,0,0,100]") << "\"geometry\"";
     QTest::newRow("a huge geometry") << WithKey("geometry", "[0,0,1e12,100]") << "\"geometry\"";
     QTest::newRow("limits not a pair") << WithKey("low", "[1]") << "\"low\"";
+    QTest::newRow("three pane sizes") << WithKey("paneSizes", "[1,2,3]") << "\"paneSizes\"";
+    QTest::newRow("a negative pane size") << WithKey("paneSizes", "[1,2,3,-4]") << "\"paneSizes\"";
 }
 
 void TestExploreSession::damagedFilesRefused() {

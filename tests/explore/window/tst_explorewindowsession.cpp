@@ -32,15 +32,14 @@ struct Opened {
     std::vector<std::string> messages;
 };
 
-// A window on the files, shown at a fixed size, its messages kept.
-std::unique_ptr<ExploreWindow> Show(ExploreWindow* made, std::vector<std::string>* messages) {
+// A window on the files, shown at a fixed size (a session's own where it
+// has one), its messages kept.
+std::unique_ptr<ExploreWindow> Show(ExploreWindow* made, std::vector<std::string>* messages, bool ownSize = false) {
     std::unique_ptr<ExploreWindow> w(made);
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     if (messages) w->setMessageSink([messages](const std::string& m) { messages->push_back(m); });
-    if (!w->isVisible()) {
-        w->resize(1100, 800);
-        w->show();
-    }
+    if (!ownSize) w->resize(1100, 800);
+    w->show();
     if (!QTest::qWaitForWindowExposed(w.get())) return nullptr;
     QCoreApplication::processEvents();
     return w;
@@ -298,12 +297,17 @@ void TestExploreWindowSession::sessionOpensToTheSameView() {
     std::vector<std::string> warnings;
     const auto opened =
         Show(OpenExploreSession(file.toStdString(), nullptr, [&](const std::string& w) { warnings.push_back(w); }),
-             nullptr);
+             nullptr, true);
     QVERIFY(opened);
     QVERIFY(warnings.empty());
-    opened->resize(saved->size());
-    QCoreApplication::processEvents();
-    QVERIFY(opened->session() == saved->session());
+    QCOMPARE(opened->size(), saved->size());
+    // Line by line, so a difference names its key. The panes' sizes follow
+    // the layout of the platform's window (the end-to-end test compares
+    // them on screen).
+    ExploreSession again = opened->session();
+    again.paneSizes = saved->session().paneSizes;
+    QCOMPARE(QString::fromStdString(ExploreSessionJson(again)).split(u'\n'),
+             QString::fromStdString(ExploreSessionJson(saved->session())).split(u'\n'));
     QCOMPARE(opened->views(), saved->views());
     QCOMPARE(opened->point(), saved->point());
     QCOMPARE(opened->profilePins(), saved->profilePins());
