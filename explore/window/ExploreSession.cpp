@@ -8,6 +8,7 @@
 #include "core/Provenance.h"
 #include "explore/ViewCommand.h"
 #include "picture/QtText.h"
+#include "picture/RecordMetadata.h"
 
 #include <qcustomplot.h>
 
@@ -169,13 +170,7 @@ FileMetadata ExploreWindow::exportMetadata(const std::vector<std::string>& argum
     std::vector<std::string> inputs = inputFiles_;
     if (!inputs.empty())
         if (const std::string climate = ClimFileNameFor(inputs.front()); Exists(climate)) inputs.push_back(climate);
-    const ProvenanceRecord record = MakeProvenance(kProgram, PELORIN_VERSION, arguments, inputs);
-    FileMetadata m;
-    m.software = record.program + " " + record.version;
-    m.source = ProvenanceCommandLine(record);
-    m.provenance = ProvenanceJson(record);
-    m.time = record.time;
-    return m;
+    return MetadataOfRecord(MakeProvenance(kProgram, PELORIN_VERSION, arguments, inputs));
 }
 
 bool ExploreWindow::copyCommand() {
