@@ -108,8 +108,10 @@ std::string TakePlot(const QString& value, RenderOptions& o) {
         kind = ExplorePlotKind::Series;
     else if (value == u"crossing")
         kind = ExplorePlotKind::Crossing;
+    else if (value == u"view")
+        kind = ExplorePlotKind::View;
     else
-        return "--plot expects map, difference, profile, series or crossing, got " + Quoted(value);
+        return "--plot expects map, difference, profile, series, crossing or view, got " + Quoted(value);
     if (!HasPlot(o, kind)) o.plots.push_back(kind);
     return {};
 }
@@ -237,7 +239,8 @@ std::string CheckDataQueryCombinations(const RenderOptions& o) {
         return "--plot series needs --series DEPTH: the depth of the series drawn";
     if (HasPlot(o, ExplorePlotKind::Crossing) && o.crossingValues.empty())
         return "--plot crossing needs --crossing V: the value whose crossing depths are drawn";
-    if (!o.isolines.empty() && !HasPlot(o, ExplorePlotKind::Map) && !HasPlot(o, ExplorePlotKind::Difference))
+    if (!o.isolines.empty() && !HasPlot(o, ExplorePlotKind::Map) && !HasPlot(o, ExplorePlotKind::Difference) &&
+        !HasPlot(o, ExplorePlotKind::View))
         return "--isoline draws on --plot map or --plot difference: give one";
     if (o.anomaly && !queries && o.plots.empty())
         return "--anomaly changes the data queries and the --plot figures: give one";

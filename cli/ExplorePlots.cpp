@@ -35,6 +35,7 @@ std::string ExplorePlotPath(const RenderOptions& o, const std::string& prefix, E
                        : kind == ExplorePlotKind::Difference ? "difference"
                        : kind == ExplorePlotKind::Profile    ? "profile"
                        : kind == ExplorePlotKind::Crossing   ? "crossing"
+                       : kind == ExplorePlotKind::View       ? "view"
                                                              : "series";
     return PathInFolder(o.outDir, prefix + what + extension);
 }
@@ -62,25 +63,26 @@ ExploreFigure::ExploreFigure(const RenderOptions& o, std::shared_ptr<const Explo
     plot_->plotLayout()->clear();
     if (kind == ExplorePlotKind::Profile || kind == ExplorePlotKind::Series) {
         drawLines(o, kind, climate);
+        takeSize(o);
         return;
     }
     if (kind == ExplorePlotKind::Crossing) {
         drawCrossings(o);
+        takeSize(o);
         return;
     }
-    const int sets = kind == ExplorePlotKind::Map ? (data_->twoSets() ? 2 : 1) : 0;
-    if (kind == ExplorePlotKind::Map) {
-        for (int i = 0; i < sets; ++i) sources_.push_back(SetMapSource(data_, i + 1));
-    } else {
-        sources_.push_back(DifferenceMapSource(data_));
-    }
+    const bool view = kind == ExplorePlotKind::View;
+    const int sets = kind == ExplorePlotKind::Map || view ? (data_->twoSets() ? 2 : 1) : 0;
+    for (int i = 0; i < sets; ++i) sources_.push_back(SetMapSource(data_, i + 1));
+    const bool withDifference = kind == ExplorePlotKind::Difference || (view && data_->twoSets());
+    if (withDifference) sources_.push_back(DifferenceMapSource(data_));
 
     // Time is shared by the maps: the span of all sets, narrowed by the
     // time window; depth is each map's own, narrowed by the depth window.
     const ViewWindow time = SharedTime(sources_);
     // The isolines of the difference map run through the field "2 - 1".
     std::optional<ExploreDataSet> difference;
-    if (kind == ExplorePlotKind::Difference && !o.isolines.empty()) difference = DifferenceSet(*data_);
+    if (withDifference && !o.isolines.empty()) difference = DifferenceSet(*data_);
     std::vector<ViewWindow> views;
     for (const auto& source : sources_) {
         ViewWindow view = source->limits().whole;
@@ -91,15 +93,15 @@ ExploreFigure::ExploreFigure(const RenderOptions& o, std::shared_ptr<const Explo
 
     // The colours as the window sets them, from the options.
     const ColorSettings settings = ColorSettingsOf(o);
-    if (kind == ExplorePlotKind::Map) {
+    if (sets > 0) {
         std::vector<const ExploreDataSet*> cells{&data_->set1};
         if (data_->set2) cells.push_back(&*data_->set2);
-        const std::vector<ValueRange> ranges = MapRanges(settings, cells, views);
+        const std::vector<ValueRange> ranges =
+            MapRanges(settings, cells, std::span<const ViewWindow>(views).first(cells.size()));
         for (int i = 0; i < sets; ++i) sources_[i]->setColors(SetColorMap(settings, ranges[i]));
-    } else {
-        // Diverging about 0 over a range symmetric about it.
-        sources_[0]->setColors(DifferenceColorMap(DifferenceRange(settings, *data_)));
     }
+    // The difference: diverging about 0 over a range symmetric about it.
+    if (withDifference) sources_.back()->setColors(DifferenceColorMap(DifferenceRange(settings, *data_)));
 
     for (std::size_t i = 0; i < sources_.size(); ++i) {
         const ViewWindow& view = views[i];
@@ -117,7 +119,7 @@ ExploreFigure::ExploreFigure(const RenderOptions& o, std::shared_ptr<const Explo
         map->setImage(sources_[i]->fill(view, QSize()));
         map->setView(view);
         if (!o.isolines.empty()) {
-            const ExploreDataSet& set = difference ? *difference : i == 1 ? *data_->set2 : data_->set1;
+            const ExploreDataSet& set = static_cast<int>(i) >= sets ? *difference : i == 1 ? *data_->set2 : data_->set1;
             std::vector<IsolinePath> paths;
             for (double v : o.isolines)
                 for (IsolinePath& p : Isolines(set, v, view)) paths.push_back(std::move(p));
@@ -127,7 +129,12 @@ ExploreFigure::ExploreFigure(const RenderOptions& o, std::shared_ptr<const Explo
         }
         maps_.push_back(std::move(map));
     }
-    size_ = QSize(1000, sources_.size() > 1 ? 860 : 560);
+    size_ = QSize(1000, sources_.size() > 2 ? 1160 : sources_.size() > 1 ? 860 : 560);
+    takeSize(o);
+}
+
+void ExploreFigure::takeSize(const RenderOptions& o) {
+    if (o.plotSize) size_ = QSize(o.plotSize->first, o.plotSize->second);
 }
 
 void ExploreFigure::drawLines(const RenderOptions& o, ExplorePlotKind kind, const std::vector<ClimateRecord>& climate) {

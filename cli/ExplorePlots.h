@@ -56,6 +56,8 @@ public:
 private:
     void drawLines(const RenderOptions& o, ExplorePlotKind kind, const std::vector<ClimateRecord>& climate);
     void drawCrossings(const RenderOptions& o);
+    // --size over each kind's own size.
+    void takeSize(const RenderOptions& o);
 
     std::shared_ptr<const ExploreData> data_;
     std::unique_ptr<QCustomPlot> plot_;

@@ -4,6 +4,7 @@
 #include "cli/RenderCommand.h"
 #include "core/OutputFile.h"
 #include "core/PelorinError.h"
+#include "picture/RecordMetadata.h"
 #include "sources/NetCdfSource.h"
 
 #include <QByteArray>
@@ -80,14 +81,7 @@ ProvenanceRecord RunProvenance(const RenderOptions& o, const std::vector<std::st
     return MakeProvenance(kProgram, ProgramVersion(), o.commandLine, read, o.madeAt);
 }
 
-FileMetadata RunMetadata(const ProvenanceRecord& record) {
-    FileMetadata m;
-    m.software = record.program + " " + record.version;
-    m.source = ProvenanceCommandLine(record);
-    m.provenance = ProvenanceJson(record);
-    m.time = record.time;
-    return m;
-}
+FileMetadata RunMetadata(const ProvenanceRecord& record) { return MetadataOfRecord(record); }
 
 std::vector<std::string> WriteProvenanceFiles(const ProvenanceRecord& record, const std::vector<std::string>& outputs) {
     const std::string json = ProvenanceJson(record);

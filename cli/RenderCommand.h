@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -53,7 +54,9 @@ struct DataQueryTable {
 // profiles at the --profile years) or series (the time series at the
 // --series depths) or crossing (the depths where the --crossing values are
 // crossed).
-enum class ExplorePlotKind { Map, Difference, Profile, Series, Crossing };
+// View: the maps of each data set and, with two, their difference in one
+// figure, as the Explore window shows them.
+enum class ExplorePlotKind { Map, Difference, Profile, Series, Crossing, View };
 
 // A pair of numbers as OLD:YOUNG, TOP:BOTTOM or MIN:MAX.
 struct NumberPair {
@@ -108,6 +111,8 @@ struct RenderOptions {
     std::optional<double> center;
     // --plot: the Explore figures to write, in the order given.
     std::vector<ExplorePlotKind> plots;
+    // --size WxH: the Explore figures' size in logical pixels; else each kind's own.
+    std::optional<std::pair<int, int>> plotSize;
     // Analyses: isolines on the maps, crossing depths, the window statistics,
     // values as anomalies against a period (OLD:YOUNG), series and crossings
     // smoothed by a running mean over so many years.

@@ -189,12 +189,26 @@ constexpr std::array kOptions{
     RenderOptionSpec{"depth-window", "TOP:BOTTOM",
                      "depths in mm the data queries look at, TOP <= BOTTOM (default: the whole data)", false,
                      TakeDepthWindow},
-    RenderOptionSpec{"plot", "map|difference|profile|series|crossing",
-                     "write the Explore view as PREFIXmap or PREFIXdifference, the --profile years' depth profiles as "
+    RenderOptionSpec{"plot", "map|difference|profile|series|crossing|view",
+                     "write the Explore view as PREFIXmap or PREFIXdifference (both in one figure, as the Explore "
+                     "window shows them: PREFIXview), the --profile years' depth profiles as "
                      "PREFIXprofile, the --series depths' time series as PREFIXseries, the --crossing values' depths as "
                      "PREFIXcrossing (--format pdf, svg or png; "
                      "narrowed by --time-window and --depth-window) instead of the pictures; repeatable",
                      true, TakePlot},
+    RenderOptionSpec{"size", "WxH",
+                     "the Explore figures' size in logical pixels, 100 to 8000 each way (default: 1000x560 for a "
+                     "map, 1000x860 for two, 600x800 for profiles, 1000x500 for series)",
+                     false,
+                     [](const QString& v, RenderOptions& o) {
+                         const QStringList sides = v.split(u'x');
+                         int width = 0, height = 0;
+                         if (sides.size() != 2 || !ParseCoordinate(sides[0], 8001, width) ||
+                             !ParseCoordinate(sides[1], 8001, height) || width < 100 || height < 100)
+                             return "--size expects WxH, each from 100 to 8000, got " + Quoted(v);
+                         o.plotSize = std::pair{width, height};
+                         return std::string();
+                     }},
     RenderOptionSpec{"colormap", "NAME", "colour map of the Explore figures: viridis, cividis, grey or diverging",
                      false, TakeColormap},
     RenderOptionSpec{"range", "MIN:MAX", "value range of the colour map (default: each data set's own)", false,

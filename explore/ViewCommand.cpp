@@ -23,6 +23,13 @@ std::optional<std::vector<std::string>> ViewCommandArguments(const ViewCommandSe
                                   "--time-window", Pair(view.window.older, view.window.younger),
                                   "--depth-window", Pair(view.window.top, view.window.bottom),
                                   "--colormap", std::string(ColorMapName(view.colorMap))};
+    if (view.wholeView && !view.difference) {
+        if (view.dataFiles.size() != 2) return std::nullopt;
+        args[3] = "view";
+    }
+    if (view.size)
+        args.insert(args.end(), {"--size", std::to_string(view.size->first) + "x" + std::to_string(view.size->second)});
+    if (view.scale != 1) args.insert(args.end(), {"--scale", std::to_string(view.scale)});
     if (view.range)
         args.insert(args.end(), {"--range", Pair(view.range->min, view.range->max)});
     else if (view.sharedRange)

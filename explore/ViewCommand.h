@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pelorin {
@@ -24,6 +25,9 @@ struct ViewCommandSettings {
     std::vector<double> isolines;
     std::optional<YearPeriod> anomaly;  // the values minus their mean over these years
     bool difference = false;   // the difference of the two data sets, not the map of each
+    bool wholeView = false;  // with two data sets: their maps and the difference in one figure (--plot view)
+    std::optional<std::pair<int, int>> size;  // width and height in logical pixels; else the command's own
+    int scale = 1;                            // device pixels per logical one of a PNG
     std::string format = "png";  // png, pdf or svg
 };
 

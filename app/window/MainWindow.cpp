@@ -479,6 +479,23 @@ void TfrmPelorin::exploreData() {
     });
 }
 
+void TfrmPelorin::openExploreSession(const QString& path) {
+    if (view_.actionDepth > 0) return;
+    std::vector<std::string> warnings;
+    ExploreWindow* opened = nullptr;
+    RunHandler(this, [&] {
+        opened = OpenExploreSession(ToFileName(path), this, [&](const std::string& w) { warnings.push_back(w); });
+    });
+    if (!opened) return;
+    ExploreWindow::rememberSession(path);
+    if (explore_) explore_->close();
+    explore_ = opened;
+    opened->show();
+    opened->raise();
+    opened->activateWindow();
+    for (const std::string& w : warnings) showMessage(w);
+}
+
 std::optional<std::string> TfrmPelorin::askDataFile(const std::string& title) {
     const QString path = QFileDialog::getOpenFileName(
         this, FromUtf8(title), FromFileName(view_.initialFolder),

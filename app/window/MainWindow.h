@@ -54,6 +54,10 @@ public:
     // Whether the selected files have been scanned, so Explore can open.
     bool canExplore() const;
     QWidget* exploreWindow() const { return explore_; }
+    // The Explore window of a session file (SESSION.pelorin), in place of an
+    // open one; a message box says why when it cannot be opened, and names
+    // each data file that changed since the session was saved.
+    void openExploreSession(const QString& path);
 
     // Platform
     std::optional<std::string> askDataFile(const std::string& title) override;

@@ -18,18 +18,26 @@ int main(int argc, char* argv[]) {
     bool explore = false;
     const std::optional<QStringList> files = pelorin::DataFileArguments(QApplication::arguments(), error, &explore);
     if (!files) {
-        std::fprintf(stderr, "pelorin: %s\nusage: pelorin [--explore] [DATA1 [DATA2]]\n", qPrintable(error));
+        std::fprintf(stderr, "pelorin: %s\nusage: pelorin [--explore] [DATA1 [DATA2] | SESSION.pelorin]\n", qPrintable(error));
         return 2;
     }
     pelorin::TfrmPelorin window;
     window.show();
+    // Before the first activation, whose batch run then wins over the files.
+    // --explore SESSION.pelorin: the session's files and view, not a data file.
+    const bool session = explore && files->size() == 1 && files->front().endsWith(QStringLiteral(".pelorin"));
     try {
-        pelorin::OpenStartFiles(window, *files, explore);
+        if (session)
+            window.openExploreSession(files->front());
+        else
+            pelorin::OpenStartFiles(window, *files, explore);
     } catch (const pelorin::PelorinError& e) {
-        std::fprintf(stderr, "pelorin: %s\n", e.what());
+        std::fprintf(stderr, "pelorin: %s
+", e.what());
         return 2;
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "pelorin: Out of memory reading the data files\n");
+        std::fprintf(stderr, "pelorin: Out of memory reading the data files
+");
         return 1;
     }
     // The first activation runs a batch file; ask for it even where no window

@@ -40,7 +40,7 @@ namespace {
 // data file arguments are read by DataFileArguments). --help and the manual
 // page follow from the row.
 constexpr std::array kViewerOptions{
-    ViewerOptionSpec{"explore", "open the Explore window on the data files as well (NetCDF and CSV files open in it alone)"},
+    ViewerOptionSpec{"explore", "open the Explore window on the data files as well (NetCDF and CSV files open in it alone), or on a saved session (SESSION.pelorin)"},
     ViewerOptionSpec{"help", "show this text and exit"},
     ViewerOptionSpec{"version", "show the version and exit"},
 };
@@ -50,7 +50,7 @@ constexpr std::array kViewerOptions{
 std::span<const ViewerOptionSpec> ViewerOptionTable() { return kViewerOptions; }
 
 std::string ViewerUsage() {
-    std::string text = "Usage: pelorin [--explore] [DATA1 [DATA2]]\n"
+    std::string text = "Usage: pelorin [--explore] [DATA1 [DATA2] | SESSION.pelorin]\n"
                        "Opens the viewer of time/depth data sets; one data file, or two for a comparison,\n"
                        "are selected as if picked in the open dialog. The folder current at start is where\n"
                        "the open dialog starts and the pictures are saved; a file \"PelorinBatch.txt\"\n"

@@ -88,6 +88,16 @@ void ExploreView::setPoint(double year, double depth) {
     point_ = std::make_pair(year, depth);
 }
 
+void ExploreView::restorePoint(std::optional<std::pair<double, double>> point, std::vector<double> profilePins,
+                               std::vector<double> seriesPins) {
+    lastNotch_.reset();
+    point_ = point;
+    if (profilePins.size() > kMaxPins) profilePins.resize(kMaxPins);
+    if (seriesPins.size() > kMaxPins) seriesPins.resize(kMaxPins);
+    profilePins_ = std::move(profilePins);
+    seriesPins_ = std::move(seriesPins);
+}
+
 bool ExploreView::pinProfile() { return Pin(point_, point_ ? point_->first : 0.0, profilePins_); }
 bool ExploreView::pinSeries() { return Pin(point_, point_ ? point_->second : 0.0, seriesPins_); }
 

@@ -61,6 +61,9 @@ public:
     void clearSeriesPins() { seriesPins_.clear(); }
     const std::vector<double>& profilePins() const { return profilePins_; }
     const std::vector<double>& seriesPins() const { return seriesPins_; }
+    // The point and pins as a saved view had them (at most kMaxPins of each kept).
+    void restorePoint(std::optional<std::pair<double, double>> point, std::vector<double> profilePins,
+                      std::vector<double> seriesPins);
     // The profile pane's window: the shown depths at any year; the series
     // pane's: the shown years at any depth.
     ViewWindow profileWindow() const;

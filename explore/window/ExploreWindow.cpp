@@ -181,6 +181,7 @@ void ExploreWindow::buildControls() {
     exportButton->setObjectName(QStringLiteral("export"));
     bar->addWidget(exportButton);
     addDataButtons(topBar, bar);
+    buildSessionControls(bar);
 
     buildAnalysisControls(layout);
 
@@ -618,7 +619,11 @@ void ExploreWindow::exportTo(const QString& path, QSize size, int scale) {
         maps_[i]->setImage(sources_[i]->fill(view_->views()[i], QSize()));
     }
     try {
-        ExportPlot(*plot_, ToFileName(path), format, size, scale);
+        std::string why;
+        const std::string suffix = ToUtf8(QFileInfo(path).suffix().toLower());
+        const auto command = viewCommand(&why, suffix, size, scale);
+        ExportPlot(*plot_, ToFileName(path), format, size, scale,
+                   exportMetadata(command.value_or(std::vector<std::string>{})));
     } catch (...) {
         for (std::size_t i = 0; i < maps_.size(); ++i) maps_[i]->setImage(std::move(shown[i]));
         throw;
@@ -894,7 +899,9 @@ void ExploreWindow::exportPane(const Pane& pane, const QString& path, QSize size
         return;
     }
     pane.plot->replot(QCustomPlot::rpImmediateRefresh);
-    ExportPlot(*pane.plot, ToFileName(path), FormatOf(suffix), size, scale);
+    const auto command = paneCommand(&pane == &profile_, ToUtf8(suffix), size, scale);
+    ExportPlot(*pane.plot, ToFileName(path), FormatOf(suffix), size, scale,
+               exportMetadata(command.value_or(std::vector<std::string>{})));
 }
 
 void ExploreWindow::exportProfile(const QString& path, QSize size, int scale) {

@@ -8,6 +8,7 @@
 #include "explore/plot/MapPlot.h"
 #include "explore/plot/ExploreView.h"
 #include "explore/plot/IsolineLayer.h"
+#include "explore/plot/ExploreSession.h"
 #include "explore/plot/MapSource.h"
 #include "explore/plot/ViewZoom.h"
 #include "explore/window/ExportDialog.h"
@@ -223,6 +224,26 @@ public:
     std::string windowStatsCsv() const;
     void exportCrossing(const QString& path);
     void exportWindowStats(const QString& path);
+    // The arguments of the pelorin-render command that draws the maps as
+    // the window shows them, in `format` (png, pdf or svg) at `size` (and a
+    // PNG at `scale`); nothing and why not in `why` when no command can.
+    std::optional<std::vector<std::string>> viewCommand(std::string* why, const std::string& format = "png",
+                                                        std::optional<QSize> size = {}, int scale = 1) const;
+    // "Copy command": the command of the view, shell-quoted, on the
+    // clipboard; false (the window says why) when no command draws the view.
+    bool copyCommand();
+    // The record an export carries: the program, its version, `arguments`,
+    // the inputs with their digests, the time of making.
+    FileMetadata exportMetadata(const std::vector<std::string>& arguments) const;
+
+    // The session: what the window shows, and that again from a session.
+    ExploreSession session() const;
+    void applySession(const ExploreSession& session);
+    // "Save session…": writes the session, remembered among the recent ones.
+    void saveSession(const QString& path);
+    // The recent sessions, newest first.
+    static QStringList recentSessions();
+    static void rememberSession(const QString& path);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -230,6 +251,12 @@ protected:
 
 private:
     void buildControls();
+    // "Copy command", "Save session…", "Open session…" and the recent sessions.
+    void buildSessionControls(QBoxLayout* bar);
+    // The pane's arguments: --plot profile or series at the point and pins.
+    std::optional<std::vector<std::string>> paneCommand(bool profile, const std::string& format, QSize size,
+                                                        int scale) const;
+    void openSessionAsked(const QString& path);
     void applyColours();
     // The data sets the maps show, set 1 first.
     std::vector<const ExploreDataSet*> shownSets() const;
@@ -366,6 +393,15 @@ private:
 // calls `reopen` when the user asks to read them again.
 ExploreWindow* OpenExploreWindow(const ProgramState& state, bool twoSets, ExploreWindow::ApplyToMain apply,
                                  QWidget* parent = nullptr, std::function<void()> reopen = {});
+// The Explore window of data files named by path (one, or two for a
+// comparison), with no main window behind it.
+ExploreWindow* OpenExploreFiles(const std::vector<std::string>& paths, QWidget* parent = nullptr);
+// The Explore window of a session file: its data files found (beside the
+// session file first), the view as saved. `warn` is told of each data file
+// that changed since. Throws PelorinError naming what is wrong (a session
+// that cannot be read, a data file found nowhere).
+ExploreWindow* OpenExploreSession(const std::string& path, QWidget* parent,
+                                  const std::function<void(const std::string&)>& warn);
 // Whether an open window shows the files the state names, as they were read.
 bool ShowsSameInputs(const ExploreWindow& window, const ProgramState& state, bool twoSets);
 

@@ -308,7 +308,7 @@ void TestExplorePlots::refusedOutputs_data() {
         << QStringList{"--plot", "series", "--profile", "1", "--format", "svg", "in_map.png"} << 2
         << "--plot series needs --series DEPTH";
     QTest::newRow("unknown figure") << QStringList{"--plot", "contour", "--format", "png", "in_map.png"} << 2
-                                    << "--plot expects map, difference, profile, series or crossing";
+                                    << "--plot expects map, difference, profile, series, crossing or view";
 }
 
 // What the plotting library cannot draw (it would keep its default axes and

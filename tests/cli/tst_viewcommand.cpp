@@ -73,6 +73,14 @@ void TestViewCommand::argumentsOfEachView_data() {
     QTest::newRow("a file named like an option")
         << grey << QString("--format png --plot map --time-window 3:1 --depth-window 0:1 --colormap grey -- -odd name.asg");
 
+    ViewCommandSettings both = View({"a.asg", "b.asg"}, {10, 0, 0, 5});
+    both.wholeView = true;
+    both.size = std::pair{640, 480};
+    both.scale = 2;
+    QTest::newRow("maps and their difference, at a size and scale")
+        << both << QString("--format png --plot view --time-window 10:0 --depth-window 0:5 "
+                           "--colormap viridis --size 640x480 --scale 2 a.asg b.asg");
+
     ViewCommandSettings classes = View({"wide.asg"}, {3, 1, 0, 1});
     classes.colorMap = ColorMapKind::Classes;
     QTest::newRow("legend classes: no command") << classes << QString();
@@ -80,6 +88,9 @@ void TestViewCommand::argumentsOfEachView_data() {
     lonely.difference = true;
     QTest::newRow("difference of one file: no command") << lonely << QString();
     QTest::newRow("no file: no command") << View({}, {3, 1, 0, 1}) << QString();
+    ViewCommandSettings single = View({"wide.asg"}, {3, 1, 0, 1});
+    single.wholeView = true;
+    QTest::newRow("difference beside one file: no command") << single << QString();
 }
 
 void TestViewCommand::argumentsOfEachView() {
@@ -117,7 +128,11 @@ void TestViewCommand::argumentsOfEachView() {
     }
     QCOMPARE(o.center, view.colorMap == ColorMapKind::Diverging ? view.center : std::nullopt);
     QCOMPARE(o.plots.size(), std::size_t(1));
-    QVERIFY(o.plots[0] == (view.difference ? ExplorePlotKind::Difference : ExplorePlotKind::Map));
+    QVERIFY(o.plots[0] == (view.difference  ? ExplorePlotKind::Difference
+                           : view.wholeView ? ExplorePlotKind::View
+                                            : ExplorePlotKind::Map));
+    QCOMPARE(o.plotSize, view.size);
+    QCOMPARE(o.scale, view.scale);
 }
 
 QTEST_MAIN(TestViewCommand)

@@ -824,6 +824,65 @@ private slots:
         }
     }
 
+    // A session saved from the Explore window ("Save session…", Ctrl+S, the
+    // real save dialog), the viewer ended, then `pelorin --explore
+    // SESSION.pelorin`: the Explore window shows the same maps, pixel for
+    // pixel, with the same zoom, point and window size.
+    void sessionReopensTheView() {
+        STEP(startViewer({QStringLiteral("--explore"), QStringLiteral("site1.asg")}));
+        WId explore = 0;
+        QVERIFY2(WaitUntil([&] { return (explore = findExplore()) != 0; }), "--explore did not open the Explore window");
+        WaitUntil([&] { return Grab(explore).width() > 900; });
+        const QSize size = Grab(explore).size();
+        const QPoint at(size.width() * 3 / 10, size.height() * 3 / 10);
+        // The point by a click on the map, then a zoom about it.
+        STEP(readoutAt(explore, at));
+        const QImage unzoomed = Grab(explore);
+        STEP(xdo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("4")}));
+        QVERIFY2(WaitUntil([&] { return Grab(explore) != unzoomed; }), "the wheel did not zoom");
+
+        const QString session = workPath(QStringLiteral("view.pelorin"));
+        QFile::remove(session);
+        // Ctrl+S with the focus in the window (a click on its status line).
+        STEP(keysUntil(explore, QPoint(6, size.height() - 8), {{QStringLiteral("key"), QStringLiteral("ctrl+s")}},
+                       [&] { return FindWindow(viewer_.processId(), QStringLiteral("Save session")) != 0; },
+                       "Ctrl+S did not open the save dialog"));
+        const WId dialog = waitForWindow(QStringLiteral("Save session"));
+        const QPoint nameCaption(20, Grab(dialog).height() - 53);
+        STEP(keysUntil(dialog, nameCaption,
+                       {{QStringLiteral("key"), QStringLiteral("ctrl+a")},
+                        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("5"), session},
+                        {QStringLiteral("key"), QStringLiteral("Return")}},
+                       [&] { return QFile::exists(session); }, "the session was not saved"));
+        // The maps: the upper left of the window, below the controls and
+        // beside the profile pane.
+        const QRect maps(0, size.height() * 15 / 100, size.width() * 65 / 100, size.height() * 45 / 100);
+        QImage before;
+        QVERIFY(WaitUntil([&] {
+            const QImage now = Crop(Grab(explore), maps);
+            const bool steady = now == before;
+            before = now;
+            return steady && FindWindow(viewer_.processId(), QStringLiteral("Save session")) == 0;
+        }));
+        stopViewer();
+
+        STEP(startViewer({QStringLiteral("--explore"), session}));
+        QVERIFY2(WaitUntil([&] { return (explore = findExplore()) != 0; }),
+                 "--explore SESSION.pelorin did not open the Explore window");
+        QVERIFY2(WaitUntil([&] { return Grab(explore).size() == size; }), "the window's size was not restored");
+        QString difference;
+        const bool same = WaitUntil([&] {
+            difference = ImageDifference(Crop(Grab(explore), maps), before);
+            return difference.isEmpty();
+        });
+        if (!same) {
+            keepScreen("session maps");
+            before.save(QDir::temp().filePath(QStringLiteral("pelorin-e2e-session-saved.png")));
+            Grab(explore).save(QDir::temp().filePath(QStringLiteral("pelorin-e2e-session-opened.png")));
+        }
+        QVERIFY2(same, qPrintable(QStringLiteral("the reopened session's maps differ: ") + difference));
+    }
+
     // A file named on the command line is selected as the dialog selects it.
     void fileOnCommandLine() {
         if (dialogPathShot_.isNull()) QSKIP("needs the dialog path's picture");
