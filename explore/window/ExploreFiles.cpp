@@ -176,13 +176,19 @@ std::vector<std::string> ExploreWindow::askFiles(FileQuestion question) {
     return chooser_ ? chooser_(question) : AskFiles(this, question);
 }
 
+std::vector<std::string> ExploreWindow::recordedInputs() const {
+    // As the command names them: the data files, then the climate periods
+    // beside data file 1 where that file is there.
+    std::vector<std::string> inputs = dataFiles_;
+    if (!dataFiles_.empty() && Present(ClimFileNameFor(dataFiles_.front())))
+        inputs.push_back(ClimFileNameFor(dataFiles_.front()));
+    return inputs;
+}
+
 void ExploreWindow::exportData(const std::string& path) {
     const ViewWindow window = view_->shown();
     const std::vector<const ExploreDataSet*> sets = shownSets();
-    std::vector<std::string> inputs;
-    for (const std::string& file : dataFiles_) inputs.push_back(file);
-    if (!dataFiles_.empty() && Present(ClimFileNameFor(dataFiles_.front())))
-        inputs.push_back(ClimFileNameFor(dataFiles_.front()));
+    const std::vector<std::string> inputs = recordedInputs();
     for (const std::string& input : inputs)
         if (SameFile(path, input))
             throw PelorinError("The export would replace the input file " + input + "; choose another name", path, 0,

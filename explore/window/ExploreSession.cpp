@@ -86,11 +86,6 @@ private:
     QList<int> sizes_;
 };
 
-bool Exists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
-
 std::string PairText(double a, double b) { return ShortestText(a) + ":" + ShortestText(b); }
 
 // The data files after the options; "--" before them when one is named
@@ -167,12 +162,7 @@ std::optional<std::vector<std::string>> ExploreWindow::paneCommand(bool profile,
 }
 
 FileMetadata ExploreWindow::exportMetadata(const std::vector<std::string>& arguments) const {
-    // The inputs as the command names them: the data files, then the
-    // climate periods beside data file 1 where that file exists.
-    std::vector<std::string> inputs = dataFiles_;
-    if (!inputs.empty())
-        if (const std::string climate = ClimFileNameFor(inputs.front()); Exists(climate)) inputs.push_back(climate);
-    return MetadataOfRecord(MakeProvenance(kProgram, PELORIN_VERSION, arguments, inputs));
+    return MetadataOfRecord(MakeProvenance(kProgram, PELORIN_VERSION, arguments, recordedInputs()));
 }
 
 bool ExploreWindow::copyCommand() {

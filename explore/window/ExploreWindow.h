@@ -315,6 +315,9 @@ private:
     // its maps and profile lie and what they show (WindowState.cpp).
     void watchState();
     void writeState() const;
+    // The inputs an export's record names: the data files, then the
+    // climate periods beside data file 1 where that file is there.
+    std::vector<std::string> recordedInputs() const;
 
     void plotWheel(QWheelEvent* event);
     void plotPress(QMouseEvent* event);
