@@ -32,12 +32,10 @@ int main(int argc, char* argv[]) {
         else
             pelorin::OpenStartFiles(window, *files, explore);
     } catch (const pelorin::PelorinError& e) {
-        std::fprintf(stderr, "pelorin: %s
-", e.what());
+        std::fprintf(stderr, "pelorin: %s\n", e.what());
         return 2;
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "pelorin: Out of memory reading the data files
-");
+        std::fprintf(stderr, "pelorin: Out of memory reading the data files\n");
         return 1;
     }
     // The first activation runs a batch file; ask for it even where no window

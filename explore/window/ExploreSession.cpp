@@ -30,7 +30,6 @@
 
 #include <array>
 
-#include <sys/stat.h>
 
 namespace pelorin {
 
