@@ -8,9 +8,11 @@
 #include "picture/QtText.h"
 #include "sources/DataExport.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMetaObject>
 #include <QPushButton>
 
@@ -211,21 +213,27 @@ void ExploreWindow::openAsked() {
     openFiles(paths, {});
 }
 
-void ExploreWindow::addDataButtons(QBoxLayout* open, QBoxLayout* exportBar) {
-    auto* openButton = new QPushButton(QStringLiteral("Open\u2026"), this);
-    openButton->setObjectName(QStringLiteral("openData"));
-    openButton->setToolTip(
-        QStringLiteral("Show one data file, or two to compare: NetCDF, CSV/TSV or Pelorin's own layouts"));
-    open->insertWidget(0, openButton);
-    auto* exportButton = new QPushButton(QStringLiteral("Export data\u2026"), this);
-    exportButton->setObjectName(QStringLiteral("exportData"));
-    exportButton->setToolTip(QStringLiteral("Write the shown time and depth window of the data as NetCDF or CSV"));
-    exportBar->addWidget(exportButton);
-    connect(openButton, &QPushButton::clicked, this, [this] { openAsked(); });
-    connect(exportButton, &QPushButton::clicked, this, [this] {
+QMenu* ExploreWindow::addFileMenu(QBoxLayout* bar) {
+    // One button for the file actions keeps the rows within a small screen.
+    auto* fileButton = new QPushButton(QStringLiteral("File"), this);
+    fileButton->setObjectName(QStringLiteral("file"));
+    auto* menu = new QMenu(fileButton);
+    fileButton->setMenu(menu);
+    bar->insertWidget(0, fileButton);
+    QAction* open = menu->addAction(QStringLiteral("Open\u2026"));
+    open->setObjectName(QStringLiteral("openData"));
+    open->setToolTip(QStringLiteral("Show one data file, or two to compare: NetCDF, CSV/TSV or Pelorin's own layouts"));
+    QAction* exportData = menu->addAction(QStringLiteral("Export data\u2026"));
+    exportData->setObjectName(QStringLiteral("exportData"));
+    exportData->setToolTip(QStringLiteral("Write the shown time and depth window of the data as NetCDF or CSV"));
+    menu->setToolTipsVisible(true);
+    connect(open, &QAction::triggered, this, [this] { openAsked(); });
+    connect(exportData, &QAction::triggered, this, [this] {
         const std::vector<std::string> path = askFiles(FileQuestion::ExportData);
-        if (!path.empty()) guarded([&] { exportData(path.front()); });
+        if (!path.empty()) guarded([&] { this->exportData(path.front()); });
     });
+    menu->addSeparator();
+    return menu;
 }
 
 }  // namespace pelorin

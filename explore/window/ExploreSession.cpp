@@ -282,18 +282,12 @@ void ExploreWindow::openSessionAsked(const QString& path) {
     close();
 }
 
-void ExploreWindow::buildSessionControls(QBoxLayout* bar) {
-    auto* copy = new QPushButton(QStringLiteral("Copy command"), this);
+void ExploreWindow::buildSessionControls(QMenu* menu) {
+    QAction* copy = menu->addAction(QStringLiteral("Copy command"));
     copy->setObjectName(QStringLiteral("copyCommand"));
     copy->setToolTip(QStringLiteral("The pelorin-render command that draws these maps, to paste into a shell"));
-    bar->addWidget(copy);
-    // One button for the session's three actions keeps the row within a
-    // small screen; Ctrl+S saves from anywhere in the window.
-    auto* sessionButton = new QPushButton(QStringLiteral("Session"), this);
-    sessionButton->setObjectName(QStringLiteral("session"));
-    auto* menu = new QMenu(sessionButton);
-    sessionButton->setMenu(menu);
-    bar->addWidget(sessionButton);
+    menu->addSeparator();
+    // Ctrl+S saves from anywhere in the window.
     QAction* save = menu->addAction(QStringLiteral("Save session\u2026"));
     save->setObjectName(QStringLiteral("saveSession"));
     save->setShortcut(QKeySequence::Save);
@@ -304,7 +298,7 @@ void ExploreWindow::buildSessionControls(QBoxLayout* bar) {
     QMenu* recent = menu->addMenu(QStringLiteral("Recent sessions"));
     recent->setObjectName(QStringLiteral("recentSessions"));
 
-    connect(copy, &QPushButton::clicked, this, [this] { guarded([&] { copyCommand(); }); });
+    connect(copy, &QAction::triggered, this, [this] { guarded([&] { copyCommand(); }); });
     connect(save, &QAction::triggered, this, [this] {
         QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save session"), QString(), kSessionFilter);
         if (path.isEmpty()) return;

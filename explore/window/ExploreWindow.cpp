@@ -180,8 +180,7 @@ void ExploreWindow::buildControls() {
     auto* exportButton = new QPushButton(QStringLiteral("Export\u2026"), this);
     exportButton->setObjectName(QStringLiteral("export"));
     bar->addWidget(exportButton);
-    addDataButtons(topBar, bar);
-    buildSessionControls(bar);
+    buildSessionControls(addFileMenu(topBar));
 
     buildAnalysisControls(layout);
 

@@ -30,6 +30,7 @@ class QComboBox;
 class QCustomPlot;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QMouseEvent;
 class QPushButton;
 class QRubberBand;
@@ -251,8 +252,9 @@ protected:
 
 private:
     void buildControls();
-    // "Copy command", "Save session…", "Open session…" and the recent sessions.
-    void buildSessionControls(QBoxLayout* bar);
+    // "Copy command", "Save session…", "Open session…" and the recent
+    // sessions, in the File menu.
+    void buildSessionControls(QMenu* file);
     // The pane's arguments: --plot profile or series at the point and pins.
     std::optional<std::vector<std::string>> paneCommand(bool profile, const std::string& format, QSize size,
                                                         int scale) const;
@@ -353,7 +355,9 @@ private:
 
     FileChooser chooser_;
     std::vector<std::string> askFiles(FileQuestion question);
-    void addDataButtons(QBoxLayout* open, QBoxLayout* exportBar);
+    // The File button at the start of `bar`, with "Open…" and "Export
+    // data…"; its menu.
+    QMenu* addFileMenu(QBoxLayout* bar);
     std::vector<std::string> dataFiles_;
     SourceOptions sourceOptions_;
     std::shared_ptr<const ExploreData> data_;

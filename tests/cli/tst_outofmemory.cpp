@@ -84,7 +84,9 @@ void TestOutOfMemory::reportedAndNothingReplaced_data() {
     // A picture Qt could not allocate was drawn on as an empty image.
     QTest::newRow("pictures at eight times their size")
         << QStringList{"--scale", "8", "--format", "png", "wide.asg"} << 40 << "wide_.png";
-    QTest::newRow("exact values of the data") << QStringList{"--value", "10,5", "big.asg"} << 40 << QString();
+    // A point reads one row and needs little memory; the crossing depths
+    // hold every value of the data.
+    QTest::newRow("exact values of the data") << QStringList{"--crossing", "0", "big.asg"} << 40 << QString();
 }
 
 void TestOutOfMemory::reportedAndNothingReplaced() {

@@ -15,6 +15,7 @@
 
 #include <QPointer>
 #include <QPushButton>
+#include <QAction>
 #include <QtTest>
 
 using namespace pelorin;
@@ -197,7 +198,7 @@ void TestExploreFiles::openShowsOtherFiles() {
     std::vector<std::string> messages;
     w->setMessageSink([&](const std::string& m) { messages.push_back(m); });
     const QRect where = w->geometry();
-    QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("openData")), Qt::LeftButton);
+    w->findChild<QAction*>(QStringLiteral("openData"))->trigger();
     QCOMPARE(asked, 1);
     QTRY_VERIFY(!w);
     const QList<ExploreWindow*> now = OtherWindows(nullptr);
@@ -237,7 +238,7 @@ void TestExploreFiles::openRefusalLeavesTheWindow() {
     w->setFileChooser([&](ExploreWindow::FileQuestion) { return chosen; });
     std::vector<std::string> messages;
     w->setMessageSink([&](const std::string& m) { messages.push_back(m); });
-    QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("openData")), Qt::LeftButton);
+    w->findChild<QAction*>(QStringLiteral("openData"))->trigger();
     QCoreApplication::processEvents();
     QCOMPARE(messages.size(), std::size_t(message.isEmpty() ? 0 : 1));
     if (!message.isEmpty())
@@ -288,7 +289,7 @@ void TestExploreFiles::exportIsTheCommands() {
     });
     std::vector<std::string> messages;
     w->setMessageSink([&](const std::string& m) { messages.push_back(m); });
-    QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("exportData")), Qt::LeftButton);
+    w->findChild<QAction*>(QStringLiteral("exportData"))->trigger();
     QVERIFY2(messages.empty(), messages.empty() ? "" : messages[0].c_str());
     const QByteArray exported = test::ReadAll(path(qPrintable(output)));
     QVERIFY(!exported.isEmpty());
@@ -326,7 +327,7 @@ void TestExploreFiles::exportRefusals() {
     w->setFileChooser([&](ExploreWindow::FileQuestion) { return std::vector<std::string>{path(qPrintable(output))}; });
     std::vector<std::string> messages;
     w->setMessageSink([&](const std::string& m) { messages.push_back(m); });
-    QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("exportData")), Qt::LeftButton);
+    w->findChild<QAction*>(QStringLiteral("exportData"))->trigger();
     QCOMPARE(messages.size(), std::size_t(1));
     QVERIFY2(QString::fromStdString(messages[0]).contains(message), messages[0].c_str());
     QCOMPARE(test::ReadAll(path(qPrintable(output))), before);
