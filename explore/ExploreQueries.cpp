@@ -46,7 +46,7 @@ template <typename Lookup>
 std::vector<std::int64_t> PixelCells(int n, double from, double to, Lookup lookup) {
     std::vector<std::int64_t> out(static_cast<std::size_t>(std::max(n, 0)), -1);
     for (int i = 0; i < n; ++i)
-        if (const auto k = lookup(PixelCentre(i, n, from, to))) out[static_cast<std::size_t>(i)] = *k;
+        if (const auto k = lookup(PixelCenter(i, n, from, to))) out[static_cast<std::size_t>(i)] = *k;
     return out;
 }
 
@@ -103,7 +103,7 @@ std::int64_t Set2Col(const ExploreData& data, std::int64_t col1) {
     return c ? *c : -1;
 }
 
-double PixelCentre(double pixel, int n, double from, double to) {
+double PixelCenter(double pixel, int n, double from, double to) {
     return from + (std::floor(pixel) + 0.5) * (to - from) / n;
 }
 

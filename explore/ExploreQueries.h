@@ -127,7 +127,7 @@ std::optional<ValueRange> DifferenceExtent(const ExploreData& data);
 // The one pixel -> cell rule of a map's image and its read-out: the point
 // pixel `pixel` (its index, or any position within it) of an image of `n`
 // pixels from `from` to `to` stands for is the pixel's centre.
-double PixelCentre(double pixel, int n, double from, double to);
+double PixelCenter(double pixel, int n, double from, double to);
 
 // An image of `width` x `height` pixels (row-major, 0xAARRGGBB) of a view
 // window: x runs from `older` (left) to `younger`, y from `top` down to

@@ -64,7 +64,7 @@ void LegendEditorModel::recompute(const ProgramState& state) {
         label_[idx(k)] = t[idx(k + 1)];
     }
     shownRows_ = count_;
-    assignColours();
+    assignColors();
 }
 
 std::array<Color, 16> LegendEditorModel::Rood() {
@@ -73,7 +73,7 @@ std::array<Color, 16> LegendEditorModel::Rood() {
     return rood;
 }
 
-std::array<Color, MaxLegend + 1> LegendEditorModel::RampColours(int n) {
+std::array<Color, MaxLegend + 1> LegendEditorModel::RampColors(int n) {
     n = std::clamp(n, kMinCount, MaxLegend);
     std::array<Color, MaxLegend + 1> kleur{};
     kleur[static_cast<std::size_t>(n)] = 0x0000FF;
@@ -95,13 +95,13 @@ std::array<Color, MaxLegend + 1> LegendEditorModel::RampColours(int n) {
     return kleur;
 }
 
-void LegendEditorModel::assignColours() {
-    if (colorMode_ == kAutomaticMode) kleur_ = RampColours(count_);
+void LegendEditorModel::assignColors() {
+    if (colorMode_ == kAutomaticMode) kleur_ = RampColors(count_);
 }
 
 void LegendEditorModel::setColorMode(int index) {
     colorMode_ = index == kPaletteMode ? kPaletteMode : kAutomaticMode;
-    assignColours();
+    assignColors();
 }
 
 void LegendEditorModel::setEditText(int k, std::string text) {
@@ -124,8 +124,8 @@ void LegendEditorModel::editLegend(int k) {
     if (ParseDecimalText(text)) label_[idx(k - 1)] = text;
 }
 
-void LegendEditorModel::setColour(int k, Color c) {
-    if (!canPickColour() || k < 1 || k > MaxLegend) return;
+void LegendEditorModel::setColor(int k, Color c) {
+    if (!canPickColor() || k < 1 || k > MaxLegend) return;
     kleur_[idx(k)] = c;
 }
 

@@ -42,7 +42,7 @@ public:
 
     // Assigns the colours of the current mode ("Go"): the ramp in automatic
     // mode, nothing in palette mode.
-    void assignColours();
+    void assignColors();
 
     // The user's actions on the rows. Edits 4 and 6..14 pass a valid number to
     // the label above on every change, edits 2, 3 and 5 only when the focus
@@ -50,8 +50,8 @@ public:
     void editChanged(int k, std::string text);
     void editExit(int k);
     // A square was clicked: a colour may be picked only in palette mode.
-    bool canPickColour() const { return colorMode_ == kPaletteMode; }
-    void setColour(int k, Color c);
+    bool canPickColor() const { return colorMode_ == kPaletteMode; }
+    void setColor(int k, Color c);
 
     // "Import Legend": label texts are cleared before the dialog opens, also
     // when it is then cancelled. The chosen file's count and lines are applied
@@ -80,7 +80,7 @@ public:
     // The red-to-white ramp: entry j is 0x0000FF + j * 0x111100.
     static std::array<Color, 16> Rood();
     // The automatic colours of n classes, white to red.
-    static std::array<Color, MaxLegend + 1> RampColours(int n);
+    static std::array<Color, MaxLegend + 1> RampColors(int n);
     // The bound texts T[1..n+1] proposed for the range min..max.
     static std::vector<std::string> BoundTexts(double min, double max, int n);
 

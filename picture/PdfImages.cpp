@@ -90,10 +90,10 @@ public:
             last_ = c;
             const std::size_t h = find(c);
             if (slot_[h] >= 0) continue;
-            if (colours_.size() == kMaxColours) return false;
-            slot_[h] = std::int16_t(colours_.size());
+            if (colors_.size() == kMaxColours) return false;
+            slot_[h] = std::int16_t(colors_.size());
             keys_[h] = c;
-            colours_.push_back(c);
+            colors_.push_back(c);
         }
         return true;
     }
@@ -101,7 +101,7 @@ public:
     // whose colours brighten along its scale follow the scale and
     // neighbouring cells of close values get close indexes.
     std::vector<std::uint32_t> order() {
-        std::vector<std::uint32_t> sorted = colours_;
+        std::vector<std::uint32_t> sorted = colors_;
         std::sort(sorted.begin(), sorted.end(), [](std::uint32_t a, std::uint32_t b) {
             return Luminance(a) != Luminance(b) ? Luminance(a) < Luminance(b) : a < b;
         });
@@ -131,7 +131,7 @@ private:
     std::array<std::uint32_t, 1024> keys_{};
     std::array<std::int16_t, 1024> slot_{};
     std::array<std::uint8_t, kMaxColours> rank_{};
-    std::vector<std::uint32_t> colours_;
+    std::vector<std::uint32_t> colors_;
     std::uint32_t last_ = 0xffffffffu;
 };
 

@@ -25,7 +25,7 @@ std::vector<PlotLine> CrossingPlotLines(std::span<const CrossingLine> lines, int
             PlotLine line;
             line.name = SetLabel(set, sets, (deepest ? QStringLiteral("deepest ") : QStringLiteral("shallowest ")) +
                                                 value);
-            line.colour = LineColour(set, slot);
+            line.colour = LineColor(set, slot);
             line.dashed = deepest;
             line.heavy = slot < 0;
             for (const CrossingLine& l : lines) {

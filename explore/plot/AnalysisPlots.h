@@ -11,7 +11,7 @@ namespace pelorin {
 
 // The crossing depths of `v` as lines over years BP: for each data set the
 // shallowest crossing solid and the deepest dashed, in the set's colour of
-// line `slot` (as LineColour); Missing as a gap.
+// line `slot` (as LineColor); Missing as a gap.
 std::vector<PlotLine> CrossingPlotLines(std::span<const CrossingLine> lines, int sets, double v, int slot);
 // A series plot turned into a plot of depths: the value axis runs down from
 // the top, labelled in mm.

@@ -50,7 +50,7 @@ protected:
 
 }  // namespace
 
-QRgb LineColour(int set, int slot) {
+QRgb LineColor(int set, int slot) {
     if (slot < 0) return set == 2 ? kPoint2 : kPoint1;
     const int i = slot % kMaxPins;
     return set == 2 ? kSet2[i] : kSet1[i];
@@ -101,7 +101,7 @@ std::vector<PlotLine> PlaceLines(LineKind kind, std::span<const ExploreDataSet* 
         const ViewWindow& window = windows[static_cast<std::size_t>(s - 1)];
         PlotLine line = profile ? ProfileLineOf(set, where, window) : SeriesLineOf(set, where, window);
         line.name = SetLabel(s, count, place);
-        line.colour = LineColour(s, slot);
+        line.colour = LineColor(s, slot);
         line.heavy = slot < 0;
         line.dashed = slot >= 0 && s == 2;
         lines.push_back(std::move(line));

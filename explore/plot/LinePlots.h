@@ -53,7 +53,7 @@ inline constexpr int kMaxPins = ExploreView::kMaxPins;
 
 // The colour of data set `set` (1 or 2) for the point's line (slot -1) or
 // for pin `slot` (0 .. kMaxPins - 1; later slots repeat the colours).
-QRgb LineColour(int set, int slot);
+QRgb LineColor(int set, int slot);
 
 // The lines of one data set, on its own depths or years, Missing as NaN:
 // its profile at `year` through the depth window of `window`, its series at
@@ -66,7 +66,7 @@ QString SetLabel(int set, int sets, const QString& place);
 // Every data set's line at one place, as the Explore view styles it: the
 // profiles at year `where` or the series at depth `where`, data set i
 // through windows[i]; slot -1 is the point's (heavy), 0 .. a pin's (data
-// set 2 dashed), coloured by LineColour.
+// set 2 dashed), coloured by LineColor.
 std::vector<PlotLine> PlaceLines(LineKind kind, std::span<const ExploreDataSet* const> sets,
                                  std::span<const ViewWindow> windows, double where, int slot);
 // The span of the depth (profile) or time (series) axis that covers every

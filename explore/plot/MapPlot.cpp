@@ -60,7 +60,7 @@ private:
     // On pixels (the screen, a PNG at any scale or device pixel ratio) the
     // image is drawn at the size it is shown, one image pixel per device
     // pixel, each taking the cell under its centre as the read-out finds it
-    // (PixelCentre): the painter has nothing to scale, on no thread. False
+    // (PixelCenter): the painter has nothing to scale, on no thread. False
     // where the painter turns or shears (then it draws the image itself).
     bool drawAtShownSize(QCPPainter& painter, const QRectF& target) const {
         const QTransform device = painter.deviceTransform();
@@ -363,8 +363,8 @@ std::pair<double, double> MapPlot::pointAt(QPointF pixel) const {
     // The image pixel whose area holds the centre of the screen pixel.
     const double ix = (pixel.x() + 0.5 - left) * w / (right - left);
     const double iy = (pixel.y() + 0.5 - top) * h / (bottom - top);
-    return {PixelCentre(ix, w, shown.covers.older, shown.covers.younger),
-            PixelCentre(iy, h, shown.covers.top, shown.covers.bottom)};
+    return {PixelCenter(ix, w, shown.covers.older, shown.covers.younger),
+            PixelCenter(iy, h, shown.covers.top, shown.covers.bottom)};
 }
 
 ViewWindow MapPlot::view() const {

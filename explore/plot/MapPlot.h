@@ -52,7 +52,6 @@ struct ColorBar {
     // The value in the middle of level i (0 .. kLevels - 1).
     double valueOfLevel(int i) const;
 };
-using ColourBar = ColorBar;  // former spelling
 
 // Axis units chosen from the span shown: ka BP from 20,000 years on, m from
 // 5,000 mm on, so the labels stay short and their ticks stay round numbers.
@@ -83,7 +82,6 @@ public:
 
     void setTitle(const QString& title);
     void setColorBar(const ColorBar& bar);
-    void setColourBar(const ColorBar& bar) { setColorBar(bar); }  // former spelling
     void setImage(CellImage image);
     void setView(const ViewWindow& view);
     // Two lines across the map through a year and a depth; none without.
@@ -103,7 +101,7 @@ public:
 
     // The year and depth a pixel of the plot widget (a pointer position)
     // stands for: the centre of the image pixel painted there, by the rule
-    // the image was filled with (PixelCentre), so the cell read out is the
+    // the image was filled with (PixelCenter), so the cell read out is the
     // cell painted. Without an image, the axes' coordinates of the point.
     std::pair<double, double> pointAt(QPointF pixel) const;
     // Data coordinates under a pixel of the plot widget.

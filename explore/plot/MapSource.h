@@ -37,10 +37,6 @@ public:
     // diverging map honoured, log-even on a log scale), with the entries of
     // missing, outside the data and, on a log scale, "<= 0".
     ColorBar colorBar() const;
-    // Former spellings, kept while callers move to the ones above.
-    void setColours(const ColorMap& map) { setColors(map); }
-    const ColorMap& colours() const { return colors(); }
-    ColorBar colourBar() const { return colorBar(); }
 
     // The cells of `view` in an image of at most `pixels`; an empty size
     // asks for one pixel per cell of the window, over the cells' own edges.

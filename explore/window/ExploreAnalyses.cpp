@@ -214,7 +214,7 @@ void ExploreWindow::setAnomaly(std::optional<YearPeriod> period) {
         anomaly_.reset();
         showData(raw_, std::move(rawSources_));
         rawSources_.clear();
-        if (coloursBeforeAnomaly_) colours_ = *coloursBeforeAnomaly_;
+        if (coloursBeforeAnomaly_) colors_ = *coloursBeforeAnomaly_;
         coloursBeforeAnomaly_.reset();
     } else {
         // Worked out before anything changes: a refused period leaves the view.
@@ -225,22 +225,22 @@ void ExploreWindow::setAnomaly(std::optional<YearPeriod> period) {
         if (sources_.size() > static_cast<std::size_t>(setCount_)) sources.push_back(DifferenceMapSource(data));
         if (rawSources_.empty()) {
             rawSources_ = std::move(sources_);
-            coloursBeforeAnomaly_ = colours_;
+            coloursBeforeAnomaly_ = colors_;
             // Anomalies lie about 0: a diverging map centred there, over the
             // anomalies' own range.
-            colours_.kind = ColorMapKind::Diverging;
-            colours_.center = 0;
-            colours_.range.reset();
-            colours_.robust = false;
-            colours_.low = {};
-            colours_.high = {};
+            colors_.kind = ColorMapKind::Diverging;
+            colors_.center = 0;
+            colors_.range.reset();
+            colors_.robust = false;
+            colors_.low = {};
+            colors_.high = {};
         }
         anomaly_ = period;
         showData(std::move(data), std::move(sources));
     }
     anomalyOff_->setEnabled(anomaly_.has_value());
-    showColourControls();
-    applyColours();
+    showColorControls();
+    applyColors();
     showState();
 }
 
@@ -253,20 +253,20 @@ void ExploreWindow::showData(std::shared_ptr<const ExploreData> data, std::vecto
     for (std::size_t i = 0; i < maps_.size(); ++i) maps_[i]->setTitle(sources_[i]->title() + named);
 }
 
-void ExploreWindow::showColourControls() {
-    const std::initializer_list<QWidget*> boxes{log_, sharedBox_, colourMap_, centre_};
+void ExploreWindow::showColorControls() {
+    const std::initializer_list<QWidget*> boxes{log_, sharedBox_, colorMap_, center_};
     for (QWidget* w : boxes) w->blockSignals(true);
-    log_->setChecked(colours_.log);
-    sharedBox_->setChecked(colours_.shared);
-    const std::string_view kind = ColorMapName(colours_.kind);
-    colourMap_->setCurrentIndex(colourMap_->findText(QString::fromLatin1(kind.data(), qsizetype(kind.size()))));
-    centre_->setText(TickText(colours_.center));
-    centre_->setProperty("pelorinLastNumber", centre_->text());
+    log_->setChecked(colors_.log);
+    sharedBox_->setChecked(colors_.shared);
+    const std::string_view kind = ColorMapName(colors_.kind);
+    colorMap_->setCurrentIndex(colorMap_->findText(QString::fromLatin1(kind.data(), qsizetype(kind.size()))));
+    center_->setText(TickText(colors_.center));
+    center_->setProperty("pelorinLastNumber", center_->text());
     for (QWidget* w : boxes) w->blockSignals(false);
     for (int i = 0; i < setCount_; ++i) {
         const auto text = [](std::optional<double> v) { return v ? TickText(*v) : QString(); };
-        if (low_[i]) low_[i]->setText(text(colours_.low[static_cast<std::size_t>(i)]));
-        if (high_[i]) high_[i]->setText(text(colours_.high[static_cast<std::size_t>(i)]));
+        if (low_[i]) low_[i]->setText(text(colors_.low[static_cast<std::size_t>(i)]));
+        if (high_[i]) high_[i]->setText(text(colors_.high[static_cast<std::size_t>(i)]));
     }
 }
 

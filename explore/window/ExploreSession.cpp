@@ -105,29 +105,29 @@ std::optional<std::vector<std::string>> ExploreWindow::viewCommand(std::string* 
         return std::nullopt;
     };
     if (dataFiles_.empty()) return refuse("The window does not know the files it shows.");
-    if (colours_.kind == ColorMapKind::Classes)
+    if (colors_.kind == ColorMapKind::Classes)
         return refuse("No pelorin-render command draws this view: its plots do not take the legend classes' colours. "
                       "Choose another colour map to copy the command.");
     ViewCommandSettings v;
     v.dataFiles = dataFiles_;
     v.window = view_->shown();
-    v.colorMap = colours_.kind;
-    v.logScale = colours_.log;
-    if (colours_.kind == ColorMapKind::Diverging) v.center = colours_.center;
-    v.sharedRange = colours_.shared && setCount_ > 1;
-    v.robust = colours_.robust;
+    v.colorMap = colors_.kind;
+    v.logScale = colors_.log;
+    if (colors_.kind == ColorMapKind::Diverging) v.center = colors_.center;
+    v.sharedRange = colors_.shared && setCount_ > 1;
+    v.robust = colors_.robust;
     v.wholeView = setCount_ > 1;
     v.format = format;
     if (size) v.size = std::pair{size->width(), size->height()};
     v.scale = scale;
-    v.range = colours_.range;
+    v.range = colors_.range;
     // Typed limits become the command's one range where they are one range.
-    const int sets = colours_.shared ? 1 : setCount_;
+    const int sets = colors_.shared ? 1 : setCount_;
     bool anyLimit = false;
-    for (int i = 0; i < setCount_; ++i) anyLimit = anyLimit || colours_.low[i] || colours_.high[i];
+    for (int i = 0; i < setCount_; ++i) anyLimit = anyLimit || colors_.low[i] || colors_.high[i];
     if (anyLimit && !v.range) {
-        const auto& low = colours_.low;
-        const auto& high = colours_.high;
+        const auto& low = colors_.low;
+        const auto& high = colors_.high;
         bool one = low[0] && high[0];
         for (int i = 1; i < sets; ++i) one = one && low[i] == low[0] && high[i] == high[0];
         if (!one)
@@ -186,12 +186,12 @@ ExploreSession ExploreWindow::session() const {
     ExploreSession s;
     for (const std::string& file : dataFiles_) s.inputs.push_back(DescribeInput(file));
     s.window = view_->shown();
-    s.colorMap = colours_.kind;
-    s.sharedRange = colours_.shared;
-    s.logScale = colours_.log;
-    s.center = colours_.center;
-    s.low = colours_.low;
-    s.high = colours_.high;
+    s.colorMap = colors_.kind;
+    s.sharedRange = colors_.shared;
+    s.logScale = colors_.log;
+    s.center = colors_.center;
+    s.low = colors_.low;
+    s.high = colors_.high;
     s.missingColor = missingColor_;
     s.point = view_->point();
     s.profilePins = profilePins();
@@ -210,25 +210,25 @@ void ExploreWindow::applySession(const ExploreSession& s) {
         const auto& g = *s.geometry;
         setGeometry(g[0], g[1], g[2], g[3]);
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{log_, sharedBox_, colourMap_, statistics_}) w->blockSignals(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{log_, sharedBox_, colorMap_, statistics_}) w->blockSignals(true);
     // Without the main window's legend the classes' map has no colours.
-    colours_.kind = s.colorMap == ColorMapKind::Classes && classes_.kind() != ColorMapKind::Classes
+    colors_.kind = s.colorMap == ColorMapKind::Classes && classes_.kind() != ColorMapKind::Classes
                         ? ColorMapKind::Viridis
                         : s.colorMap;
-    colourMap_->setCurrentIndex(std::max(0, colourMap_->findText(FromUtf8(std::string(ColorMapName(colours_.kind))))));
-    colours_.shared = s.sharedRange;
+    colorMap_->setCurrentIndex(std::max(0, colorMap_->findText(FromUtf8(std::string(ColorMapName(colors_.kind))))));
+    colors_.shared = s.sharedRange;
     sharedBox_->setChecked(s.sharedRange);
-    colours_.log = s.logScale;
+    colors_.log = s.logScale;
     log_->setChecked(s.logScale);
-    colours_.center = s.center;
-    centre_->setText(TickText(s.center));
-    centre_->setProperty("pelorinLastNumber", centre_->text());
+    colors_.center = s.center;
+    center_->setText(TickText(s.center));
+    center_->setProperty("pelorinLastNumber", center_->text());
     statistics_->setChecked(s.statistics);
-    for (QWidget* w : std::initializer_list<QWidget*>{log_, sharedBox_, colourMap_, statistics_}) w->blockSignals(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{log_, sharedBox_, colorMap_, statistics_}) w->blockSignals(false);
     missingColor_ = s.missingColor | 0xFF000000u;
     for (int i = 0; i < 2; ++i) {
-        colours_.low[i] = s.low[i];
-        colours_.high[i] = s.high[i];
+        colors_.low[i] = s.low[i];
+        colors_.high[i] = s.high[i];
         const auto text = [](std::optional<double> v) { return v ? TickText(*v) : QString(); };
         if (low_[i]) low_[i]->setText(text(s.low[i]));
         if (high_[i]) high_[i]->setText(text(s.high[i]));
@@ -245,7 +245,7 @@ void ExploreWindow::applySession(const ExploreSession& s) {
         profile_.readout->clear();
         series_.readout->clear();
     }
-    applyColours();
+    applyColors();
     showState();
 }
 

@@ -81,7 +81,7 @@ ExploreWindow::ExploreWindow(std::vector<std::unique_ptr<MapSource>> sets, std::
     }
     view_ = std::make_unique<ExploreView>(limits);
     watchState();
-    applyColours();
+    applyColors();
     showState();
     // Within the screen's available area, whatever its size.
     QSize size(1300, setCount_ > 1 ? 1000 : 800);
@@ -105,31 +105,31 @@ void ExploreWindow::buildControls() {
     QBoxLayout* topBar = bar;
 
     bar->addWidget(new QLabel(QStringLiteral("Colours:"), this));
-    colourMap_ = new QComboBox(this);
-    colourMap_->setObjectName(QStringLiteral("colourMap"));
-    for (ColorMapKind k : kKinds) colourMap_->addItem(QString::fromLatin1(ColorMapName(k).data(), int(ColorMapName(k).size())));
-    colourMap_->setCurrentIndex(IndexOf(colours_.kind));
+    colorMap_ = new QComboBox(this);
+    colorMap_->setObjectName(QStringLiteral("colourMap"));
+    for (ColorMapKind k : kKinds) colorMap_->addItem(QString::fromLatin1(ColorMapName(k).data(), int(ColorMapName(k).size())));
+    colorMap_->setCurrentIndex(IndexOf(colors_.kind));
     if (classes_.kind() != ColorMapKind::Classes) {
         // Without legend classes every value would take one colour.
-        if (auto* model = qobject_cast<QStandardItemModel*>(colourMap_->model())) {
+        if (auto* model = qobject_cast<QStandardItemModel*>(colorMap_->model())) {
             QStandardItem* item = model->item(IndexOf(ColorMapKind::Classes));
             item->setEnabled(false);
             item->setToolTip(QStringLiteral("Define a legend in the main window first: its classes colour this map."));
         }
     }
-    bar->addWidget(colourMap_);
+    bar->addWidget(colorMap_);
     bar->addWidget(new QLabel(QStringLiteral("Centre:"), this));
-    centre_ = new QLineEdit(QStringLiteral("0"), this);
-    centre_->setObjectName(QStringLiteral("centre"));
-    centre_->setMaximumWidth(70);
-    centre_->setProperty("pelorinLastNumber", centre_->text());
-    bar->addWidget(centre_);
+    center_ = new QLineEdit(QStringLiteral("0"), this);
+    center_->setObjectName(QStringLiteral("centre"));
+    center_->setMaximumWidth(70);
+    center_->setProperty("pelorinLastNumber", center_->text());
+    bar->addWidget(center_);
     log_ = new QCheckBox(QStringLiteral("Log"), this);
     log_->setObjectName(QStringLiteral("log"));
     bar->addWidget(log_);
     sharedBox_ = new QCheckBox(QStringLiteral("Shared range"), this);
     sharedBox_->setObjectName(QStringLiteral("sharedRange"));
-    sharedBox_->setChecked(colours_.shared);
+    sharedBox_->setChecked(colors_.shared);
     sharedBox_->setEnabled(setCount_ > 1);
     bar->addWidget(sharedBox_);
     missingButton_ = new QPushButton(QStringLiteral("Missing colour\u2026"), this);
@@ -163,7 +163,7 @@ void ExploreWindow::buildControls() {
                 guarded([&] {
                     std::optional<double> low, high;
                     if (!readNumber(low_[i], low, true) || !readNumber(high_[i], high, true)) return;
-                    setColourLimits(i + 1, low, high);
+                    setColorLimits(i + 1, low, high);
                 });
             });
         }
@@ -225,20 +225,20 @@ void ExploreWindow::buildControls() {
 
     band_ = new QRubberBand(QRubberBand::Rectangle, plot_);
 
-    connect(colourMap_, &QComboBox::currentIndexChanged, this,
-            [this](int i) { guarded([&] { setColourKind(kKinds[std::clamp(i, 0, 4)]); }); });
-    connect(centre_, &QLineEdit::editingFinished, this, [this] {
+    connect(colorMap_, &QComboBox::currentIndexChanged, this,
+            [this](int i) { guarded([&] { setColorKind(kKinds[std::clamp(i, 0, 4)]); }); });
+    connect(center_, &QLineEdit::editingFinished, this, [this] {
         guarded([&] {
             std::optional<double> centre;
-            if (!readNumber(centre_, centre, false)) return;
-            colours_.center = *centre;
-            applyColours();
+            if (!readNumber(center_, centre, false)) return;
+            colors_.center = *centre;
+            applyColors();
         });
     });
     connect(log_, &QCheckBox::toggled, this, [this](bool on) {
         guarded([&] {
-            colours_.log = on;
-            applyColours();
+            colors_.log = on;
+            applyColors();
         });
     });
     connect(sharedBox_, &QCheckBox::toggled, this, [this](bool on) { guarded([&] { setSharedRange(on); }); });
@@ -246,7 +246,7 @@ void ExploreWindow::buildControls() {
     connect(missingButton_, &QPushButton::clicked, this, [this] {
         const QColor c =
             QColorDialog::getColor(QColor::fromRgb(missingColor_), this, QStringLiteral("Missing colour"));
-        if (c.isValid()) guarded([&] { setMissingColour(c.rgb()); });
+        if (c.isValid()) guarded([&] { setMissingColor(c.rgb()); });
     });
     connect(homeButton, &QPushButton::clicked, this, [this] { guarded([&] { home(); }); });
     connect(backButton, &QPushButton::clicked, this, [this] { guarded([&] { back(); }); });
@@ -418,7 +418,7 @@ bool ExploreWindow::guarded(const std::function<void()>& step) {
         this,
         [&] {
             view.emplace(*view_);
-            colours.emplace(colours_);
+            colours.emplace(colors_);
             step();
         },
         [this](const std::string& text) { message(text); });
@@ -426,15 +426,15 @@ bool ExploreWindow::guarded(const std::function<void()>& step) {
     // The view as it was before the step; drawing it needs no more memory
     // than it had.
     *view_ = std::move(*view);
-    colours_ = *colours;
+    colors_ = *colours;
     // The controls show the settings kept, not the ones refused.
-    for (QWidget* w : std::initializer_list<QWidget*>{log_, sharedBox_, colourMap_}) w->blockSignals(true);
-    log_->setChecked(colours_.log);
-    sharedBox_->setChecked(colours_.shared);
-    colourMap_->setCurrentIndex(IndexOf(colours_.kind));
-    for (QWidget* w : std::initializer_list<QWidget*>{log_, sharedBox_, colourMap_}) w->blockSignals(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{log_, sharedBox_, colorMap_}) w->blockSignals(true);
+    log_->setChecked(colors_.log);
+    sharedBox_->setChecked(colors_.shared);
+    colorMap_->setCurrentIndex(IndexOf(colors_.kind));
+    for (QWidget* w : std::initializer_list<QWidget*>{log_, sharedBox_, colorMap_}) w->blockSignals(false);
     try {
-        applyColours();
+        applyColors();
         showState();
     } catch (const std::exception&) {
         // Shown once already; the next step draws again.
@@ -459,43 +459,43 @@ bool ExploreWindow::readNumber(QLineEdit* field, std::optional<double>& value, b
     return false;
 }
 
-void ExploreWindow::setColourKind(ColorMapKind kind) {
-    colours_.kind = kind;
-    if (colourMap_->currentIndex() != IndexOf(kind)) colourMap_->setCurrentIndex(IndexOf(kind));
-    applyColours();
+void ExploreWindow::setColorKind(ColorMapKind kind) {
+    colors_.kind = kind;
+    if (colorMap_->currentIndex() != IndexOf(kind)) colorMap_->setCurrentIndex(IndexOf(kind));
+    applyColors();
 }
 
 void ExploreWindow::setSharedRange(bool shared) {
-    colours_.shared = shared;
+    colors_.shared = shared;
     if (sharedBox_->isChecked() != shared) sharedBox_->setChecked(shared);
-    applyColours();
+    applyColors();
 }
 
-void ExploreWindow::setMissingColour(QRgb colour) {
+void ExploreWindow::setMissingColor(QRgb colour) {
     missingColor_ = colour | 0xFF000000u;
-    applyColours();
+    applyColors();
 }
 
-void ExploreWindow::setColourLimits(int set, std::optional<double> low, std::optional<double> high) {
+void ExploreWindow::setColorLimits(int set, std::optional<double> low, std::optional<double> high) {
     const auto i = static_cast<std::size_t>(std::clamp(set, 1, 2) - 1);
-    colours_.low[i] = low;
-    colours_.high[i] = high;
+    colors_.low[i] = low;
+    colors_.high[i] = high;
     const auto text = [](std::optional<double> v) { return v ? TickText(*v) : QString(); };
     if (QLineEdit* e = low_[i]) e->setText(text(low));
     if (QLineEdit* e = high_[i]) e->setText(text(high));
-    applyColours();
+    applyColors();
 }
 
 void ExploreWindow::robustRange() {
     // The settings' robust rule over the shown values, taken over as limits.
-    ColorSettings robust = colours_;
+    ColorSettings robust = colors_;
     robust.robust = true;
     robust.range.reset();
     robust.low = {};
     robust.high = {};
     const std::vector<ValueRange> ranges = MapRanges(robust, shownSets(), view_->views());
-    for (int i = 0; i < (colours_.shared ? 1 : setCount_); ++i)
-        setColourLimits(i + 1, ranges[static_cast<std::size_t>(i)].min, ranges[static_cast<std::size_t>(i)].max);
+    for (int i = 0; i < (colors_.shared ? 1 : setCount_); ++i)
+        setColorLimits(i + 1, ranges[static_cast<std::size_t>(i)].min, ranges[static_cast<std::size_t>(i)].max);
 }
 
 std::vector<const ExploreDataSet*> ExploreWindow::shownSets() const {
@@ -504,27 +504,27 @@ std::vector<const ExploreDataSet*> ExploreWindow::shownSets() const {
     return sets;
 }
 
-void ExploreWindow::applyColours() {
+void ExploreWindow::applyColors() {
     // Refused (a log scale without positive values) before anything changes.
     const std::vector<const ExploreDataSet*> sets = shownSets();
     const std::vector<ValueRange> ranges =
-        MapRanges(colours_, sets, std::span<const ViewWindow>(view_->views()).first(sets.size()));
+        MapRanges(colors_, sets, std::span<const ViewWindow>(view_->views()).first(sets.size()));
     for (int i = 0; i < setCount_; ++i) {
-        ColorMap m = SetColorMap(colours_, ranges[static_cast<std::size_t>(i)], classes_);
+        ColorMap m = SetColorMap(colors_, ranges[static_cast<std::size_t>(i)], classes_);
         m.setMissingColor(missingColor_);
-        sources_[i]->setColours(m);
+        sources_[i]->setColors(m);
     }
     // The difference: diverging about 0 over a range symmetric about it.
     if (sources_.size() > static_cast<std::size_t>(setCount_)) {
-        ColorMap m = DifferenceColorMap(DifferenceRange(colours_, *data_));
+        ColorMap m = DifferenceColorMap(DifferenceRange(colors_, *data_));
         m.setMissingColor(missingColor_);
-        sources_.back()->setColours(m);
+        sources_.back()->setColors(m);
     }
     if (setCount_ > 1 && high_[1]) {
-        low_[1]->setEnabled(!colours_.shared);
-        high_[1]->setEnabled(!colours_.shared);
+        low_[1]->setEnabled(!colors_.shared);
+        high_[1]->setEnabled(!colors_.shared);
     }
-    for (std::size_t i = 0; i < maps_.size(); ++i) maps_[i]->setColourBar(sources_[i]->colourBar());
+    for (std::size_t i = 0; i < maps_.size(); ++i) maps_[i]->setColorBar(sources_[i]->colorBar());
     refill();
 }
 
@@ -789,11 +789,11 @@ void ExploreWindow::updatePanes() {
             const std::vector<WindowStat> stats = statsIndexOf(s).statistics(shown);
             PlotBand band = EnvelopeOf(stats);
             band.name = SetLabel(s, setCount_, QStringLiteral("min\u2013max of the window"));
-            band.colour = LineColour(s, -1);
+            band.colour = LineColor(s, -1);
             bands.push_back(std::move(band));
             PlotLine mean = MeanLineOf(stats);
             mean.name = SetLabel(s, setCount_, QStringLiteral("mean of the window"));
-            mean.colour = LineColour(s, -1);
+            mean.colour = LineColor(s, -1);
             mean.dashed = true;
             lines.push_back(std::move(mean));
         }

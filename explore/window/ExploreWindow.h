@@ -65,7 +65,7 @@ public:
     const MapPlot& map(int i) const { return *maps_[i]; }
     const Views& views() const { return view_->views(); }
     const ExploreView& viewState() const { return *view_; }
-    const ColorSettings& colourSettings() const { return colours_; }
+    const ColorSettings& colorSettings() const { return colors_; }
     QString statusText() const;
     // With two data sets: where each set's rows and columns lie in the view.
     QString placementText() const;
@@ -73,12 +73,12 @@ public:
     // caller takes them.
     void setMessageSink(std::function<void(const std::string&)> sink) { messages_ = std::move(sink); }
 
-    void setColourKind(ColorMapKind kind);
+    void setColorKind(ColorMapKind kind);
     void setSharedRange(bool shared);
-    void setMissingColour(QRgb colour);
+    void setMissingColor(QRgb colour);
     // The limits of one set's colours (set 1 or 2; nothing: the data's);
     // with a shared range set 1's limits count for both.
-    void setColourLimits(int set, std::optional<double> low, std::optional<double> high);
+    void setColorLimits(int set, std::optional<double> low, std::optional<double> high);
     // The 2nd to 98th percentile of the values shown, per set or shared.
     void robustRange();
     // Shows this window on every map, kept inside the data; the shown one
@@ -259,7 +259,7 @@ private:
     std::optional<std::vector<std::string>> paneCommand(bool profile, const std::string& format, QSize size,
                                                         int scale) const;
     void openSessionAsked(const QString& path);
-    void applyColours();
+    void applyColors();
     // The data sets the maps show, set 1 first.
     std::vector<const ExploreDataSet*> shownSets() const;
     void refill();
@@ -304,7 +304,7 @@ private:
     void drawIsolines();
     // The maps and panes of other data (the data's own or their anomalies).
     void showData(std::shared_ptr<const ExploreData> data, std::vector<std::unique_ptr<MapSource>> sources);
-    void showColourControls();
+    void showColorControls();
     // The series pane's lines of one depth (smoothed when asked) and the
     // crossing depths' lines; the titles the settings add.
     std::vector<PlotLine> seriesLinesAt(double depth, int slot) const;
@@ -331,7 +331,7 @@ private:
     ApplyToMain apply_;
     std::vector<std::unique_ptr<MapPlot>> maps_;
     std::unique_ptr<ExploreView> view_;
-    ColorSettings colours_ = {.shared = true};
+    ColorSettings colors_ = {.shared = true};
     Argb missingColor_ = kDefaultMissingColor;
     ColorMap classes_;
     std::function<void(const std::string&)> messages_;
@@ -341,8 +341,8 @@ private:
     bool asking_ = false;
 
     QCustomPlot* plot_ = nullptr;
-    QComboBox* colourMap_ = nullptr;
-    QLineEdit* centre_ = nullptr;
+    QComboBox* colorMap_ = nullptr;
+    QLineEdit* center_ = nullptr;
     QLineEdit* low_[2] = {nullptr, nullptr};
     QLineEdit* high_[2] = {nullptr, nullptr};
     QCheckBox* log_ = nullptr;

@@ -28,8 +28,8 @@ void TakeOverRanges(ExploreWindow& window, const ProgramState& state, const Expl
     const auto two = data.set2 ? SetRange(*data.set2, state.MinValue2, state.MaxValue2, state.DeltValue2)
                                : std::nullopt;
     if (two) window.setSharedRange(false);
-    if (one) window.setColourLimits(1, one->min, one->max);
-    if (two) window.setColourLimits(2, two->min, two->max);
+    if (one) window.setColorLimits(1, one->min, one->max);
+    if (two) window.setColorLimits(2, two->min, two->max);
 }
 
 std::vector<std::string> InputsOf(const ProgramState& state, bool twoSets) {

@@ -294,15 +294,15 @@ void TfrmLegend::rdgrpColorSelectClick(int index) {
 }
 
 void TfrmLegend::ShapeMouseUp(int k) {
-    if (!model_.canPickColour()) return;
+    if (!model_.canPickColor()) return;
     const std::optional<QColor> chosen = askColor();
     if (!chosen) return;
-    model_.setColour(k, FromQRgb(chosen->rgb()));
+    model_.setColor(k, FromQRgb(chosen->rgb()));
     refresh();
 }
 
 void TfrmLegend::bttnPredefinedClick() {
-    model_.assignColours();
+    model_.assignColors();
     refresh();
 }
 

@@ -108,7 +108,7 @@ private slots:
     void rampColours() {
         QFETCH(int, n);
         QFETCH(QList<int>, expected);
-        const auto kleur = LegendEditorModel::RampColours(n);
+        const auto kleur = LegendEditorModel::RampColors(n);
         QList<int> got;
         for (int k = 1; k <= n; ++k) got << kleur[static_cast<std::size_t>(k)];
         QCOMPARE(got, expected);
@@ -188,15 +188,15 @@ private slots:
 
     void colourModes() {
         LegendEditorModel model = Opened(*state_, 3);
-        QVERIFY(!model.canPickColour());
-        model.setColour(2, 0x123456);  // automatic mode: ignored
+        QVERIFY(!model.canPickColor());
+        model.setColor(2, 0x123456);  // automatic mode: ignored
         QCOMPARE(model.kleur(2), Color(0x7777FF));
         QVERIFY(!model.goEnabled());
 
         model.setColorMode(LegendEditorModel::kPaletteMode);
         QVERIFY(model.goEnabled());
         QCOMPARE(model.kleur(2), Color(0x7777FF));  // ramp kept
-        model.setColour(2, 0x123456);
+        model.setColor(2, 0x123456);
         QCOMPARE(model.kleur(2), Color(0x123456));
 
         // Picked colours survive a reopening in palette mode ...

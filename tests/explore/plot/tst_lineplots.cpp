@@ -156,7 +156,7 @@ void TestLinePlots::axesRunAsTheMaps() {
     // Pins take colours of their own, apart from the point's and each other's.
     QSet<QRgb> colours;
     for (int set = 1; set <= 2; ++set)
-        for (int slot = -1; slot < kMaxPins; ++slot) colours.insert(LineColour(set, slot));
+        for (int slot = -1; slot < kMaxPins; ++slot) colours.insert(LineColor(set, slot));
     QCOMPARE(colours.size(), 2 * (kMaxPins + 1));
 }
 

@@ -247,8 +247,8 @@ void TestExploreAnalyses::anomalyThroughTheWindow() {
     QVERIFY(w->anomaly() == (YearPeriod{4, 3}));
     QVERIFY(std::ranges::equal(w->shownData().set1.values(), expected.set1.values()));
     QVERIFY(std::ranges::equal(w->shownData().set2->values(), expected.set2->values()));
-    QVERIFY(w->colourSettings().kind == ColorMapKind::Diverging);
-    QCOMPARE(w->colourSettings().center, 0.0);
+    QVERIFY(w->colorSettings().kind == ColorMapKind::Diverging);
+    QCOMPARE(w->colorSettings().center, 0.0);
     QCOMPARE(w->findChild<QLineEdit*>(QStringLiteral("centre"))->text(), QStringLiteral("0"));
 
     // The read-out at 4 BP, 200-300 mm: 3 - mean(3, 6) and, data set 2
@@ -290,7 +290,7 @@ void TestExploreAnalyses::anomalyThroughTheWindow() {
     QVERIFY(!w->anomaly());
     QVERIFY(!off->isEnabled());
     QVERIFY(std::ranges::equal(w->shownData().set1.values(), raw.set1.values()));
-    QVERIFY(w->colourSettings().kind == ColorMapKind::Viridis);
+    QVERIFY(w->colorSettings().kind == ColorMapKind::Viridis);
     QVERIFY(!w->seriesPlot().title().contains(QStringLiteral("anomaly")));
     QCOMPARE(Gapped(w->seriesPlot().lines().front().value), (QList<double>{2, Missing, 8.5, 11}));
     QVERIFY(w->isolinePaths(0).empty());  // no value of the data is 0
@@ -327,7 +327,7 @@ void TestExploreAnalyses::anomalyRefusals() {
     w->setMessageSink([&](const std::string& m) { messages.push_back(m); });
     const std::optional<YearPeriod> anomaly = w->anomaly();
     const std::vector<double> values(w->shownData().set1.values().begin(), w->shownData().set1.values().end());
-    const ColorMapKind kind = w->colourSettings().kind;
+    const ColorMapKind kind = w->colorSettings().kind;
     const Views views = w->views();
     const std::string series = w->seriesCsv();
     const QString title = w->seriesPlot().title();
@@ -344,7 +344,7 @@ void TestExploreAnalyses::anomalyRefusals() {
     }
     QVERIFY(w->anomaly() == anomaly);
     QVERIFY(std::ranges::equal(w->shownData().set1.values(), values));
-    QVERIFY(w->colourSettings().kind == kind);
+    QVERIFY(w->colorSettings().kind == kind);
     QCOMPARE(w->views(), views);
     QCOMPARE(w->seriesCsv(), series);
     QCOMPARE(w->seriesPlot().title(), title);

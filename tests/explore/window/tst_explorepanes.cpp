@@ -179,7 +179,7 @@ void TestExplorePanes::specialEffectsRanges() {
         if (!range2.isEmpty()) QVERIFY(ApplyValueRange(state, 2, qPrintable(range2[0]), qPrintable(range2[1])));
     });
     QVERIFY(w);
-    const ColorSettings& colours = w->colourSettings();
+    const ColorSettings& colours = w->colorSettings();
     QCOMPARE(colours.shared, shared);
     const auto limits = [&](int i) {
         Limits out;

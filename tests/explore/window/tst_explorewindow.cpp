@@ -224,7 +224,7 @@ private slots:
         QFETCH(int, kind);
         auto w = Open(false);
         QVERIFY(w);
-        w->setColourKind(ColorMapKind(kind));
+        w->setColorKind(ColorMapKind(kind));
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("view.png"));
         w->exportTo(path, w->plot()->size());
@@ -673,13 +673,13 @@ void TestExploreWindow::numberFieldsRefuseText() {
     QCOMPARE(messages.size(), std::size_t(1));
     QVERIFY(QString::fromStdString(messages[0]).contains(QStringLiteral("is not a number")));
     QCOMPARE(edit->text(), before);
-    QCOMPARE(w->colourSettings().center, 0.0);
+    QCOMPARE(w->colorSettings().center, 0.0);
     QCOMPARE(w->map(0).colourScale()->dataRange(), range);
     // A number is taken.
     edit->setText(QStringLiteral("4.5"));
     emit edit->editingFinished();
     QCOMPARE(messages.size(), std::size_t(1));
-    if (field == u"centre") QCOMPARE(w->colourSettings().center, 4.5);
+    if (field == u"centre") QCOMPARE(w->colorSettings().center, 4.5);
     else if (field == u"low1") QCOMPARE(w->map(0).colourScale()->dataRange().lower, 4.5);
     else QCOMPARE(w->map(0).colourScale()->dataRange().upper, 4.5);
 }
@@ -734,7 +734,7 @@ void TestExploreWindow::colourLimitsAndRobustRange() {
     QVERIFY(w);
     const auto data = Fixture(true);
     w->setSharedRange(false);
-    w->setColourLimits(2, 101, 105);
+    w->setColorLimits(2, 101, 105);
     QCOMPARE(w->map(1).colourScale()->dataRange(), QCPRange(101, 105));
     QCOMPARE(w->map(0).colourScale()->dataRange(), QCPRange(0.1, 12));
     QCOMPARE(w->findChild<QLineEdit*>(QStringLiteral("high2"))->text(), QStringLiteral("105"));
@@ -826,7 +826,7 @@ void TestExploreWindow::logWithoutPositiveValuesKeepsTheColours() {
     log->setChecked(true);
     QCOMPARE(messages.size(), std::size_t(1));
     QVERIFY(QString::fromStdString(messages[0]).contains(QStringLiteral("above 0")));
-    QVERIFY(!w->colourSettings().log);
+    QVERIFY(!w->colorSettings().log);
     QVERIFY(!log->isChecked());
     QCOMPARE(w->map(0).colourScale()->dataRange(), before);
     QCOMPARE(w->map(0).colourScale()->dataScaleType(), QCPAxis::stLinear);

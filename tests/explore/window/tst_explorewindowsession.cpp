@@ -122,12 +122,12 @@ void TestExploreWindowSession::copiedCommandIsTheView() {
     std::vector<std::string> messages;
     const auto w = Show(OpenExploreFiles(files), &messages);
     QVERIFY(w);
-    w->setColourKind(ColorMapKind(kind));
+    w->setColorKind(ColorMapKind(kind));
     w->setSharedRange(shared);
     if (log) w->findChild<QCheckBox*>(QStringLiteral("log"))->setChecked(true);
     if (!std::isnan(low)) {
-        w->setColourLimits(1, low, high);
-        if (!shared) w->setColourLimits(2, low, high);
+        w->setColorLimits(1, low, high);
+        if (!shared) w->setColorLimits(2, low, high);
     }
     w->showView({3.5, 1.5, 50, 250});
 
@@ -169,16 +169,16 @@ void TestExploreWindowSession::copyRefusedWhereNoCommandDraws() {
     QVERIFY(w);
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
 
-    w->setColourKind(ColorMapKind::Classes);
+    w->setColorKind(ColorMapKind::Classes);
     QVERIFY(!w->copyCommand());
     QCOMPARE(messages.size(), std::size_t(1));
     QVERIFY2(QString::fromStdString(messages[0]).contains(QStringLiteral("legend classes")), messages[0].c_str());
 
     // Limits of each set that are not one range.
-    w->setColourKind(ColorMapKind::Viridis);
+    w->setColorKind(ColorMapKind::Viridis);
     w->setSharedRange(false);
-    w->setColourLimits(1, 1.0, 4.0);
-    w->setColourLimits(2, 2.0, 5.0);
+    w->setColorLimits(1, 1.0, 4.0);
+    w->setColorLimits(2, 2.0, 5.0);
     QVERIFY(!w->copyCommand());
     QCOMPARE(messages.size(), std::size_t(2));
     QVERIFY2(QString::fromStdString(messages[1]).contains(QStringLiteral("colour limits")), messages[1].c_str());
@@ -255,7 +255,7 @@ void TestExploreWindowSession::remadeMapIsTheSameBytes() {
                    "BPYear P PE JanT JulT PlantC ManureC Period\n4 1 1 1 1 1 1 1 Warm\n");
     const auto w = Show(OpenExploreFiles(data), nullptr);
     QVERIFY(w);
-    w->setColourKind(ColorMapKind::Cividis);
+    w->setColorKind(ColorMapKind::Cividis);
     w->showView({3.5, 1.5, 0, 250});
     const std::string exported = path(folder + QStringLiteral("/window-map.png"));
     w->exportTo(QString::fromStdString(exported), QSize(800, 450 * sets));
@@ -280,10 +280,10 @@ void TestExploreWindowSession::remadeMapIsTheSameBytes() {
 void TestExploreWindowSession::sessionOpensToTheSameView() {
     const auto saved = Show(OpenExploreFiles({one_, two_}), nullptr);
     QVERIFY(saved);
-    saved->setColourKind(ColorMapKind::Diverging);
+    saved->setColorKind(ColorMapKind::Diverging);
     saved->setSharedRange(false);
-    saved->setColourLimits(2, 1.0, std::nullopt);
-    saved->setMissingColour(qRgb(200, 10, 30));
+    saved->setColorLimits(2, 1.0, std::nullopt);
+    saved->setMissingColor(qRgb(200, 10, 30));
     saved->showView({3.5, 1.5, 50, 250});
     saved->setPoint(3, 150);
     QVERIFY(saved->pinProfile());
@@ -312,7 +312,7 @@ void TestExploreWindowSession::sessionOpensToTheSameView() {
     QCOMPARE(opened->point(), saved->point());
     QCOMPARE(opened->profilePins(), saved->profilePins());
     QCOMPARE(opened->seriesPins(), saved->seriesPins());
-    QVERIFY(opened->colourSettings().kind == ColorMapKind::Diverging);
+    QVERIFY(opened->colorSettings().kind == ColorMapKind::Diverging);
     // The same figure from both, to the byte (one record, one time).
     saved->exportTo(QString::fromStdString(path(QStringLiteral("saved.png"))), QSize(900, 700));
     opened->exportTo(QString::fromStdString(path(QStringLiteral("opened.png"))), QSize(900, 700));
