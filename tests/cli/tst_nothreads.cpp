@@ -184,6 +184,15 @@ void TestNoThreads::figuresWhereNoThreadStarts() {
         }
         QProcess p;
         p.setWorkingDirectory(work.path());
+        if (limited) {
+            // A sanitized build's leak check runs on a thread of its own,
+            // which the limit forbids; the unlimited run checks for leaks.
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+            env.insert(QStringLiteral("ASAN_OPTIONS"),
+                       asan.isEmpty() ? QStringLiteral("detect_leaks=0") : asan + QStringLiteral(":detect_leaks=0"));
+            p.setProcessEnvironment(env);
+        }
         p.start(command.takeFirst(), command);
         const bool ended = p.waitForFinished(60000);
         if (!ended) {
