@@ -319,19 +319,12 @@ void ExploreWindow::buildSessionControls(QMenu* menu) {
     });
 }
 
-ExploreWindow* OpenExploreFiles(const std::vector<std::string>& paths, QWidget* parent) {
-    if (paths.empty() || paths.size() > 2)
-        throw PelorinError("The Explore window shows one data file, or two for a comparison", {}, 0,
-                           PelorinError::Kind::Refused);
-    return OpenExploreOnFiles(paths, {}, {}, parent);
-}
-
 ExploreWindow* OpenExploreSession(const std::string& path, QWidget* parent,
                                   const std::function<void(const std::string&)>& warn) {
     const ExploreSession session = ReadExploreSession(path);
     const SessionInputs inputs = LocateSessionInputs(session, path);
     // The one call that reads the data files: every format the window reads.
-    ExploreWindow* window = OpenExploreFiles(inputs.paths, parent);
+    ExploreWindow* window = OpenExploreOnFiles(inputs.paths, {}, {}, parent);
     try {
         window->applySession(session);
     } catch (...) {

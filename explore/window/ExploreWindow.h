@@ -400,9 +400,6 @@ private:
 // calls `reopen` when the user asks to read them again.
 ExploreWindow* OpenExploreWindow(const ProgramState& state, bool twoSets, ExploreWindow::ApplyToMain apply,
                                  QWidget* parent = nullptr, std::function<void()> reopen = {});
-// The Explore window of data files named by path (one, or two for a
-// comparison), with no main window behind it.
-ExploreWindow* OpenExploreFiles(const std::vector<std::string>& paths, QWidget* parent = nullptr);
 // The Explore window of a session file: its data files found (beside the
 // session file first), the view as saved. `warn` is told of each data file
 // that changed since. Throws PelorinError naming what is wrong (a session

@@ -4,6 +4,7 @@
 // export byte for byte; a saved session opens to the same view, and a
 // changed, missing or damaged file is told, not hidden.
 #include "explore/window/ExploreWindow.h"
+#include "explore/window/ExploreFiles.h"
 
 #include "cli/RemakeCommand.h"
 #include "cli/RenderCommand.h"
@@ -120,7 +121,7 @@ void TestExploreWindowSession::copiedCommandIsTheView() {
     std::vector<std::string> files{one_};
     if (sets == 2) files.push_back(two_);
     std::vector<std::string> messages;
-    const auto w = Show(OpenExploreFiles(files), &messages);
+    const auto w = Show(OpenExploreOnFiles(files, {}, {}), &messages);
     QVERIFY(w);
     w->setColorKind(ColorMapKind(kind));
     w->setSharedRange(shared);
@@ -165,7 +166,7 @@ void TestExploreWindowSession::copiedCommandIsTheView() {
 
 void TestExploreWindowSession::copyRefusedWhereNoCommandDraws() {
     std::vector<std::string> messages;
-    const auto w = Show(OpenExploreFiles({one_, two_}), &messages);
+    const auto w = Show(OpenExploreOnFiles({one_, two_}, {}, {}), &messages);
     QVERIFY(w);
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
 
@@ -197,7 +198,7 @@ void TestExploreWindowSession::exportsCarryTheRecord_data() {
 void TestExploreWindowSession::exportsCarryTheRecord() {
     QFETCH(QString, what);
     QFETCH(QString, name);
-    const auto w = Show(OpenExploreFiles({one_, two_}), nullptr);
+    const auto w = Show(OpenExploreOnFiles({one_, two_}, {}, {}), nullptr);
     QVERIFY(w);
     w->setPoint(3, 150);
     QVERIFY(w->pinProfile());
@@ -253,7 +254,7 @@ void TestExploreWindowSession::remadeMapIsTheSameBytes() {
     }
     test::WriteAll(path(folder + QStringLiteral("/Climate.txt")),
                    "BPYear P PE JanT JulT PlantC ManureC Period\n4 1 1 1 1 1 1 1 Warm\n");
-    const auto w = Show(OpenExploreFiles(data), nullptr);
+    const auto w = Show(OpenExploreOnFiles(data, {}, {}), nullptr);
     QVERIFY(w);
     w->setColorKind(ColorMapKind::Cividis);
     w->showView({3.5, 1.5, 0, 250});
@@ -278,7 +279,7 @@ void TestExploreWindowSession::remadeMapIsTheSameBytes() {
 }
 
 void TestExploreWindowSession::sessionOpensToTheSameView() {
-    const auto saved = Show(OpenExploreFiles({one_, two_}), nullptr);
+    const auto saved = Show(OpenExploreOnFiles({one_, two_}, {}, {}), nullptr);
     QVERIFY(saved);
     saved->setColorKind(ColorMapKind::Diverging);
     saved->setSharedRange(false);
@@ -322,7 +323,7 @@ void TestExploreWindowSession::sessionOpensToTheSameView() {
 void TestExploreWindowSession::changedMissingAndDamagedSessions() {
     const std::string data = path(QStringLiteral("changing.asg"));
     test::WriteAll(data, fixtures::kWide);
-    const auto saved = Show(OpenExploreFiles({data}), nullptr);
+    const auto saved = Show(OpenExploreOnFiles({data}, {}, {}), nullptr);
     QVERIFY(saved);
     const QString file = QString::fromStdString(path(QStringLiteral("changing.pelorin")));
     saved->saveSession(file);
