@@ -1,11 +1,11 @@
 #include "cli/RemakeCommand.h"
 
 #include "app/workflow/ProgramStart.h"
+#include "cli/DataViews.h"
 #include "cli/RenderCommand.h"
 #include "core/OutputFile.h"
 #include "core/PelorinError.h"
 #include "picture/RecordMetadata.h"
-#include "sources/NetCdfSource.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -101,7 +101,7 @@ ProvenanceRecord ReadProvenance(const std::string& file) {
     const bool recordFile = file.size() > std::strlen(kRecordEnding) &&
                             file.compare(file.size() - std::strlen(kRecordEnding), std::string::npos, kRecordEnding) == 0;
     const std::string json = recordFile       ? bytes.toStdString()
-                             : IsNetCdf(bytes) ? NetCdfGlobalText(file, kNetCdfProvenanceKey).value_or(std::string())
+                             : IsNetCdf(bytes) ? DataViews().netCdfGlobalText(file, kNetCdfProvenanceKey).value_or(std::string())
                                                : ProvenanceOfDocument(bytes);
     if (json.empty())
         throw PelorinError("The file holds no record of how it was made", file, 0, PelorinError::Kind::Refused);

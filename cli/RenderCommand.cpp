@@ -5,9 +5,10 @@
 #include "app/workflow/ProgramStart.h"
 #include "cli/AnimationOutput.h"
 #include "cli/DataQueries.h"
-#include "cli/ExplorePlots.h"
 #include "cli/RemakeCommand.h"
 #include "cli/RenderOptionTable.h"
+#include "cli/RenderSteps.h"
+#include "cli/DataViews.h"
 #include "app/workflow/ShowGraphs.h"
 #include "core/DataFile.h"
 #include "core/PelorinError.h"
@@ -15,7 +16,6 @@
 #include "picture/QtText.h"
 #include "core/TextReader.h"
 #include "effects/SpecialEffects.h"
-#include "sources/DataExport.h"
 #include "app/workflow/Workflow.h"
 
 #include <QCommandLineParser>
@@ -36,8 +36,6 @@ namespace pelorin {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kProgram = "pelorin-render";
 
 // The command writes many files in a row: each replaces its old file whole,
 // by a rename, but nobody waits for it to reach the disk before the next.
@@ -76,6 +74,8 @@ private:
                        PelorinError::Kind::Refused);
 }
 
+}  // namespace
+
 // Every file the run reads.
 std::vector<std::string> InputFiles(const RenderOptions& o, const ProgramState& state) {
     std::vector<std::string> files;
@@ -104,6 +104,8 @@ void RefuseFoldersAtOutputs(const std::vector<std::string>& outputs) {
                                PelorinError::Kind::Io);
     }
 }
+
+namespace {
 
 std::string Text(const TextPair& p) { return p.first + ":" + p.second; }
 
@@ -138,6 +140,8 @@ std::vector<AnimationPicture> AnimationPictures(const MainView& view) {
     return pictures;
 }
 
+}  // namespace
+
 void PrepareOutDir(const std::string& outDir) {
     if (outDir.empty()) return;
     std::error_code made;
@@ -148,6 +152,8 @@ void PrepareOutDir(const std::string& outDir) {
     const std::string reason = made ? made.message() : ec ? ec.message() : std::strerror(ENOTDIR);
     throw PelorinError("The output folder cannot be created (" + reason + ")", outDir, 0, PelorinError::Kind::Io);
 }
+
+namespace {
 
 ParsedArguments UsageError(const std::string& what) {
     ParsedArguments r;
@@ -301,9 +307,13 @@ struct AnimationPlan {
     std::string video;
 };
 
+}  // namespace
+
 std::string Prefix(const RenderOptions& o, const ProgramState& state) {
     return o.prefix ? *o.prefix : DefaultPrefix(state.DataFileName1);
 }
+
+namespace {
 
 AnimationPlan PlanAnimation(const RenderOptions& o, const ProgramState& state) {
     return {o.animFrames, Prefix(o, state) + "frame", o.animVideo};
@@ -316,11 +326,15 @@ void RefuseAnimationOutputs(const AnimationPlan& plan, const std::vector<std::st
     if (!plan.framesFolder.empty()) RefuseOutputsOverInputs(EarlierFrames(plan.framesFolder, plan.framePrefix), inputs);
 }
 
+}  // namespace
+
 std::vector<std::string> DataFiles(const RenderOptions& o) {
     std::vector<std::string> files{o.data1};
     if (!o.data2.empty()) files.push_back(o.data2);
     return files;
 }
+
+namespace {
 
 // Selects and scans the data files as the window's open dialog would, then
 // applies the overrides.
@@ -361,117 +375,12 @@ bool Draw(const RenderOptions& o, ProgramState& state, MainView& view,
 
 }  // namespace
 
-SourceList LoadQuerySources(const RenderOptions& o, ProgramState& state, MainView& view, bool onlyQueried) {
-    const std::vector<std::string> files = DataFiles(o);
-    const bool own = std::all_of(files.begin(), files.end(), [](const std::string& f) {
-        try {
-            return DetectSourceFormat(f) == SourceFormat::PelorinText;
-        } catch (const PelorinError&) {
-            return true;  // the scan reports what is wrong with it
-        }
-    });
-    if (!own) {
-        state.DataFileName1 = o.data1;
-        state.DataFileName2 = o.data2;
-        state.ClimFileName = ClimFileNameFor(o.data1);
-        state.AlignTop = o.alignTop;
-        return OpenSources(files, o.sourceOptions, state);
-    }
-    HeadlessPlatform platform(files);
+void SelectQueryFiles(const RenderOptions& o, ProgramState& state, MainView& view) {
+    HeadlessPlatform platform(DataFiles(o));
     SelectDataFiles(o, state, view, platform);
-    ExploreData data = onlyQueried ? LoadQueriedCells(o, state) : LoadExploreData(state);
-    SourceList sources;
-    DataSource first = MemorySource(std::move(data.set1));
-    first.path = state.DataFileName1;
-    sources.add(std::move(first));
-    if (data.set2) {
-        DataSource second = MemorySource(std::move(*data.set2));
-        second.path = state.DataFileName2;
-        sources.add(std::move(second));
-    }
-    return sources;
-}
-
-ExploreData LoadQueryData(const RenderOptions& o, ProgramState& state, MainView& view) {
-    return LoadQuerySources(o, state, view).exploreData();
 }
 
 namespace {
-
-// A NetCDF export says how it was made in its global history (time and
-// command, as other NetCDF tools add theirs) and holds the whole record.
-void ExportSources(const RenderOptions& o, const SourceList& sources, const ProvenanceRecord& record) {
-    std::vector<const ExploreDataSet*> sets;
-    std::vector<ViewWindow> windows;
-    for (std::size_t i = 0; i < sources.size() && i < 2; ++i) {
-        sets.push_back(sources.sources()[i].data.get());
-        windows.push_back(NarrowedByOptions(o, WholeWindow(*sets.back())));
-    }
-    ExportDataWindows(o.exportFile, sets, windows, VersionLine("Pelorin"), record);
-}
-
-}  // namespace
-
-int AnswerFromSources(const RenderOptions& o, const SourceList& sources, const ProgramState& state, std::ostream& out,
-                      std::ostream& err) {
-    const auto data = std::make_shared<const ExploreData>(AnalysedData(o, sources.exploreData()));
-    // Every table is made before the first is printed, so a point outside
-    // the data leaves no half output behind.
-    const std::string tables = DataQueryTables(o, *data);
-    std::vector<std::string> inputs = InputFiles(o, state);
-    for (const DataSource& s : sources.sources())
-        if (!s.path.empty() && std::find(inputs.begin(), inputs.end(), s.path) == inputs.end())
-            inputs.push_back(s.path);
-    std::vector<std::string> plotPaths;
-    for (ExplorePlotKind kind : o.plots) plotPaths.push_back(ExplorePlotPath(o, Prefix(o, state), kind));
-    RefuseOutputsOverInputs(plotPaths, inputs);
-    if (!o.exportFile.empty()) RefuseOutputsOverInputs({o.exportFile}, inputs);
-    RefuseFoldersAtOutputs(plotPaths);
-    if (!plotPaths.empty()) PrepareOutDir(o.outDir);
-    std::string climateFailure;
-    const std::vector<ClimateRecord> climate = HasPlot(o, ExplorePlotKind::Profile) && !state.ClimFileName.empty()
-                                                   ? ReadClimateRecords(state.ClimFileName, &climateFailure)
-                                                   : std::vector<ClimateRecord>{};
-    if (!climateFailure.empty())
-        err << kProgram << ": warning: the profile titles name no climate period: " << climateFailure << '\n';
-    std::optional<ProvenanceRecord> record;
-    if (!plotPaths.empty() || !o.exportFile.empty()) record = RunProvenance(o, inputs);
-    // Every figure is drawn before the first is written: one that cannot be
-    // drawn leaves every file as it was.
-    std::vector<std::unique_ptr<ExploreFigure>> figures;
-    for (ExplorePlotKind kind : o.plots) figures.push_back(std::make_unique<ExploreFigure>(o, data, kind, climate));
-    out << tables;
-    // Each path once its file is written, so a failure on the way still
-    // names the files it has replaced.
-    for (std::size_t i = 0; i < figures.size(); ++i) {
-        figures[i]->write(plotPaths[i], ExplorePlotFormat(o), o.scale, RunMetadata(*record));
-        out << PrintableName(plotPaths[i]) << '\n';
-    }
-    if (!o.exportFile.empty()) {
-        ExportSources(o, sources, *record);
-        out << PrintableName(o.exportFile) << '\n';
-        plotPaths.push_back(o.exportFile);
-    }
-    if (o.provenanceFile && record)
-        for (const std::string& path : WriteProvenanceFiles(*record, plotPaths)) out << PrintableName(path) << '\n';
-    for (const std::string& trapped : state.MatrixEndedEarly)
-        err << kProgram << ": warning: " << trapped << " (the cells before it are read)\n";
-    out.flush();
-    if (!out) {
-        err << kProgram << ": cannot write to standard output\n";
-        return kExitFileError;
-    }
-    return kExitOk;
-}
-
-namespace {
-
-// The data queries, the Explore figures and the export: the files are read
-// into data sources and asked; nothing is drawn.
-int RunDataQueries(const RenderOptions& o, ProgramState& state, MainView& view, std::ostream& out,
-                   std::ostream& err) {
-    return AnswerFromSources(o, LoadQuerySources(o, state, view, CellQueriesOnly(o)), state, out, err);
-}
 
 OutputPlan PlanOutputs(const RenderOptions& o, const ProgramState& state, const MainView& view, bool animation) {
     OutputPlan plan;
@@ -555,7 +464,12 @@ int RunRender(const RenderOptions& o, std::ostream& out, std::ostream& err, cons
                 frames->frame(AnimationFrame(*view), year);
             };
         }
-        if (HasDataQueries(o) || !o.plots.empty() || !o.exportFile.empty()) return RunDataQueries(o, *state, *view, out, err);
+        if (UsesDataViews(o)) {
+            // The command hands such a run to its data views module, which
+            // answers it in place.
+            if (const DataViewEntries* linked = LinkedDataViews()) return linked->answer(o, *state, *view, out, err);
+            return DataViews().run(o, out, err, scan);
+        }
         const bool animation = Draw(o, *state, *view, onFrame);
 
         for (const ProbeRequest& p : o.probes) {

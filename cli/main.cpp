@@ -1,8 +1,9 @@
 #include "app/workflow/ProgramStart.h"
 #include "cli/InterruptCleanup.h"
+#include "cli/DataViews.h"
 #include "cli/RenderCommand.h"
+#include "core/PelorinError.h"
 
-#include <QApplication>
 #include <QGuiApplication>
 
 #include <iostream>
@@ -23,10 +24,15 @@ int main(int argc, char* argv[]) {
         // a QGuiApplication on the offscreen platform.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         pelorin::PreparePrivateRuntimeFolder();
-        if (pelorin::NeedsWidgets(options))
-            app = std::make_unique<QApplication>(qtArgc, argv);
-        else
-            app = std::make_unique<QGuiApplication>(qtArgc, argv);
+        if (pelorin::NeedsWidgets(options)) {
+            // The widgets come with the data views module; without it the
+            // run reports the module missing.
+            try {
+                app.reset(pelorin::DataViews().makeApplication(qtArgc, argv));
+            } catch (const pelorin::PelorinError&) {
+            }
+        }
+        if (!app) app = std::make_unique<QGuiApplication>(qtArgc, argv);
         // An interrupted video leaves no temporary file behind.
         pelorin::InstallInterruptCleanup();
     };
