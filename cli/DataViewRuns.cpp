@@ -119,12 +119,7 @@ int AnswerFromSources(const RenderOptions& o, const SourceList& sources, const P
         for (const std::string& path : WriteProvenanceFiles(*record, plotPaths)) out << PrintableName(path) << '\n';
     for (const std::string& trapped : state.MatrixEndedEarly)
         err << kProgram << ": warning: " << trapped << " (the cells before it are read)\n";
-    out.flush();
-    if (!out) {
-        err << kProgram << ": cannot write to standard output\n";
-        return kExitFileError;
-    }
-    return kExitOk;
+    return FlushOutput(out, err);
 }
 
 namespace {

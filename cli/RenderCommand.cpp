@@ -375,6 +375,15 @@ bool Draw(const RenderOptions& o, ProgramState& state, MainView& view,
 
 }  // namespace
 
+int FlushOutput(std::ostream& out, std::ostream& err) {
+    out.flush();
+    if (!out) {
+        err << kProgram << ": cannot write to standard output\n";
+        return kExitFileError;
+    }
+    return kExitOk;
+}
+
 void SelectQueryFiles(const RenderOptions& o, ProgramState& state, MainView& view) {
     HeadlessPlatform platform(DataFiles(o));
     SelectDataFiles(o, state, view, platform);
@@ -513,12 +522,7 @@ int RunRender(const RenderOptions& o, std::ostream& out, std::ostream& err, cons
             err << kProgram << ": warning: " << trapped << " (the rows before it are drawn)\n";
         for (const std::string& warning : TakeNulByteWarnings(*state))
             err << kProgram << ": warning: " << warning << '\n';
-        out.flush();
-        if (!out) {
-            err << kProgram << ": cannot write to standard output\n";
-            return kExitFileError;
-        }
-        return kExitOk;
+        return FlushOutput(out, err);
     } catch (const PelorinError& e) {
         // A file that looks like UTF-16 text is the likely reason.
         for (const std::string& warning : TakeNulByteWarnings(*state))

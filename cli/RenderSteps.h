@@ -2,6 +2,7 @@
 
 #include "cli/RenderCommand.h"
 
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,8 @@ std::vector<std::string> DataFiles(const RenderOptions& o);
 // Selects and scans the data files as the window's open dialog would, then
 // applies the overrides.
 void SelectQueryFiles(const RenderOptions& o, ProgramState& state, MainView& view);
+// Flushes the standard output at the end of a run: kExitOk, or kExitFileError
+// with the reason on `err` when it cannot be written.
+int FlushOutput(std::ostream& out, std::ostream& err);
 
 }  // namespace pelorin
