@@ -378,8 +378,16 @@ SourceList LoadQuerySources(const RenderOptions& o, ProgramState& state, MainVie
         return OpenSources(files, o.sourceOptions, state);
     }
     HeadlessPlatform platform(files);
-    SelectDataFiles(o, state, view, platform);
-    ExploreData data = onlyQueried ? LoadQueriedCells(o, state) : LoadExploreData(state);
+    ExploreData data;
+    if (onlyQueried) {
+        // The series' columns are kept while the files are scanned.
+        QueryKeep keep(o, state);
+        SelectDataFiles(o, state, view, platform);
+        data = keep.load(state);
+    } else {
+        SelectDataFiles(o, state, view, platform);
+        data = LoadExploreData(state);
+    }
     SourceList sources;
     DataSource first = MemorySource(std::move(data.set1));
     first.path = state.DataFileName1;
