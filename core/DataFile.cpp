@@ -128,8 +128,13 @@ void ReadRangeRowAs(TextReader& reader, int noCols, std::int64_t row, RowIndex& 
     if constexpr (Keeping) {
         if (keep->rows < keep->maxRows) {
             std::vector<double>& out = *keep->out;
-            const std::size_t at = out.size();
-            out.resize(at + static_cast<std::size_t>(keep->count), Missing);
+            const std::size_t at = static_cast<std::size_t>(keep->rows * keep->count);
+            // Grown by many rows at a time, filled with Missing for a row
+            // that ends early; trimmed to the rows kept once the file is read.
+            if (at + static_cast<std::size_t>(keep->count) > out.size())
+                out.resize(std::max(at + static_cast<std::size_t>(keep->count),
+                                    std::min(out.capacity(), out.size() + (std::size_t{64} << 10))),
+                           Missing);
             kept = out.data() + at;
             ++keep->rows;
         } else {
@@ -366,6 +371,7 @@ bool TakeTail(TailScan& tail, RangeScan& scan, RowIndex& index, KeepTarget* keep
     }
     if (!tail.index.oneLinePerRow) index.oneLinePerRow = false;
     if (keep) {
+        keep->out->resize(static_cast<std::size_t>(keep->rows * keep->count));
         // The tail's rows as the one-thread pass reads them: a row its
         // damage ended counts only where that pass would read it too.
         const std::int64_t wanted = tailRows + (failed ? 1 : 0);
@@ -475,6 +481,7 @@ void ScanOneFile(ProgramState& state, const std::string& path, RangeOut out, boo
     if (kept) {
         kept->rows = keep->rows;
         kept->cut = keep->cut;
+        kept->values.resize(static_cast<std::size_t>(keep->rows * keep->count));
     }
     // The index is kept while the pictures are drawn: without its growth room.
     index->starts.shrink_to_fit();
