@@ -1,5 +1,5 @@
 // Times the Explore data model on two data files against their scan: opening
-// both (the cell reader into data sets), a profile, a series over every row,
+// both (the data sets, read in the scan's own pass), a profile, a series over every row,
 // the difference map and a screen image per zoom step; prints the peak
 // memory. Figures only, no assertions.
 //
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
 
     ExploreData data;
     const double open = BestMs(1, [&] { data = LoadExploreData(*state); });
-    std::printf("open both (cell reader):       %8.1f ms  (%.2f x the scan)\n", open, open / scan);
+    std::printf("open both (one pass):          %8.1f ms  (%.2f x the scan)\n", open, open / scan);
     std::printf("peak memory after the open:    %8ld MB\n", PeakMb());
 
     const ViewWindow whole = WholeWindow(data.set1);

@@ -298,6 +298,7 @@ namespace {
 // Rows and a run of columns gathered cell by cell.
 struct Gathered {
     std::vector<std::int64_t> rows;
+    std::vector<std::int64_t> wideRows;
     std::int64_t firstCol = -1, endCol = -1;
 
     void addCols(std::int64_t first, std::int64_t end) {
@@ -313,9 +314,12 @@ struct Gathered {
     CellRegion region() && {
         std::sort(rows.begin(), rows.end());
         rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        std::sort(wideRows.begin(), wideRows.end());
+        wideRows.erase(std::unique(wideRows.begin(), wideRows.end()), wideRows.end());
         CellRegion r;
         if (firstCol >= 0) {
             r.rows = std::move(rows);
+            r.wideRows = std::move(wideRows);
             r.firstCol = firstCol;
             r.colCount = endCol - firstCol;
         }
@@ -335,7 +339,10 @@ std::pair<CellRegion, CellRegion> CellsOfQueries(const RenderOptions& o, const E
         const auto col = set.colOfDepth(p.depth);
         if (!row || !col) continue;
         g1.add(*row, *col);
-        if (two) g2.add(Set2Row(data, *row), Set2Col(data, *col));
+        g1.wideRows.push_back(*row);
+        if (!two) continue;
+        g2.add(Set2Row(data, *row), Set2Col(data, *col));
+        g2.wideRows.push_back(Set2Row(data, *row));
     }
     for (double year : o.profileYears) {
         const auto row = set.rowOfYear(year);
@@ -343,9 +350,11 @@ std::pair<CellRegion, CellRegion> CellsOfQueries(const RenderOptions& o, const E
         const IndexRange cols = ColsIn(set, window.top, window.bottom);
         if (cols.count == 0) continue;
         g1.rows.push_back(*row);
+        g1.wideRows.push_back(*row);
         g1.addCols(cols.first, cols.first + cols.count);
         if (!two) continue;
         const std::int64_t row2 = Set2Row(data, *row);
+        g2.wideRows.push_back(row2);
         for (std::int64_t c = cols.first; c < cols.first + cols.count; ++c) g2.add(row2, Set2Col(data, c));
     }
     for (double depth : o.seriesDepths) {
@@ -365,6 +374,71 @@ ExploreData LoadQueriedCells(const RenderOptions& o, const ProgramState& state) 
     const ExploreData coordinates = ExploreCoordinates(state);
     const auto [wanted1, wanted2] = CellsOfQueries(o, coordinates);
     return LoadExploreCells(state, wanted1, wanted2);
+}
+
+QueryKeep::QueryKeep(const RenderOptions& o, ProgramState& state)
+    : o_(o), state_(state), before_(state.scanOptions.keep) {
+    if (o.seriesDepths.empty()) return;
+    state.scanOptions.keep = [this](const std::string& path, const DataHeader&) -> KeptColumns* {
+        if (!planned_) plan();
+        const std::size_t which = seen_++;
+        if (which >= kept_.size() || path != (which == 0 ? state_.DataFileName1 : state_.DataFileName2) ||
+            kept_[which].colCount == 0)
+            return nullptr;
+        return &kept_[which];
+    };
+}
+
+QueryKeep::~QueryKeep() { state_.scanOptions.keep = std::move(before_); }
+
+void QueryKeep::plan() {
+    planned_ = true;
+    // The series' columns do not depend on the rows, which the scan has yet
+    // to count: the coordinates of one row place them.
+    auto placed = std::make_unique<ProgramState>();
+    placed->DataFileName1 = state_.DataFileName1;
+    placed->DataFileName2 = state_.DataFileName2;
+    placed->AlignTop = state_.AlignTop;
+    placed->TotalRows = 1;
+    placed->MaxNoRows = 1;
+    try {
+        const ExploreData data = ExploreCoordinates(*placed);
+        // A data set column as a file column (from 1), where the file has it.
+        const auto fileCol = [](const ExploreDataSet& set, std::int64_t col) -> std::int64_t {
+            const auto [first, end] = set.heldCols();
+            return col >= first && col < end ? col - first + 1 : 0;
+        };
+        std::array<std::pair<std::int64_t, std::int64_t>, 2> runs{{{0, 0}, {0, 0}}};
+        const auto add = [&](std::size_t which, std::int64_t col) {
+            if (col <= 0) return;
+            auto& [first, last] = runs[which];
+            first = first == 0 ? col : std::min(first, col);
+            last = std::max(last, col);
+        };
+        for (double depth : o_.seriesDepths) {
+            const auto col = data.set1.colOfDepth(depth);
+            if (!col) continue;
+            add(0, fileCol(data.set1, *col));
+            if (data.set2) add(1, fileCol(*data.set2, Set2Col(data, *col)));
+        }
+        for (std::size_t k = 0; k < runs.size(); ++k) {
+            if (runs[k].first == 0) continue;
+            kept_[k].firstCol = runs[k].first;
+            kept_[k].colCount = runs[k].second - runs[k].first + 1;
+            // Columns far apart keep only so much; beyond it the cell
+            // reader reads them.
+            kept_[k].maxRows = (std::int64_t{1} << 24) / kept_[k].colCount;
+        }
+    } catch (const std::exception&) {
+        // The query reports what is wrong once the scan is done.
+    }
+}
+
+ExploreData QueryKeep::load(const ProgramState& state) {
+    const ExploreData coordinates = ExploreCoordinates(state);
+    const auto [wanted1, wanted2] = CellsOfQueries(o_, coordinates);
+    return LoadExploreCells(state, wanted1, wanted2, seen_ > 0 && kept_[0].colCount > 0 ? &kept_[0] : nullptr,
+                            seen_ > 1 && kept_[1].colCount > 0 ? &kept_[1] : nullptr);
 }
 
 std::string DataQueryTables(const RenderOptions& o, const ExploreData& data) {

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -52,6 +54,31 @@ std::pair<CellRegion, CellRegion> CellsOfQueries(const RenderOptions& o, const E
 // The data set(s) of a finished scan keeping only the cells the --value,
 // --profile and --series tables read.
 ExploreData LoadQueriedCells(const RenderOptions& o, const ProgramState& state);
+
+// Keeps, while the scan reads the data files, each row's values in the
+// columns the --series tables read, so that no second pass reads them; the
+// rows of --value and --profile are read through the row index afterwards.
+// Installed in the state's scan options while it lives.
+class QueryKeep {
+public:
+    QueryKeep(const RenderOptions& o, ProgramState& state);
+    ~QueryKeep();
+    QueryKeep(const QueryKeep&) = delete;
+    QueryKeep& operator=(const QueryKeep&) = delete;
+
+    // After the scan: the data sets LoadQueriedCells gives.
+    ExploreData load(const ProgramState& state);
+
+private:
+    void plan();
+
+    const RenderOptions& o_;
+    ProgramState& state_;
+    std::function<KeptColumns*(const std::string&, const DataHeader&)> before_;
+    std::array<KeptColumns, 2> kept_;
+    std::size_t seen_ = 0;
+    bool planned_ = false;
+};
 
 // The order of the query tables as the arguments give them (the parser
 // gathers each option's values apart). `takesValue` tells an option that

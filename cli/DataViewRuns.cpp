@@ -41,8 +41,16 @@ SourceList LoadQuerySources(const RenderOptions& o, ProgramState& state, MainVie
         state.AlignTop = o.alignTop;
         return OpenSources(files, o.sourceOptions, state);
     }
-    SelectQueryFiles(o, state, view);
-    ExploreData data = onlyQueried ? LoadQueriedCells(o, state) : LoadExploreData(state);
+    ExploreData data;
+    if (onlyQueried) {
+        // The series' columns are kept while the files are scanned.
+        QueryKeep keep(o, state);
+        SelectQueryFiles(o, state, view);
+        data = keep.load(state);
+    } else {
+        SelectQueryFiles(o, state, view);
+        data = LoadExploreData(state);
+    }
     SourceList sources;
     DataSource first = MemorySource(std::move(data.set1));
     first.path = state.DataFileName1;

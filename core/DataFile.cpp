@@ -4,6 +4,7 @@
 #include "core/RowIndex.h"
 #include "core/Threads.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include <cerrno>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace pelorin {
@@ -104,14 +106,47 @@ struct RangeOut {
     std::string& units;
 };
 
+// Where one reading thread keeps the values of its rows: the row positions
+// [first, end) (from 0) of the file, position p at p - base of a kept row of
+// `count` values, into `out`, at most maxRows rows.
+struct KeepTarget {
+    std::int64_t base = 0, first = 0, end = 0, count = 0;
+    std::int64_t maxRows = 0;
+    std::vector<double>* out = nullptr;
+    std::int64_t rows = 0;
+    bool cut = false;
+};
+
 // Reads row `row` (from 1) into a running minimum and maximum of the measured
-// values and notes where it starts in `index`.
-void ReadRangeRow(TextReader& reader, int noCols, std::int64_t row, RowIndex& index, double& min, double& max) {
+// values and notes where it starts in `index`; with `keep`, also keeps the
+// row's kept columns. A row a damaged value ends is kept up to the damage.
+template <bool Keeping>
+void ReadRangeRowAs(TextReader& reader, int noCols, std::int64_t row, RowIndex& index, double& min, double& max,
+                    KeepTarget* keep) {
     index.noteRowStart(row, reader.offset(), reader.line());
     long firstLine = 0;
+    double* kept = nullptr;
+    if constexpr (Keeping) {
+        if (keep->rows < keep->maxRows) {
+            std::vector<double>& out = *keep->out;
+            const std::size_t at = static_cast<std::size_t>(keep->rows * keep->count);
+            // Grown by many rows at a time, filled with Missing for a row
+            // that ends early; trimmed to the rows kept once the file is read.
+            if (at + static_cast<std::size_t>(keep->count) > out.size())
+                out.resize(std::max(at + static_cast<std::size_t>(keep->count),
+                                    std::min(out.capacity(), out.size() + (std::size_t{64} << 10))),
+                           Missing);
+            kept = out.data() + at;
+            ++keep->rows;
+        } else {
+            keep->cut = true;
+        }
+    }
     for (int c = 0; c < noCols; ++c) {
         const double v = reader.readReal();
         if (c == 0) firstLine = reader.line();
+        if constexpr (Keeping)
+            if (kept && c >= keep->first && c < keep->end) kept[c - keep->base] = v;
         if (v != Missing) {
             if (v < min) min = v;
             if (v > max) max = v;
@@ -123,13 +158,53 @@ void ReadRangeRow(TextReader& reader, int noCols, std::int64_t row, RowIndex& in
     index.next = {reader.offset(), reader.line()};
 }
 
+void ReadRangeRow(TextReader& reader, int noCols, std::int64_t row, RowIndex& index, double& min, double& max,
+                  KeepTarget* keep) {
+    if (keep)
+        ReadRangeRowAs<true>(reader, noCols, row, index, min, max, keep);
+    else
+        ReadRangeRowAs<false>(reader, noCols, row, index, min, max, nullptr);
+}
+
+// Large kept values are written once, row after row: in pages of 2 MiB
+// where the system offers them, they cost a fault per 2 MiB instead of one
+// per 4 KiB. Only advice; nothing changes where it is not taken.
+void AskHugePages(std::vector<double>& out) {
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    const std::size_t bytes = out.capacity() * sizeof(double);
+    if (bytes < 2 * kHuge) return;
+    const auto start = reinterpret_cast<std::uintptr_t>(out.data());
+    const std::uintptr_t from = (start + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t to = (start + bytes) & ~(kHuge - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+// A reading thread's target for `kept` in its vector `out`, with room for
+// the rows `bytes` of the matrix can hold (each value takes a character and
+// a separator at least).
+KeepTarget TargetFor(const KeptColumns& kept, const DataHeader& header, std::vector<double>& out, std::uint64_t bytes) {
+    KeepTarget t;
+    t.base = kept.firstCol - 1;
+    t.first = std::clamp<std::int64_t>(t.base, 0, header.noCols);
+    t.end = std::clamp<std::int64_t>(t.base + kept.colCount, t.first, header.noCols);
+    t.count = std::max<std::int64_t>(kept.colCount, 0);
+    t.maxRows = kept.maxRows;
+    t.out = &out;
+    std::uint64_t room = bytes / (2 * static_cast<std::uint64_t>(std::max(header.noCols, 1))) + 1;
+    if (header.headed) room = std::min<std::uint64_t>(room, static_cast<std::uint64_t>(std::max(header.noRows, 0)));
+    room = std::min<std::uint64_t>(room, static_cast<std::uint64_t>(std::max<std::int64_t>(kept.maxRows, 0)));
+    if (t.count > 0) out.reserve(static_cast<std::size_t>(room) * static_cast<std::size_t>(t.count));
+    AskHugePages(out);
+    return t;
+}
+
 // The minimum and maximum live in locals while the file is read and reach the
 // state also when a read fails, so a failed scan leaves the ranges found so far.
 // They start beyond every value a file can hold; a file without a value
 // leaves the state's empty range as it is.
 class RangeScan {
 public:
-    explicit RangeScan(RangeOut out) : out_(out), min_(kRangeStartMin), max_(kRangeStartMax) {}
+    RangeScan(RangeOut out, KeepTarget* keep) : out_(out), keep_(keep), min_(kRangeStartMin), max_(kRangeStartMax) {}
     ~RangeScan() {
         if (min_ != kRangeStartMin) out_.min = min_;
         if (max_ != kRangeStartMax) out_.max = max_;
@@ -138,7 +213,7 @@ public:
     RangeScan& operator=(const RangeScan&) = delete;
 
     void readRow(TextReader& reader, int noCols, std::int64_t row, RowIndex& index) {
-        ReadRangeRow(reader, noCols, row, index, min_, max_);
+        ReadRangeRow(reader, noCols, row, index, min_, max_, keep_);
     }
     // Values read after the ones seen so far: a tie keeps the earlier value,
     // as reading them in order would.
@@ -149,6 +224,7 @@ public:
 
 private:
     RangeOut out_;
+    KeepTarget* keep_;
     double min_, max_;
 };
 
@@ -160,8 +236,14 @@ class TailScan {
 public:
     static constexpr std::int64_t kUnknown = -1;
 
-    TailScan(std::unique_ptr<TextReader> reader, const DataHeader& header, std::uint64_t from)
+    // With `keeping`, the tail keeps those columns of its rows in `kept`.
+    TailScan(std::unique_ptr<TextReader> reader, const DataHeader& header, std::uint64_t from, std::uint64_t size,
+             const KeptColumns* keeping)
         : reader_(std::move(reader)), headed_(header.headed), noCols_(header.noCols), from_(from) {
+        if (keeping) {
+            keep = TargetFor(*keeping, header, kept, size - from);
+            keeping_ = true;
+        }
         // Without a second thread (the system's limit) the first reads it all.
         if (auto worker = TryStartThread([this] { run(); })) worker_ = std::move(*worker);
     }
@@ -189,6 +271,9 @@ public:
     double rowsMin = kRangeStartMin, rowsMax = kRangeStartMax;
     RowIndex index;
     std::optional<PelorinError> error;
+    // The tail's own kept rows, counted from its first row.
+    KeepTarget keep;
+    std::vector<double> kept;
 
 private:
     void run() {
@@ -212,7 +297,7 @@ private:
                 } else if (reader->atEof()) {
                     return;
                 }
-                ReadRangeRow(*reader, noCols_, rows + 1, index, min, max);
+                ReadRangeRow(*reader, noCols_, rows + 1, index, min, max, keeping_ ? &keep : nullptr);
                 rowsMin = min;
                 rowsMax = max;
             }
@@ -227,6 +312,7 @@ private:
     bool headed_;
     int noCols_;
     std::uint64_t from_;
+    bool keeping_ = false;
     std::atomic<bool> stop_{false};
     std::atomic<std::int64_t> limit_{kUnknown};
     std::thread worker_;
@@ -274,7 +360,7 @@ std::uint64_t SplitPoint(const TextReader& reader, std::uint64_t size, const Dat
 // Puts the tail's rows after the first `rows` rows of the pass, when the tail
 // read exactly what the one-thread pass would have read from that place.
 // Returns false when the first thread must read the tail itself.
-bool TakeTail(TailScan& tail, RangeScan& scan, RowIndex& index, std::int64_t rows, long line,
+bool TakeTail(TailScan& tail, RangeScan& scan, RowIndex& index, KeepTarget* keep, std::int64_t rows, long line,
               std::int64_t rowsLeft, bool& heldNul) {
     tail.finish(rowsLeft);
     heldNul = tail.heldNul;
@@ -299,6 +385,18 @@ bool TakeTail(TailScan& tail, RangeScan& scan, RowIndex& index, std::int64_t row
         for (RowIndex::Place& p : index.tailStarts) p = global(p);
     }
     if (!tail.index.oneLinePerRow) index.oneLinePerRow = false;
+    if (keep) {
+        keep->out->resize(static_cast<std::size_t>(keep->rows * keep->count));
+        // The tail's rows as the one-thread pass reads them: a row its
+        // damage ended counts only where that pass would read it too.
+        const std::int64_t wanted = tailRows + (failed ? 1 : 0);
+        const std::int64_t taken = std::min({wanted, tail.keep.rows, keep->maxRows - keep->rows});
+        keep->out->insert(keep->out->end(), tail.kept.begin(),
+                          tail.kept.begin() + static_cast<std::ptrdiff_t>(taken * keep->count));
+        keep->rows += taken;
+        if (taken < wanted) keep->cut = true;
+        std::vector<double>().swap(tail.kept);
+    }
     index.completeRows = rows + tailRows;
     index.next = global(tail.index.next);
     scan.take(tail.min, tail.max);
@@ -335,6 +433,15 @@ void ScanOneFile(ProgramState& state, const std::string& path, RangeOut out, boo
     index->headed = header.headed;
     index->noCols = header.noCols;
     index->next = {reader.offset(), reader.line()};
+    KeptColumns* kept = state.scanOptions.keep ? state.scanOptions.keep(path, header) : nullptr;
+    std::optional<KeepTarget> keep;
+    if (kept) {
+        kept->rows = 0;
+        kept->cut = false;
+        kept->values.clear();
+        const std::uint64_t size = identified ? static_cast<std::uint64_t>(identity.size) : 0;
+        keep = TargetFor(*kept, header, kept->values, size > reader.offset() ? size - reader.offset() : 0);
+    }
     // The second half of a large file is read on a second thread from a line
     // start. Its rows count only where the one-thread pass would start a row
     // at that very place; otherwise this thread reads on past it.
@@ -344,7 +451,7 @@ void ScanOneFile(ProgramState& state, const std::string& path, RangeOut out, boo
                                     state.scanOptions.twoThreadsFrom)
                        : 0)
         try {
-            tail.emplace(reader.sameFile(), header, split);
+            tail.emplace(reader.sameFile(), header, split, static_cast<std::uint64_t>(identity.size), kept);
             if (!tail->running()) tail.reset();
         } catch (const PelorinError&) {
             // Without a second descriptor the whole file is read here.
@@ -354,13 +461,13 @@ void ScanOneFile(ProgramState& state, const std::string& path, RangeOut out, boo
         if (!tail) return false;
         if (reader.offset() < tail->from()) return false;
         const bool taken = reader.offset() == tail->from() &&
-                           TakeTail(*tail, scan, *index, rows, reader.line(), rowsLeft, tailHeldNul);
+                           TakeTail(*tail, scan, *index, keep ? &*keep : nullptr, rows, reader.line(), rowsLeft, tailHeldNul);
         tail.reset();
         return taken;
     };
     int rows = 0;
     if (!header.headed) {
-        RangeScan scan(out);
+        RangeScan scan(out, keep ? &*keep : nullptr);
         do {
             if (atTail(scan, rows, TailScan::kUnknown)) {
                 rows = static_cast<int>(index->completeRows);
@@ -372,7 +479,7 @@ void ScanOneFile(ProgramState& state, const std::string& path, RangeOut out, boo
     } else {
         state.ColSize = header.colSize;
         rows = header.noRows;
-        RangeScan scan(out);
+        RangeScan scan(out, keep ? &*keep : nullptr);
         try {
             for (int r = 0; r < rows; ++r) {
                 // Rows without columns read nothing; past the end of the file
@@ -385,6 +492,11 @@ void ScanOneFile(ProgramState& state, const std::string& path, RangeOut out, boo
             if (!trapMatrixErrors || e.kind() != PelorinError::Kind::BadData) throw;
             state.MatrixEndedEarly.push_back(e.what());
         }
+    }
+    if (kept) {
+        kept->rows = keep->rows;
+        kept->cut = keep->cut;
+        kept->values.resize(static_cast<std::size_t>(keep->rows * keep->count));
     }
     // The index is kept while the pictures are drawn: without its growth room.
     index->starts.shrink_to_fit();

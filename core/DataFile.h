@@ -6,8 +6,10 @@
 #include "core/TextReader.h"
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pelorin {
 
@@ -38,12 +40,30 @@ struct DataHeader {
 // negative counts in a header.
 DataHeader ReadDataHeader(TextReader& reader);
 
+// Values a scan keeps of one file while it reads it: the file columns
+// firstCol .. firstCol + colCount - 1 (from 1) of every row it reads, in
+// order, row-major; Missing for a column the file does not have. A row in
+// which a damaged value ends a headed matrix is kept with the values before
+// the damage and Missing after; no row after it. Beyond maxRows rows nothing
+// more is kept and `cut` is set (the caller refuses such a file).
+struct KeptColumns {
+    std::int64_t firstCol = 1;
+    std::int64_t colCount = 0;
+    std::int64_t maxRows = std::numeric_limits<std::int64_t>::max();
+    // Filled by the scan.
+    std::int64_t rows = 0;
+    bool cut = false;
+    std::vector<double> values;
+};
+
 // Reads data file 1 and, with `twoGraphs`, data file 2 into the state's
 // sizes, windows, ranges and units. With `trapMatrixErrors` bad data in
 // the matrix of a headed file ends that matrix silently (a file that cannot
 // be read still fails).
 // The state's `scanOptions` say from which size a file is read on two threads
-// and whom to call after each file's scan.
+// and whom to call after each file's scan, and where to keep values of the
+// rows as they are read (ScanOptions::keep): on two threads each keeps its
+// own half, and the second half counts only where its rows are taken.
 void ScanDataFiles(ProgramState& state, bool twoGraphs, bool trapMatrixErrors);
 
 // "Climate.txt" in the folder of the first data file; with no folder in the

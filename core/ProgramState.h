@@ -14,6 +14,9 @@
 
 namespace pelorin {
 
+struct DataHeader;
+struct KeptColumns;
+
 // One value class of a legend.
 struct ColorRec {
     double Low = 0.0;
@@ -73,6 +76,10 @@ struct ScanOptions {
     std::uint64_t twoThreadsFrom = std::uint64_t{4} << 20;
     // Called with each data file's path once its scan is done.
     std::function<void(const std::string& path)> afterScan;
+    // Asked with each data file's path and header before its rows are read:
+    // where to keep values of its rows while they are read (null: nowhere).
+    // The values then need no second read of the file.
+    std::function<KeptColumns*(const std::string& path, const DataHeader& header)> keep;
 };
 
 // All state shared by the windows and actions. Owned by the main window (or

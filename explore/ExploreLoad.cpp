@@ -179,10 +179,13 @@ ExploreData ExploreCoordinates(const ProgramState& state) {
     return data;
 }
 
-ExploreData LoadExploreCells(const ProgramState& state, const CellRegion& wanted1, const CellRegion& wanted2) {
+ExploreData LoadExploreCells(const ProgramState& state, const CellRegion& wanted1, const CellRegion& wanted2,
+                             const KeptColumns* kept1, const KeptColumns* kept2) {
     const std::int64_t shownCols = ShownColumns(state);
     return LoadBoth(state, [&](const std::string& path, const std::string& units, int which) {
         const CellRegion& wanted = which == 0 ? wanted1 : wanted2;
+        const KeptColumns* scanned = which == 0 ? kept1 : kept2;
+        if (scanned && scanned->cut) scanned = nullptr;
         CellReader reader(state, path);
         FileLayout l = LayOut(state, path, reader.header(), shownCols);
         ExploreDataSet::KeptCells kept;
@@ -194,13 +197,27 @@ ExploreData LoadExploreCells(const ProgramState& state, const CellRegion& wanted
         // The kept columns the file fills, as file columns.
         const std::int64_t from = std::max(kept.firstCol, l.firstShown - 1);
         const std::int64_t to = std::min(kept.firstCol + kept.colCount, l.firstShown - 1 + l.count);
-        if (from < to) {
-            for (std::size_t k = 0; k < kept.rows.size() && kept.rows[k] < l.fileRows; ++k)
-                reader.row(kept.rows[k] + 1, l.firstFileCol + (from - (l.firstShown - 1)),
-                           std::span<double>(kept.values)
-                               .subspan(k * static_cast<std::size_t>(kept.colCount) +
-                                            static_cast<std::size_t>(from - kept.firstCol),
-                                        static_cast<std::size_t>(to - from)));
+        const std::int64_t fileFrom = l.firstFileCol + (from - (l.firstShown - 1));
+        const std::int64_t fileTo = fileFrom + (to - from);
+        // The same run as the scan kept it: its columns, from 1.
+        const std::int64_t keptFrom = scanned ? std::max(fileFrom, scanned->firstCol) : 0;
+        const std::int64_t keptTo = scanned ? std::min(fileTo, scanned->firstCol + scanned->colCount) : 0;
+        for (std::size_t k = 0; from < to && k < kept.rows.size() && kept.rows[k] < l.fileRows; ++k) {
+            const std::int64_t row = kept.rows[k];
+            double* out = kept.values.data() + k * static_cast<std::size_t>(kept.colCount);
+            const bool inScan =
+                scanned && ((keptFrom == fileFrom && keptTo == fileTo) ||
+                            !std::binary_search(wanted.wideRows.begin(), wanted.wideRows.end(), row));
+            if (inScan) {
+                // Rows past those the scan read are not in the file.
+                if (row >= scanned->rows) break;
+                for (std::int64_t c = keptFrom; c < keptTo; ++c)
+                    out[c - fileFrom + (from - kept.firstCol)] =
+                        scanned->values[static_cast<std::size_t>(row * scanned->colCount + (c - scanned->firstCol))];
+                continue;
+            }
+            reader.row(row + 1, fileFrom,
+                        std::span<double>(out + (from - kept.firstCol), static_cast<std::size_t>(to - from)));
         }
         ExploreDataSet set(FileNameOf(path), units, std::move(l.years), std::move(l.columns), std::move(kept));
         MarkHeld(set, l);
@@ -208,11 +225,98 @@ ExploreData LoadExploreCells(const ProgramState& state, const CellRegion& wanted
     });
 }
 
+struct ExploreKeep::File {
+    std::string path;
+    DataHeader header;
+    KeptColumns kept;
+    std::optional<FileLayout> layout;
+};
+
+namespace {
+
+// One file's kept values (every column of each row it holds) placed in its
+// data set.
+ExploreDataSet PlaceKept(const std::string& path, const std::string& units, FileLayout l, KeptColumns& kept) {
+    const std::int64_t rows = l.rows, cols = l.cols;
+    const std::int64_t fileRows = std::min(l.fileRows, kept.rows);
+    std::vector<double> values;
+    if (l.count == cols && l.firstFileCol == 1 && kept.firstCol == 1 && kept.colCount == cols) {
+        // The common case: the file fills every column, its rows are the
+        // data set's first rows as read.
+        values = std::move(kept.values);
+        values.resize(static_cast<std::size_t>(fileRows * cols));
+        values.resize(static_cast<std::size_t>(rows * cols), Missing);
+    } else {
+        values.assign(static_cast<std::size_t>(rows * cols), Missing);
+        if (l.count > 0) {
+            const std::int64_t from = l.firstFileCol - kept.firstCol;
+            for (std::int64_t r = 0; r < fileRows; ++r)
+                std::copy_n(kept.values.begin() + r * kept.colCount + from, l.count,
+                            values.begin() + r * cols + (l.firstShown - 1));
+        }
+        std::vector<double>().swap(kept.values);
+    }
+    ExploreDataSet set(FileNameOf(path), units, std::move(l.years), std::move(l.columns), std::move(values));
+    MarkHeld(set, l);
+    return set;
+}
+
+}  // namespace
+
+ExploreKeep::ExploreKeep(ProgramState& state) : state_(state), before_(state.scanOptions.keep) {
+    state.scanOptions.keep = [this](const std::string& path, const DataHeader& header) {
+        auto& f = *files_.emplace_back(std::make_unique<File>());
+        f.path = path;
+        f.header = header;
+        f.kept.colCount = header.noCols;
+        if (placed_) {
+            f.layout = LayOut(*placed_, path, header, shownCols_);
+            f.kept.maxRows = f.layout->fileRows;
+        } else {
+            // More rows than a data set may hold are refused after the scan.
+            f.kept.maxRows = kMaxExploreCells / std::max(header.noCols, 1) + 1;
+        }
+        return &f.kept;
+    };
+}
+
+ExploreKeep::ExploreKeep(ProgramState& state, const ProgramState& placed, std::int64_t shownCols)
+    : ExploreKeep(state) {
+    placed_ = &placed;
+    shownCols_ = shownCols;
+}
+
+ExploreKeep::~ExploreKeep() { state_.scanOptions.keep = std::move(before_); }
+
+ExploreData ExploreKeep::take(const ProgramState& state) {
+    std::int64_t shownCols = 0;
+    for (const auto& f : files_) shownCols = std::max<std::int64_t>(shownCols, f->header.noCols);
+    const auto place = [&](std::size_t which, const std::string& units) {
+        if (which >= files_.size())
+            throw PelorinError("The data file was not read", which == 0 ? state.DataFileName1 : state.DataFileName2, 0,
+                               PelorinError::Kind::Refused);
+        File& f = *files_[which];
+        FileLayout l = f.layout ? std::move(*f.layout) : LayOut(state, f.path, f.header, shownCols);
+        return PlaceKept(f.path, units, std::move(l), f.kept);
+    };
+    ExploreData data;
+    data.set1 = place(0, state.Eenheden1);
+    if (!state.DataFileName2.empty()) data.set2 = place(1, state.Eenheden2);
+    files_.clear();
+    return data;
+}
+
 ExploreData LoadExploreData(const ProgramState& state) {
     const std::int64_t shownCols = ShownColumns(state);
-    return LoadBoth(state, [&](const std::string& path, const std::string& units, int) {
-        return LoadExploreDataSet(state, path, units, shownCols);
-    });
+    // The files are scanned again, this time keeping their values, placed
+    // by the finished scan in `state`.
+    auto scan = std::make_unique<ProgramState>();
+    scan->DataFileName1 = state.DataFileName1;
+    scan->DataFileName2 = state.DataFileName2;
+    scan->scanOptions.twoThreadsFrom = state.scanOptions.twoThreadsFrom;
+    ExploreKeep keep(*scan, state, shownCols);
+    ScanDataFiles(*scan, !state.DataFileName2.empty(), true);
+    return keep.take(state);
 }
 
 }  // namespace pelorin

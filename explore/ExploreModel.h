@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/DataFile.h"
 #include "core/ProgramState.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -176,9 +179,9 @@ struct ExploreData {
     bool twoSets() const { return set2.has_value(); }
 };
 
-// Reads data file 1 (and data file 2 when the state names one) through the
-// cell reader, placed as above. The state must be that of a finished scan of
-// the same files.
+// Reads data file 1 (and data file 2 when the state names one), placed as
+// above: one pass over each file that reads its values while it scans them.
+// The state must be that of a finished scan of the same files.
 ExploreData LoadExploreData(const ProgramState& state);
 
 // The coordinates of data set 1 (and 2) as LoadExploreData gives them, with
@@ -190,15 +193,49 @@ struct CellRegion {
     std::vector<std::int64_t> rows;
     std::int64_t firstCol = 0;
     std::int64_t colCount = 0;
+    // Of `rows`, those asked across the run of columns (a point's or a
+    // profile's row); the others are asked only in the columns a scan kept
+    // (a series' column), and the rest of their run reads Missing.
+    std::vector<std::int64_t> wideRows;
 };
 // Data set 1 (and 2) as LoadExploreData places them, keeping only the cells
-// of `wanted1` (and `wanted2`): the file is read through the cell reader,
-// which jumps to each row by the scan's row index, so a point reads one row
-// and a column reads each row's text but keeps one value of it.
-ExploreData LoadExploreCells(const ProgramState& state, const CellRegion& wanted1, const CellRegion& wanted2);
+// of `wanted1` (and `wanted2`). Cells the scan kept of the file (`kept1`,
+// `kept2`: ScanOptions::keep, may be null) are taken from there; the others
+// are read through the cell reader, which jumps to each row by the scan's row
+// index, so a point reads one row.
+ExploreData LoadExploreCells(const ProgramState& state, const CellRegion& wanted1, const CellRegion& wanted2,
+                             const KeptColumns* kept1 = nullptr, const KeptColumns* kept2 = nullptr);
+
+// Keeps every value of the files a scan reads, so the data sets need no
+// second read: installed in the state's scan options while it lives, it
+// takes the values ScanDataFiles reads (on both cores for a large file).
+class ExploreKeep {
+public:
+    explicit ExploreKeep(ProgramState& state);
+    // With the placement of `placed`, a finished scan of the same files
+    // (`shownCols` the wider file's columns): a file it refuses is refused
+    // before a value of it is kept, and no row is kept that is not placed.
+    ExploreKeep(ProgramState& state, const ProgramState& placed, std::int64_t shownCols);
+    ~ExploreKeep();
+    ExploreKeep(const ExploreKeep&) = delete;
+    ExploreKeep& operator=(const ExploreKeep&) = delete;
+
+    // After the scan: data set 1 (and 2) placed as LoadExploreData places
+    // them, with its refusals.
+    ExploreData take(const ProgramState& state);
+
+    struct File;
+
+private:
+    ProgramState& state_;
+    const ProgramState* placed_ = nullptr;
+    std::int64_t shownCols_ = 0;
+    std::function<KeptColumns*(const std::string&, const DataHeader&)> before_;
+    std::vector<std::unique_ptr<File>> files_;
+};
 
 // One file as a data set of `shownCols` columns (at least its own) and
-// `totalRows` rows, placed as above.
+// `totalRows` rows, placed as above, read through the cell reader.
 ExploreDataSet LoadExploreDataSet(const ProgramState& state, const std::string& path,
                                   const std::string& units, std::int64_t shownCols);
 

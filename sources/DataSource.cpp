@@ -103,6 +103,8 @@ std::vector<DataSource> ReadPelorinFiles(const std::vector<std::string>& paths, 
     state->NGraphs = static_cast<int>(paths.size());
     std::vector<FileIdentity> ids(paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i) TextReader(paths[i]).identity(ids[i]);
+    // The values are kept while the files are scanned: one pass over each.
+    ExploreKeep keep(*state);
     try {
         ScanDataFiles(*state, paths.size() > 1, true);
     } catch (const PelorinError& e) {
@@ -112,7 +114,7 @@ std::vector<DataSource> ReadPelorinFiles(const std::vector<std::string>& paths, 
         throw PelorinError("Not a data file Pelorin reads (" + std::string(kTried) + "): " + e.message(), e.file(),
                            e.line(), PelorinError::Kind::BadData, e.excerpt());
     }
-    ExploreData data = LoadExploreData(*state);
+    ExploreData data = keep.take(*state);
     std::vector<DataSource> out;
     out.push_back({paths[0], SourceFormat::PelorinText, ids[0], std::make_shared<const ExploreDataSet>(std::move(data.set1))});
     if (data.set2)

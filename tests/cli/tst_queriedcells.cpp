@@ -103,13 +103,22 @@ void TestQueriedCells::sameTablesAsTheWholeData() {
     QVERIFY(parsed.options);
     const RenderOptions& o = *parsed.options;
     QVERIFY(CellQueriesOnly(o));
-    ProgramState wholeState, partState;
-    MainView wholeView, partView;
+    ProgramState wholeState;
+    MainView wholeView;
     const ExploreData whole = LoadQuerySources(o, wholeState, wholeView).exploreData();
-    const ExploreData part = LoadQuerySources(o, partState, partView, true).exploreData();
     QVERIFY(!whole.set1.partial());
-    QVERIFY(part.set1.partial());
-    QCOMPARE(QString::fromStdString(Tables(o, part)), QString::fromStdString(Tables(o, whole)));
+    // The series' columns kept while scanning, on one thread and on two, and
+    // the cells read afterwards through the cell reader alone.
+    for (const bool twoThreads : {false, true}) {
+        ProgramState partState;
+        MainView partView;
+        if (twoThreads) partState.scanOptions.twoThreadsFrom = 1;
+        const ExploreData part = LoadQuerySources(o, partState, partView, true).exploreData();
+        QVERIFY(part.set1.partial());
+        QCOMPARE(QString::fromStdString(Tables(o, part)), QString::fromStdString(Tables(o, whole)));
+        const ExploreData read = LoadQueriedCells(o, partState);
+        QCOMPARE(QString::fromStdString(Tables(o, read)), QString::fromStdString(Tables(o, whole)));
+    }
 }
 
 void TestQueriedCells::keepsOnlyTheAskedCells_data() {

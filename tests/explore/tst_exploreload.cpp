@@ -1,9 +1,12 @@
 #include "explore/ExploreModel.h"
+#include "core/CellReader.h"
 #include "core/DataFile.h"
 #include "core/PelorinError.h"
 #include "tests/support/TestSupport.h"
 
 #include <QtTest>
+
+#include <algorithm>
 
 using namespace pelorin;
 using namespace pelorin::test;
@@ -106,16 +109,33 @@ void TestExploreLoad::placement() {
     QFETCH(bool, alignTop);
     QFETCH(QString, set1);
     QFETCH(QString, set2);
-    auto state = NewState();
-    state->DataFileName1 = file(qPrintable(file1));
-    if (!file2.isEmpty()) state->DataFileName2 = file(qPrintable(file2));
-    state->NGraphs = file2.isEmpty() ? 1 : 2;
-    ScanDataFiles(*state, !file2.isEmpty(), true);
-    state->AlignTop = alignTop;
-    const ExploreData data = LoadExploreData(*state);
-    QCOMPARE(Dump(data.set1), set1);
-    QCOMPARE(data.twoSets(), !file2.isEmpty());
-    if (data.set2) QCOMPARE(Dump(*data.set2), set2);
+    // The values read while scanning, on one thread and on two, are those
+    // the cell reader reads.
+    for (const bool twoThreads : {false, true}) {
+        auto state = NewState();
+        state->DataFileName1 = file(qPrintable(file1));
+        if (!file2.isEmpty()) state->DataFileName2 = file(qPrintable(file2));
+        state->NGraphs = file2.isEmpty() ? 1 : 2;
+        if (twoThreads) state->scanOptions.twoThreadsFrom = 1;
+        ScanDataFiles(*state, !file2.isEmpty(), true);
+        state->AlignTop = alignTop;
+        const ExploreData data = LoadExploreData(*state);
+        QCOMPARE(Dump(data.set1), set1);
+        QCOMPARE(data.twoSets(), !file2.isEmpty());
+        if (data.set2) QCOMPARE(Dump(*data.set2), set2);
+        std::int64_t shownCols = 0;
+        for (const std::string* path : {&state->DataFileName1, &state->DataFileName2})
+            if (!path->empty()) shownCols = std::max<std::int64_t>(shownCols, CellReader(*path, nullptr).header().noCols);
+        const ExploreDataSet read1 = LoadExploreDataSet(*state, state->DataFileName1, state->Eenheden1, shownCols);
+        QVERIFY(std::ranges::equal(data.set1.values(), read1.values()));
+        QCOMPARE(data.set1.heldRows(), read1.heldRows());
+        QCOMPARE(data.set1.heldCols(), read1.heldCols());
+        if (data.set2) {
+            const ExploreDataSet read2 = LoadExploreDataSet(*state, state->DataFileName2, state->Eenheden2, shownCols);
+            QVERIFY(std::ranges::equal(data.set2->values(), read2.values()));
+            QCOMPARE(data.set2->heldCols(), read2.heldCols());
+        }
+    }
 }
 
 void TestExploreLoad::namesUnitsAndDepths() {
