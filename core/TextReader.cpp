@@ -37,32 +37,6 @@ const char* NotRegularKind(mode_t mode) {
 }
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-// Appends the run of digits at `p` to `mantissa` and moves `p` past it;
-// returns the run's length, or some length beyond `limit` (and leaves
-// mantissa and `p` anywhere) once the run is longer than `limit`, which is
-// at most 19 so the mantissa cannot overflow. Eight bytes at a time where
-// eight are buffered, the last few one by one.
-int AppendDigits(const char*& p, const char* e, std::uint64_t& mantissa, int limit) {
-    using namespace text_reader_detail;
-    int count = 0;
-    while (e - p >= 8) {
-        const std::uint64_t w = Load8(p);
-        const std::uint64_t nonDigits = NonDigits(w);
-        const int n = nonDigits == 0 ? 8 : std::countr_zero(nonDigits) >> 3;
-        if (n == 0) return count;
-        count += n;
-        if (count > limit) return count;
-        mantissa = mantissa * kPow10[n] + DigitsValue(w, n);
-        p += n;
-        if (n < 8) return count;
-    }
-    for (; p < e && static_cast<unsigned>(*p - '0') < 10; ++p) {
-        if (++count > limit) return count;
-        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-    }
-    return count;
-}
 }  // namespace
 
 TextReader::TextReader(std::string path)
@@ -280,27 +254,6 @@ std::string TextReader::readLine() {
     std::string text = readRestOfLine();
     skipLine();
     return text;
-}
-
-bool TextReader::readLongPlainDecimal(const char* p, bool negative, double& v) {
-    const char* const b = buf_.get();
-    const char* const e = b + end_;
-    std::uint64_t mantissa = 0;
-    const int digits = AppendDigits(p, e, mantissa, 19);
-    if (digits > 19) return false;
-    int fraction = 0;
-    if (p < e && *p == '.') {
-        ++p;
-        fraction = AppendDigits(p, e, mantissa, 19 - digits);
-        if (fraction > 19 - digits) return false;
-    }
-    if (digits + fraction == 0 || mantissa >= (std::uint64_t{1} << 53)) return false;
-    if (p < e && static_cast<unsigned char>(*p) > 32) return false;
-    const double m = static_cast<double>(mantissa);
-    v = fraction == 0 ? m : m / text_reader_detail::kExactPow10[fraction];
-    if (negative) v = -v;
-    pos_ = static_cast<std::size_t>(p - b);
-    return true;
 }
 
 }  // namespace pelorin

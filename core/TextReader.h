@@ -2,9 +2,7 @@
 
 #include "core/FileIdentity.h"
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -112,9 +110,6 @@ private:
     TextReader(std::string path, std::FILE* file, Adopt);
     std::int32_t readIntegerToken(bool allowPrefixes);
     bool readPlainDecimal(double& v);
-    // The rest of readPlainDecimal: a token that does not fit one word, or
-    // near the end of the data. `p` is past the sign.
-    bool readLongPlainDecimal(const char* p, bool negative, double& v);
     double readRealSlow();
     bool fill();                  // read more bytes; false at end of data
     bool ensure(std::size_t n);   // at least n bytes buffered, unless the data ends first
@@ -139,41 +134,9 @@ namespace text_reader_detail {
 // of them is correctly rounded.
 inline constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
                                          1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
-inline constexpr std::uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-
-// Digits are read eight bytes at a time: a byte's place in the word is its
-// place in the text (the first byte lowest), on any byte order.
-inline std::uint64_t Load8(const char* p) {
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-    return w;
-}
-
-inline constexpr std::uint64_t kEachByte = 0x0101010101010101u;
-
-// One bit (the byte's top bit) for each byte of `w` that is not a digit.
-inline std::uint64_t NonDigits(std::uint64_t w) {
-    const std::uint64_t a = w ^ (kEachByte * '0');  // digits become 0..9, all else 10 or more
-    // (a & 0x7f) + 0x76 reaches 0x80 from a = 10 on and carries into no
-    // other byte; a byte of 0x80 or more has its top bit already.
-    return (((a & (kEachByte * 0x7f)) + kEachByte * 0x76) | a) & (kEachByte * 0x80);
-}
-
-// The value of the first `n` (1 to 8) digit bytes of `w`: they are moved to
-// the top of the word, zero digits in front of them, and paired up in three
-// steps (tens, hundreds, ten thousands), each one multiply.
-inline std::uint64_t DigitsValue(std::uint64_t w, int n) {
-    w = (w << (64 - 8 * n)) & (kEachByte * 0x0f);
-    w = (w * (10 * 256 + 1)) >> 8;
-    w = ((w & 0x00ff00ff00ff00ffu) * (100 * 65536 + 1)) >> 16;
-    return ((w & 0x0000ffff0000ffffu) * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
-}
-
 }  // namespace text_reader_detail
 
 inline bool TextReader::readPlainDecimal(double& v) {
-    using namespace text_reader_detail;
     // Blanks first: line ends counted as the full rules count them.
     skippedBlank_ = false;
     const char* const b = buf_.get();
@@ -201,36 +164,30 @@ inline bool TextReader::readPlainDecimal(double& v) {
         negative = *p == '-';
         ++p;
     }
-    if (e - p >= 8) {
-        // The usual token, digits[.digits] and its blank within eight bytes,
-        // is one word: the point taken out, its digits converted at once.
-        const std::uint64_t w = Load8(p);
-        const std::uint64_t nonDigits = NonDigits(w);
-        if (nonDigits != 0) {
-            const int point = std::countr_zero(nonDigits) >> 3;
-            if (static_cast<char>(w >> (8 * point)) != '.') {
-                if (point == 0 || static_cast<unsigned char>(w >> (8 * point)) > 32) return false;
-                v = static_cast<double>(DigitsValue(w, point));
-                if (negative) v = -v;
-                pos_ = static_cast<std::size_t>(p + point - b);
-                return true;
-            }
-            const std::uint64_t after = nonDigits & (nonDigits - 1);  // the point's bit cleared
-            if (after != 0) {
-                const int stop = std::countr_zero(after) >> 3;
-                if (static_cast<unsigned char>(w >> (8 * stop)) > 32) return false;
-                const int fraction = stop - point - 1;
-                if (point + fraction == 0) return false;
-                const std::uint64_t low = w & ((std::uint64_t{1} << (8 * point)) - 1);
-                const std::uint64_t joined = low | ((w >> (8 * (point + 1))) << (8 * point));
-                v = static_cast<double>(DigitsValue(joined, point + fraction)) / kExactPow10[fraction];
-                if (negative) v = -v;
-                pos_ = static_cast<std::size_t>(p + stop - b);
-                return true;
-            }
-        }
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    while (p < e && static_cast<unsigned>(*p - '0') < 10) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        ++p;
+        ++digits;
     }
-    return readLongPlainDecimal(p, negative, v);
+    int fraction = 0;
+    if (p < e && *p == '.') {
+        ++p;
+        while (p < e && static_cast<unsigned>(*p - '0') < 10) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+            ++p;
+            ++fraction;
+        }
+        digits += fraction;
+    }
+    if (digits == 0 || digits > 19 || mantissa >= (std::uint64_t{1} << 53)) return false;
+    if (p < e && static_cast<unsigned char>(*p) > 32) return false;
+    const double m = static_cast<double>(mantissa);
+    v = fraction == 0 ? m : m / text_reader_detail::kExactPow10[fraction];
+    if (negative) v = -v;
+    pos_ = static_cast<std::size_t>(p - b);
+    return true;
 }
 
 }  // namespace pelorin

@@ -103,10 +103,12 @@ void TestNumberReader::sameDoubleAsFromChars() {
     }
 }
 
-// Digits are taken eight bytes at a time where eight are buffered: tokens
-// whose digit runs end just before, at and after a multiple of eight, with
-// and without a point, each placed at every distance from the end of the
-// reader's first buffer (256 KiB) and again as the last bytes of the file.
+// The direct conversion reads a token straight from the buffer when the
+// token and its blank are there or the data ends: tokens whose digit runs end
+// just before, at and after 8, 16 and 19 digits, with and without a point,
+// each placed at every distance from the end of the reader's first buffer
+// (256 KiB) and again as the last bytes of the file, where nothing may be
+// read past the data.
 void TestNumberReader::tokensAroundTheBufferEnd_data() {
     QTest::addColumn<QByteArray>("token");
     for (const char* t : {"1234567", "12345678", "123456789", "-1234567.", "1234567.8", "12345678.9", "0.1234567",
