@@ -548,8 +548,8 @@ DataSource ReadNetCdfSource(const std::string& path, const SourceOptions& option
         if (!(columns[i].top < columns[i].bottom) || (i > 0 && columns[i].top < columns[i - 1].bottom))
             Refuse(path, "The depth cells of " + depth.name + " overlap or are empty (at index " + std::to_string(i) + ")");
 
-    // The values: one read of the whole slice into the data set's own
-    // buffer. Stored as (time, depth) they stay where the library put them
+    // The values: the whole slice read into the data set's own buffer
+    // (ReadSlice). Stored as (time, depth) they stay where the library put them
     // (rows and columns turned over in place); another order is placed once.
     const std::size_t rows = time.length, cols = depth.length;
     std::vector<double> values = ZeroedValues(rows * cols);
