@@ -1,6 +1,7 @@
 #include "sources/NetCdfSource.h"
 
 #include "core/Constants.h"
+#include "core/LargeValues.h"
 #include "core/NumberText.h"
 #include "core/OutputFile.h"
 #include "core/PelorinError.h"
@@ -21,6 +22,13 @@ namespace {
 
 // 64 million cells, the Explore view's bound for one data set.
 constexpr std::int64_t kMaxCells = std::int64_t{1} << 26;
+
+// Chunks asked for in one read of a chunked variable. The library's work per
+// chunk of a read grows with the chunks the read spans: a variable of 100,000
+// chunks (one time step each) read in one call took three times as long as
+// in slabs of a few hundred chunks, and slabs of 100 to 1,000 chunks took
+// about the same.
+constexpr std::size_t kChunksPerRead = 256;
 
 [[noreturn]] void Refuse(const std::string& path, const std::string& what) {
     throw PelorinError(what, path, 0, PelorinError::Kind::BadData);
@@ -323,6 +331,40 @@ void RequireMonotonic(const std::vector<double>& v, const std::string& path, con
     }
 }
 
+// The slice `start`/`count` of `var` into `out`, in the variable's order.
+// Contiguous values come in one read. Chunked ones come in slabs of whole
+// chunks along the outermost dimension the slice spans (whose slabs are
+// runs of `out`), about kChunksPerRead chunks each: never a chunk at a time.
+void ReadSlice(int nc, int var, const std::vector<std::size_t>& start, const std::vector<std::size_t>& count,
+               double* out, const std::string& path, const std::string& varName) {
+    const std::string failure = "The variable " + varName + " cannot be read";
+    const std::size_t n = count.size();
+    std::vector<std::size_t> chunk(std::max<std::size_t>(n, 1), 0);
+    int storage = NC_CONTIGUOUS;
+    const std::size_t outer = static_cast<std::size_t>(
+        std::find_if(count.begin(), count.end(), [](std::size_t c) { return c > 1; }) - count.begin());
+    std::size_t slab = outer < n ? count[outer] : 0;
+    if (outer < n && nc_inq_var_chunking(nc, var, &storage, chunk.data()) == NC_NOERR && storage == NC_CHUNKED) {
+        std::size_t chunksPerSlab = 1;  // chunks of one chunk's extent along the outer dimension
+        for (std::size_t k = outer + 1; k < n; ++k)
+            chunksPerSlab *= chunk[k] == 0 ? 1 : (count[k] + chunk[k] - 1) / chunk[k];
+        const std::size_t along = std::max<std::size_t>(chunk[outer], 1);
+        slab = std::min(count[outer], along * std::max<std::size_t>(1, kChunksPerRead / chunksPerSlab));
+    }
+    if (outer == n || slab >= count[outer]) {
+        Check(nc_get_vara_double(nc, var, start.data(), count.data(), out), path, failure);
+        return;
+    }
+    std::size_t stride = 1;  // values of one step along the outer dimension
+    for (std::size_t k = outer + 1; k < n; ++k) stride *= count[k];
+    std::vector<std::size_t> from = start, size = count;
+    for (std::size_t done = 0; done < count[outer]; done += slab) {
+        from[outer] = start[outer] + done;
+        size[outer] = std::min(slab, count[outer] - done);
+        Check(nc_get_vara_double(nc, var, from.data(), size.data(), out + done * stride), path, failure);
+    }
+}
+
 std::vector<double> ReadCoordinate(int nc, const Axis& a, const std::string& path) {
     std::vector<double> v(a.length);
     Check(nc_get_var_double(nc, a.var, v.data()), path, "The coordinate " + a.name + " cannot be read");
@@ -506,20 +548,19 @@ DataSource ReadNetCdfSource(const std::string& path, const SourceOptions& option
         if (!(columns[i].top < columns[i].bottom) || (i > 0 && columns[i].top < columns[i - 1].bottom))
             Refuse(path, "The depth cells of " + depth.name + " overlap or are empty (at index " + std::to_string(i) + ")");
 
-    // The values: one read of the whole slice into the data set's own
-    // buffer. Stored as (time, depth) they stay where the library put them
+    // The values: the whole slice read into the data set's own buffer
+    // (ReadSlice). Stored as (time, depth) they stay where the library put them
     // (rows and columns turned over in place); another order is placed once.
     const std::size_t rows = time.length, cols = depth.length;
-    std::vector<double> values(rows * cols);
-    Check(nc_get_vara_double(nc.id, var, start.data(), count.data(), values.data()), path,
-          "The variable " + varName + " cannot be read");
+    std::vector<double> values = ZeroedValues(rows * cols);
+    ReadSlice(nc.id, var, start, count, values.data(), path, varName);
     std::size_t strideT = 1, strideD = 1;
     for (std::size_t k = dims.size(); k-- > 0;) {
         if (k > timePos) strideT *= count[k];
         if (k > depthPos) strideD *= count[k];
     }
     if (strideD != 1 || strideT != cols) {
-        std::vector<double> placed(rows * cols);
+        std::vector<double> placed = ZeroedValues(rows * cols);
         for (std::size_t r = 0; r < rows; ++r)
             for (std::size_t c = 0; c < cols; ++c) placed[r * cols + c] = values[r * strideT + c * strideD];
         values = std::move(placed);

@@ -67,6 +67,8 @@ private slots:
     void sameDoubleAsFromChars_data();
     void sameDoubleAsFromChars();
     void randomizedAgainstFromChars();
+    void tokensAroundTheBufferEnd_data();
+    void tokensAroundTheBufferEnd();
     void mixedTokensFollowTheFullRules();
     void seekResumesWhereOffsetWas();
 };
@@ -98,6 +100,57 @@ void TestNumberReader::sameDoubleAsFromChars() {
         QCOMPARE(std::bit_cast<std::uint64_t>(v), std::bit_cast<std::uint64_t>(*expected));
         if (token.indexOf('e') < 0)
             QCOMPARE(std::bit_cast<std::uint64_t>(v), std::bit_cast<std::uint64_t>(FromChars(token.toStdString())));
+    }
+}
+
+// The direct conversion reads a token straight from the buffer when the
+// token and its blank are there or the data ends: tokens whose digit runs end
+// just before, at and after 8, 16 and 19 digits, with and without a point,
+// each placed at every distance from the end of the reader's first buffer
+// (256 KiB) and again as the last bytes of the file, where nothing may be
+// read past the data.
+void TestNumberReader::tokensAroundTheBufferEnd_data() {
+    QTest::addColumn<QByteArray>("token");
+    for (const char* t : {"1234567", "12345678", "123456789", "-1234567.", "1234567.8", "12345678.9", "0.1234567",
+                          "0.12345678", "-0.123456789", ".12345678", "+.1234567", "1234567812345678",
+                          "12345678123456781", "1234567890123456789", "12345678901234567890", "9007199254740993",
+                          "+12345678.12345678", "0000000012345678", "00000000000000000000.5", "1234567.8e1",
+                          "12345678e1", "1234567.8.9", "5.", ".", "-", "-999"}) {
+        QTest::newRow(t) << QByteArray(t);
+    }
+}
+
+void TestNumberReader::tokensAroundTheBufferEnd() {
+    QFETCH(QByteArray, token);
+    constexpr int kBuffer = 256 * 1024;
+    const std::optional<double> expected = ParseRealToken(token.toStdString());
+    QTemporaryDir dir;
+    for (int shift = 0; shift < 32; ++shift) {
+        // Values of 7 up to kBuffer - shift, then the token twice, the second
+        // one ending the file.
+        const int filler = kBuffer - shift;
+        QByteArray text;
+        text.reserve(filler + 2 * token.size() + 1);
+        for (int i = 0; i + 1 < filler; i += 2) text += "7 ";
+        if (text.size() < filler) text += ' ';
+        text += token + '\n' + token;
+        TextReader reader(WriteFile(dir, "b.txt", text));
+        for (int i = 0; i < filler / 2; ++i)
+            if (reader.readReal() != 7.0) QFAIL(qPrintable(QStringLiteral("shift %1: filler value %2").arg(shift).arg(i)));
+        for (int copy = 0; copy < 2; ++copy) {
+            if (!expected) {
+                QVERIFY(ExpectError([&] { reader.readReal(); }, kInvalidInput));
+                continue;
+            }
+            const double v = reader.readReal();
+            if (std::bit_cast<std::uint64_t>(v) != std::bit_cast<std::uint64_t>(*expected) || reader.line() != 1 + copy)
+                QFAIL(qPrintable(QStringLiteral("shift %1, copy %2: read %3 on line %4")
+                                     .arg(shift)
+                                     .arg(copy)
+                                     .arg(v, 0, 'g', 17)
+                                     .arg(reader.line())));
+        }
+        QVERIFY(reader.atEof());
     }
 }
 

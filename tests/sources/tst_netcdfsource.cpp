@@ -58,6 +58,7 @@ public:
         const std::vector<std::size_t> start(count.size(), 0);
         ok(nc_put_vara_double(id_, var, start.data(), count.data(), v.data()));
     }
+    void chunks(int var, std::vector<std::size_t> sizes) { ok(nc_def_var_chunking(id_, var, NC_CHUNKED, sizes.data())); }
     void close() {
         ok(nc_close(id_));
         id_ = -1;
@@ -159,6 +160,8 @@ private slots:
     void timeUnits();
     void layouts_data();
     void layouts();
+    void chunkedVariablesReadWhole_data();
+    void chunkedVariablesReadWhole();
     void refusals_data();
     void refusals();
     void damagedClassicHeaders_data();
@@ -346,6 +349,70 @@ void TestNetCdfSource::layouts() {
     QCOMPARE(QString::fromStdString(s.data->units()), units);
     QCOMPARE(QString::fromStdString(s.data->fileName()), title);
     QVERIFY(s.identity.size > 0);
+}
+
+// A finely chunked variable is read in slabs of whole chunks: each layout
+// holds more chunks than one slab takes, so every slab boundary, the last
+// short slab and the placing of each slab in the data set show in the values.
+void TestNetCdfSource::chunkedVariablesReadWhole_data() {
+    QTest::addColumn<bool>("depthFirst");     // (depth, time) instead of (time, depth)
+    QTest::addColumn<bool>("youngestFirst");  // the time coordinate rises
+    QTest::addColumn<bool>("member");         // a leading dimension of 2, slice 1 read
+    QTest::addColumn<QList<qulonglong>>("chunk");
+    QTest::newRow("one time step per chunk") << false << false << false << QList<qulonglong>{1, 3};
+    QTest::newRow("one time step per chunk, youngest first") << false << true << false << QList<qulonglong>{1, 3};
+    QTest::newRow("chunks of 7 steps and 2 depths") << false << false << false << QList<qulonglong>{7, 2};
+    QTest::newRow("a slice of a leading dimension") << false << false << true << QList<qulonglong>{1, 1, 3};
+    QTest::newRow("depth by time, one cell per chunk") << true << true << false << QList<qulonglong>{1, 1};
+}
+
+void TestNetCdfSource::chunkedVariablesReadWhole() {
+    QFETCH(bool, depthFirst);
+    QFETCH(bool, youngestFirst);
+    QFETCH(bool, member);
+    QFETCH(QList<qulonglong>, chunk);
+    constexpr std::size_t kRows = 1000, kCols = 3;
+    auto yearOf = [&](std::size_t i) { return static_cast<double>(youngestFirst ? i + 1 : kRows - i); };
+    auto valueOf = [](double year, std::size_t col) { return year * 4 + static_cast<double>(col); };
+    const std::string p = path("chunked.nc");
+    {
+        NcBuilder f(p);
+        const int m = member ? f.dim("member", 2) : -1;
+        const int t = f.dim("time", kRows), d = f.dim("depth", kCols);
+        const int tv = f.var("time", NC_DOUBLE, {t}), dv = f.var("depth", NC_DOUBLE, {d});
+        std::vector<int> dims = depthFirst ? std::vector<int>{d, t} : std::vector<int>{t, d};
+        if (member) dims.insert(dims.begin(), m);
+        const int v = f.var("v", NC_DOUBLE, dims);
+        f.chunks(v, {chunk.begin(), chunk.end()});
+        f.text(tv, "units", "years BP");
+        f.text(dv, "axis", "Z");
+        f.text(dv, "units", "m");
+        std::vector<double> years(kRows), cells;
+        for (std::size_t i = 0; i < kRows; ++i) years[i] = yearOf(i);
+        for (int k = 0; k < (member ? 2 : 1); ++k)
+            for (std::size_t a = 0; a < (depthFirst ? kCols : kRows); ++a)
+                for (std::size_t b = 0; b < (depthFirst ? kRows : kCols); ++b)
+                    cells.push_back(member && k == 0 ? -1.0
+                                    : depthFirst    ? valueOf(yearOf(b), a)
+                                                    : valueOf(yearOf(a), b));
+        f.put(tv, years);
+        f.put(dv, {0.5, 1.5, 2.5});
+        f.put(v, cells);
+        f.close();
+    }
+    SourceOptions options;
+    if (member) options.indexes.push_back({"member", 1});
+    const DataSource s = ReadNetCdfSource(p, options);
+    QCOMPARE(s.data->rows(), static_cast<std::int64_t>(kRows));
+    QCOMPARE(s.data->cols(), static_cast<std::int64_t>(kCols));
+    for (std::size_t r = 0; r < kRows; ++r) {
+        const double year = static_cast<double>(kRows - r);  // oldest first
+        QCOMPARE(s.data->yearOf(static_cast<std::int64_t>(r)), year);
+        for (std::size_t c = 0; c < kCols; ++c)
+            if (s.data->at(static_cast<std::int64_t>(r), static_cast<std::int64_t>(c)) != valueOf(year, c))
+                QFAIL(qPrintable(QStringLiteral("row %1, column %2: %3").arg(r).arg(c).arg(
+                    s.data->at(static_cast<std::int64_t>(r), static_cast<std::int64_t>(c)))));
+    }
 }
 
 void TestNetCdfSource::refusals_data() {

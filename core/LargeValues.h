@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace pelorin {
+
+// `count` zeros whose storage asks the system for huge pages (2 MiB) where it
+// gives them on request. Filling a data set of 160 MB in 4 KiB pages takes
+// 40,000 page faults, which on a virtual machine can cost more than reading
+// the values; in huge pages it takes under a hundred. The storage is an
+// ordinary vector's: it moves and frees as any other.
+std::vector<double> ZeroedValues(std::size_t count);
+
+}  // namespace pelorin
