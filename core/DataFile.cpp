@@ -1,5 +1,7 @@
 #include "core/DataFile.h"
 
+#include "core/LargeValues.h"
+
 #include "core/PelorinError.h"
 #include "core/RowIndex.h"
 #include "core/Threads.h"
@@ -14,7 +16,6 @@
 #include <thread>
 
 #include <cerrno>
-#include <sys/mman.h>
 #include <unistd.h>
 
 namespace pelorin {
@@ -168,15 +169,10 @@ void ReadRangeRow(TextReader& reader, int noCols, std::int64_t row, RowIndex& in
 
 // Large kept values are written once, row after row: in pages of 2 MiB
 // where the system offers them, they cost a fault per 2 MiB instead of one
-// per 4 KiB. Only advice; nothing changes where it is not taken.
-void AskHugePages(std::vector<double>& out) {
-    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+// per 4 KiB.
+void AskHugePagesFor(std::vector<double>& out) {
     const std::size_t bytes = out.capacity() * sizeof(double);
-    if (bytes < 2 * kHuge) return;
-    const auto start = reinterpret_cast<std::uintptr_t>(out.data());
-    const std::uintptr_t from = (start + kHuge - 1) & ~(kHuge - 1);
-    const std::uintptr_t to = (start + bytes) & ~(kHuge - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    if (bytes >= std::size_t{4} << 20) AskHugePages(out.data(), bytes);
 }
 
 // A reading thread's target for `kept` in its vector `out`, with room for
@@ -194,7 +190,7 @@ KeepTarget TargetFor(const KeptColumns& kept, const DataHeader& header, std::vec
     if (header.headed) room = std::min<std::uint64_t>(room, static_cast<std::uint64_t>(std::max(header.noRows, 0)));
     room = std::min<std::uint64_t>(room, static_cast<std::uint64_t>(std::max<std::int64_t>(kept.maxRows, 0)));
     if (t.count > 0) out.reserve(static_cast<std::size_t>(room) * static_cast<std::size_t>(t.count));
-    AskHugePages(out);
+    AskHugePagesFor(out);
     return t;
 }
 

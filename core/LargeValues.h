@@ -12,4 +12,9 @@ namespace pelorin {
 // ordinary vector's: it moves and frees as any other.
 std::vector<double> ZeroedValues(std::size_t count);
 
+// Asks the system to back the whole huge pages inside `bytes` from `data` by
+// huge pages; the pages at the two ends stay small. Only advice: a refusal
+// costs the faults and changes nothing else.
+void AskHugePages(const void* data, std::size_t bytes);
+
 }  // namespace pelorin

@@ -1,10 +1,11 @@
 #include "core/ProgramState.h"
 
+#include "core/LargeValues.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <new>
 
-#include <sys/mman.h>
 
 namespace pelorin {
 
@@ -33,7 +34,7 @@ void DataGrid::reset(int cols, const std::vector<int>& rows) {
     if (bytes >= kHugePage) {
         const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
         if (::posix_memalign(&p, kHugePage, rounded) != 0) p = nullptr;
-        if (p) ::madvise(p, rounded, MADV_HUGEPAGE);
+        if (p) AskHugePages(p, rounded);
     } else {
         p = std::malloc(bytes);
     }
