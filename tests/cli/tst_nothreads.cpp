@@ -147,6 +147,14 @@ void TestNoThreads::figuresWhereNoThreadStarts_data() {
         << QStringList{"--plot", "profile", "--profile", "300", "--plot", "series", "--series", "2005", "--format", "png",
                        "a.asg", "b.asg"};
     QTest::newRow("the viewer's pictures") << QStringList{"--format", "png", "a.asg", "b.asg"};
+    // Legends of many rows: their translucent background would be filled
+    // on the painter's pool of threads.
+    QStringList profiles{"--plot", "profile", "--scale", "2", "--format", "png"};
+    for (int year = 10; year <= 300; year += 10) profiles << "--profile" << QString::number(year);
+    QTest::newRow("profiles under a legend of many rows") << profiles + QStringList{"a.asg", "b.asg"};
+    QStringList series{"--plot", "series", "--format", "png"};
+    for (int depth = 100; depth <= 2000; depth += 100) series << "--series" << QString::number(depth);
+    QTest::newRow("series under a legend of many rows") << series + QStringList{"a.asg", "b.asg"};
 }
 
 // RLIMIT_NPROC binds users other than root: as root the command runs as
