@@ -21,6 +21,9 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <cstdio>
 #include <string>
 
@@ -209,6 +212,12 @@ int main(int argc, char** argv) {
     std::printf("memory after opening:     %9.1f MB resident\n", openKb / 1024.0);
     std::printf("memory after %d steps:   %9.1f MB resident (%.2f x after opening)\n", sessionSteps,
                 sessionKb / 1024.0, double(sessionKb) / openKb);
+#if defined(__GLIBC__)
+    // Live blocks against freed memory the allocator still holds.
+    const struct mallinfo2 heap = mallinfo2();
+    std::printf("heap after the steps:     %9.1f MB in use, %.1f MB free but held\n",
+                (heap.uordblks + heap.hblkhd) / 1048576.0, heap.fordblks / 1048576.0);
+#endif
     std::printf("peak memory:              %9.1f MB (%.1f MB before the scan)\n", PeakKb() / 1024.0,
                 beforeKb / 1024.0);
     if (!screenshot.isEmpty()) {
