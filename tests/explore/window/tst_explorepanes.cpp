@@ -59,6 +59,12 @@ private slots:
 private:
     QTemporaryDir dir_;
     QString path(const QString& name) const { return dir_.filePath(name); }
+    // wide.asg, and narrow.asg with `two`.
+    QStringList sets(bool two) const {
+        QStringList files{path(QStringLiteral("wide.asg"))};
+        if (two) files << path(QStringLiteral("narrow.asg"));
+        return files;
+    }
 };
 
 void TestExplorePanes::initTestCase() {
@@ -91,8 +97,7 @@ void TestExplorePanes::tablesAreTheCommands() {
     QFETCH(bool, two);
     QFETCH(ViewWindow, view);
     QFETCH(QStringList, windowArgs);
-    QStringList files{path(QStringLiteral("wide.asg"))};
-    if (two) files << path(QStringLiteral("narrow.asg"));
+    const QStringList files = sets(two);
     auto w = OpenFiles(files);
     QVERIFY(w);
     if (view != ViewWindow{}) {
@@ -171,8 +176,7 @@ void TestExplorePanes::specialEffectsRanges() {
     QFETCH(Limits, limits2);
     QFETCH(Limits, bar1);
     QFETCH(Limits, bar2);
-    QStringList files{path(QStringLiteral("wide.asg"))};
-    if (two) files << path(QStringLiteral("narrow.asg"));
+    const QStringList files = sets(two);
     auto w = OpenFiles(files, [&](ProgramState& state) {
         state.DeltValue = state.DeltValue2 = 0.5;
         state.MinValue -= 0.25;
@@ -251,8 +255,7 @@ void TestExplorePanes::stepsHoldNoMore_data() {
 void TestExplorePanes::stepsHoldNoMore() {
     QFETCH(bool, two);
     QFETCH(bool, isolines);
-    QStringList files{path(QStringLiteral("wide.asg"))};
-    if (two) files << path(QStringLiteral("narrow.asg"));
+    const QStringList files = sets(two);
     auto w = OpenFiles(files);
     QVERIFY(w);
     if (isolines) w->setIsolines({5, 20});
