@@ -18,6 +18,13 @@ std::optional<std::thread> TryStartThread(std::function<void()> work) {
     }
 }
 
+bool ThreadsCanStart() {
+    std::optional<std::thread> probe = TryStartThread([] {});
+    if (!probe) return false;
+    probe->join();
+    return true;
+}
+
 void SetThreadStartFails(bool fail) { startFails.store(fail, std::memory_order_relaxed); }
 
 }  // namespace pelorin

@@ -14,6 +14,11 @@ namespace pelorin {
 // itself, more slowly but to the same result.
 std::optional<std::thread> TryStartThread(std::function<void()> work);
 
+// Whether a helper thread can be started now (one is started and joined).
+// Work that a library hands to its own pool of threads waits for ever where
+// none can start; a caller that knows it does the work another way.
+bool ThreadsCanStart();
+
 // For tests: while set, every TryStartThread fails as it does at the
 // system's thread limit.
 void SetThreadStartFails(bool fail);

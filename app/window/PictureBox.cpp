@@ -22,9 +22,15 @@ void PictureBox::updateIfChanged() {
 }
 
 void PictureBox::paintEvent(QPaintEvent* event) {
+    // Rectangle by rectangle: under a clip of one rectangle the painter
+    // copies the raster's rows itself, where under a clip of many it hands
+    // them to its pool of threads, which waits for ever where none can start.
     QPainter painter(this);
-    const QRect r = event->rect();
-    painter.drawImage(r.topLeft(), picture_.canvas.image(), r);
+    const QImage& image = picture_.canvas.image();
+    for (const QRect& r : event->region()) {
+        painter.setClipRect(r);
+        painter.drawImage(r.topLeft(), image, r);
+    }
 }
 
 void PictureBox::mouseMoveEvent(QMouseEvent* event) {

@@ -2,6 +2,7 @@
 
 #include "core/Constants.h"
 #include "core/NumberText.h"
+#include "core/Threads.h"
 #include "explore/plot/MapPlot.h"
 #include "explore/plot/Readout.h"
 
@@ -130,6 +131,25 @@ PlotLine MeanLineOf(std::span<const WindowStat> stats) {
     return line;
 }
 
+namespace {
+
+// The legend's white, and the band's shade of its line's colour, seen
+// through over the plot's white background.
+constexpr int kLegendAlpha = 200;
+constexpr int kBandAlpha = 60;
+
+// `colour` at `alpha` laid over white, as one opaque colour. The painter
+// spreads a translucent fill of many scan lines over a pool of threads and
+// waits for them; where no thread can start it would wait for ever, an
+// opaque fill it does alone. Over white the legend's colour comes out the
+// same; the band then hides the grid lines behind it.
+QColor OverWhite(QColor colour, int alpha) {
+    const auto mix = [alpha](int c) { return (c * alpha + 255 * (255 - alpha) + 127) / 255; };
+    return QColor(mix(colour.red()), mix(colour.green()), mix(colour.blue()));
+}
+
+}  // namespace
+
 PlotBand EnvelopeOf(std::span<const WindowStat> stats) {
     PlotBand band;
     for (const WindowStat& s : stats) {
@@ -158,7 +178,7 @@ LinePlot::LinePlot(QCustomPlot& plot, LineKind kind) : plot_(plot), kind_(kind) 
     QFont small = plot.font();
     small.setPointSize(std::max(6, small.pointSize() - 1));
     legend->setFont(small);
-    legend->setBrush(QColor(255, 255, 255, 200));
+    legend->setBrush(QColor(255, 255, 255, kLegendAlpha));
     legend->setVisible(false);
     plot.legend = legend;
     // setLines fills the legend in one pass: a graph added to it on its own
@@ -197,6 +217,10 @@ void LinePlot::setLines(std::vector<PlotLine> lines, std::vector<PlotBand> bands
     graphs_.clear();
     lines_ = std::move(lines);
     bands_ = std::move(bands);
+    // Translucent fills only where the painter can share them out.
+    const bool translucent = ThreadsCanStart();
+    if (plot_.legend)
+        plot_.legend->setBrush(translucent ? QColor(255, 255, 255, kLegendAlpha) : OverWhite(Qt::white, kLegendAlpha));
     QCPAxis* key = rect_->axis(kind_ == LineKind::Profile ? QCPAxis::atLeft : QCPAxis::atBottom);
     QCPAxis* value = rect_->axis(kind_ == LineKind::Profile ? QCPAxis::atBottom : QCPAxis::atLeft);
     double low = std::numeric_limits<double>::infinity(), high = -low;
@@ -219,10 +243,15 @@ void LinePlot::setLines(std::vector<PlotLine> lines, std::vector<PlotBand> bands
 
     for (const PlotBand& band : bands_) {
         QColor fill = QColor::fromRgb(band.colour);
-        fill.setAlpha(60);
+        fill.setAlpha(kBandAlpha);
+        QColor edge = fill.darker(110);
+        if (!translucent) {
+            fill = OverWhite(fill, kBandAlpha);
+            edge = OverWhite(edge, kBandAlpha);
+        }
         QCPGraph* lower = toGraph(band.at, band.low, value);
         QCPGraph* upper = toGraph(band.at, band.high, value);
-        for (QCPGraph* g : {lower, upper}) g->setPen(QPen(fill.darker(110), 0.8));
+        for (QCPGraph* g : {lower, upper}) g->setPen(QPen(edge, 0.8));
         upper->setBrush(fill);
         upper->setChannelFillGraph(lower);
         upper->setName(band.name);

@@ -74,6 +74,7 @@ ViewWindow ZoomToRect(const ZoomLimits& limits, double year1, double depth1, dou
 
 void ViewHistory::push(const Views& views) {
     if (!views_.empty() && views_.back() == views) return;
+    if (views_.size() >= kMaxSteps) views_.pop_front();
     views_.push_back(views);
 }
 

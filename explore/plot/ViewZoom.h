@@ -2,6 +2,8 @@
 
 #include "explore/ExploreQueries.h"
 
+#include <cstddef>
+#include <deque>
 #include <vector>
 
 namespace pelorin {
@@ -37,10 +39,14 @@ ViewWindow FitInside(const ViewWindow& view, const ZoomLimits& limits);
 using Views = std::vector<ViewWindow>;
 
 // The earlier views a Back steps through, latest last. A view equal to the
-// latest is not kept twice.
+// latest is not kept twice. The oldest go once kMaxSteps are kept: a long
+// session of zooms and pans holds no more than that.
 class ViewHistory {
 public:
+    static constexpr std::size_t kMaxSteps = 500;
+
     void push(const Views& views);
+    std::size_t size() const { return views_.size(); }
     bool canGoBack() const { return !views_.empty(); }
     // The latest earlier views, removed from the history; `current` when
     // there are none.
@@ -48,7 +54,7 @@ public:
     void clear() { views_.clear(); }
 
 private:
-    std::vector<Views> views_;
+    std::deque<Views> views_;
 };
 
 }  // namespace pelorin

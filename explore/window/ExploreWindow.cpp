@@ -32,6 +32,10 @@
 #include <cmath>
 #include <new>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace pelorin {
 
 namespace {
@@ -629,6 +633,13 @@ void ExploreWindow::exportTo(const QString& path, QSize size, int scale) {
     }
     for (std::size_t i = 0; i < maps_.size(); ++i) maps_[i]->setImage(std::move(shown[i]));
     plot_->replot(QCustomPlot::rpQueuedReplot);
+#if defined(__GLIBC__)
+    // The export's images of every cell (up to a few hundred MB) are freed;
+    // after so large a block the allocator keeps up to twice its size of
+    // freed memory for later, which a long session of exports would never
+    // give back. Hand it back to the system now.
+    malloc_trim(0);
+#endif
 }
 
 int ExploreWindow::mapAt(QPointF pixel) const {

@@ -100,6 +100,18 @@ private slots:
         QCOMPARE(h.back(a), whole);
         QVERIFY(!h.canGoBack());
     }
+
+    // A long session keeps the latest kMaxSteps views, in order; the
+    // oldest are gone.
+    void historyIsBounded() {
+        ViewHistory h;
+        const std::size_t steps = ViewHistory::kMaxSteps + 250;
+        const auto view = [](std::size_t i) { return Views{{1000.0 - double(i) * 0.5, 0, 0, 1000}}; };
+        for (std::size_t i = 0; i < steps; ++i) h.push(view(i));
+        QCOMPARE(h.size(), ViewHistory::kMaxSteps);
+        for (std::size_t i = steps; i-- > steps - ViewHistory::kMaxSteps;) QCOMPARE(h.back(view(steps)), view(i));
+        QVERIFY(!h.canGoBack());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestViewZoom)

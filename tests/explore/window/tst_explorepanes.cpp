@@ -3,7 +3,9 @@
 // output for the same point and windows, and the profile's title names the
 // climate period of the point's year when a climate file lies beside the
 // first data file. The window takes over the colour ranges Special Effects
-// set and tells where each data file lies in the view.
+// set and tells where each data file lies in the view. A session of many
+// steps holds no more plot items, graphs, layers or widgets than its first
+// round of them.
 
 #include "explore/window/ExploreWindow.h"
 
@@ -51,10 +53,18 @@ private slots:
     void specialEffectsRanges();
     void placementInWords_data();
     void placementInWords();
+    void stepsHoldNoMore_data();
+    void stepsHoldNoMore();
 
 private:
     QTemporaryDir dir_;
     QString path(const QString& name) const { return dir_.filePath(name); }
+    // wide.asg, and narrow.asg with `two`.
+    QStringList sets(bool two) const {
+        QStringList files{path(QStringLiteral("wide.asg"))};
+        if (two) files << path(QStringLiteral("narrow.asg"));
+        return files;
+    }
 };
 
 void TestExplorePanes::initTestCase() {
@@ -87,8 +97,7 @@ void TestExplorePanes::tablesAreTheCommands() {
     QFETCH(bool, two);
     QFETCH(ViewWindow, view);
     QFETCH(QStringList, windowArgs);
-    QStringList files{path(QStringLiteral("wide.asg"))};
-    if (two) files << path(QStringLiteral("narrow.asg"));
+    const QStringList files = sets(two);
     auto w = OpenFiles(files);
     QVERIFY(w);
     if (view != ViewWindow{}) {
@@ -167,8 +176,7 @@ void TestExplorePanes::specialEffectsRanges() {
     QFETCH(Limits, limits2);
     QFETCH(Limits, bar1);
     QFETCH(Limits, bar2);
-    QStringList files{path(QStringLiteral("wide.asg"))};
-    if (two) files << path(QStringLiteral("narrow.asg"));
+    const QStringList files = sets(two);
     auto w = OpenFiles(files, [&](ProgramState& state) {
         state.DeltValue = state.DeltValue2 = 0.5;
         state.MinValue -= 0.25;
@@ -231,6 +239,64 @@ void TestExplorePanes::placementInWords() {
     const auto* label = w->findChild<QLabel*>(QStringLiteral("placement"));
     QCOMPARE(label != nullptr, !text.isEmpty());
     if (label) QVERIFY(label->isVisible());
+}
+
+void TestExplorePanes::stepsHoldNoMore_data() {
+    QTest::addColumn<bool>("two");
+    QTest::addColumn<bool>("isolines");
+    QTest::newRow("one set") << false << false;
+    QTest::newRow("two sets and their difference") << true << false;
+    QTest::newRow("two sets with isolines") << true << true;
+}
+
+// One round: a zoom, a pan, a point, pins up to the most, exports of the
+// maps and of both panes, the pins cleared, Back and the whole data. What
+// the window holds after the first round it holds after every later one.
+void TestExplorePanes::stepsHoldNoMore() {
+    QFETCH(bool, two);
+    QFETCH(bool, isolines);
+    const QStringList files = sets(two);
+    auto w = OpenFiles(files);
+    QVERIFY(w);
+    if (isolines) w->setIsolines({5, 20});
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const auto round = [&](int n) {
+        const MapPlot& m = w->map(0);
+        const QPointF centre = m.axisRect()->rect().center();
+        w->zoomAbout(0, m.yearAt(centre.x()), m.depthAt(centre.y()), 0.7);
+        Views v = w->views();
+        v[0].older += (v[0].older - v[0].younger) * 0.1;
+        v[0].younger += (v[0].older - v[0].younger) * 0.1;
+        w->showViews(v);
+        for (int k = 0; k <= ExploreView::kMaxPins; ++k) {
+            w->setPoint(4 - (k + n) % 4, 50 + 40 * k);
+            w->pinProfile();
+            w->pinSeries();
+        }
+        w->exportTo(out.filePath(QStringLiteral("maps.png")), QSize(500, 400));
+        w->exportProfile(out.filePath(QStringLiteral("profile.png")), QSize(300, 300));
+        w->exportSeries(out.filePath(QStringLiteral("series.svg")), QSize(300, 200));
+        w->clearProfilePins();
+        w->clearSeriesPins();
+        w->back();
+        w->home();
+        for (QCustomPlot* p : {w->plot(), w->profileWidget(), w->seriesWidget()}) p->replot(QCustomPlot::rpImmediateRefresh);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    };
+    const auto holding = [&] {
+        QList<int> counts;
+        for (const QCustomPlot* p : {w->plot(), w->profileWidget(), w->seriesWidget()})
+            counts << p->itemCount() << p->plottableCount() << p->layerCount() << p->plotLayout()->elementCount()
+                   << (p->legend ? p->legend->elementCount() : 0);
+        counts << w->findChildren<QObject*>().size();
+        return counts;
+    };
+    round(0);
+    const QList<int> first = holding();
+    for (int n = 1; n <= 6; ++n) round(n);
+    QCOMPARE(holding(), first);
 }
 
 QTEST_MAIN(TestExplorePanes)
