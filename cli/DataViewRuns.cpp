@@ -19,38 +19,27 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <memory>
 #include <new>
 #include <ostream>
 
 namespace pelorin {
 
-SourceList LoadQuerySources(const RenderOptions& o, ProgramState& state, MainView& view, bool onlyQueried) {
-    const std::vector<std::string> files = DataFiles(o);
-    const bool own = std::all_of(files.begin(), files.end(), [](const std::string& f) {
+namespace {
+
+bool OwnLayoutsOnly(const std::vector<std::string>& files) {
+    return std::all_of(files.begin(), files.end(), [](const std::string& f) {
         try {
             return DetectSourceFormat(f) == SourceFormat::PelorinText;
         } catch (const PelorinError&) {
             return true;  // the scan reports what is wrong with it
         }
     });
-    if (!own) {
-        state.DataFileName1 = o.data1;
-        state.DataFileName2 = o.data2;
-        state.ClimFileName = ClimFileNameFor(o.data1);
-        state.AlignTop = o.alignTop;
-        return OpenSources(files, o.sourceOptions, state);
-    }
-    ExploreData data;
-    if (onlyQueried) {
-        // The series' columns are kept while the files are scanned.
-        QueryKeep keep(o, state);
-        SelectQueryFiles(o, state, view);
-        data = keep.load(state);
-    } else {
-        SelectQueryFiles(o, state, view);
-        data = LoadExploreData(state);
-    }
+}
+
+SourceList SourcesOf(ExploreData data, const ProgramState& state) {
     SourceList sources;
     DataSource first = MemorySource(std::move(data.set1));
     first.path = state.DataFileName1;
@@ -61,6 +50,68 @@ SourceList LoadQuerySources(const RenderOptions& o, ProgramState& state, MainVie
         sources.add(std::move(second));
     }
     return sources;
+}
+
+// The files of a run of SampledPlotsOnly scanned, as their coordinates
+// alone, with the range of each file's values as its scan found them
+// (nothing for a file without a value, or where the scan forgave a broken
+// matrix); nothing when a file is not of the program's own layouts.
+std::optional<SourceList> LoadPlotCoordinates(const RenderOptions& o, ProgramState& state, MainView& view,
+                                              std::array<std::optional<ValueRange>, 2>& ranges) {
+    const std::vector<std::string> files = DataFiles(o);
+    if (!OwnLayoutsOnly(files)) return std::nullopt;
+    // Each file's range as it leaves its scan, before a range of one value
+    // is widened for the pictures and before any override.
+    std::size_t scanned = 0;
+    const auto before = state.scanOptions.afterScan;
+    state.scanOptions.afterScan = [&](const std::string& path) {
+        const std::size_t set = scanned++ % files.size();
+        const double min = set == 0 ? state.MinValue : state.MinValue2;
+        const double max = set == 0 ? state.MaxValue : state.MaxValue2;
+        ranges[set] = min == kEmptyRangeMin && max == kEmptyRangeMax ? std::nullopt
+                                                                    : std::optional(ValueRange{min, max});
+        if (before) before(path);
+    };
+    try {
+        SelectQueryFiles(o, state, view);
+    } catch (...) {
+        state.scanOptions.afterScan = before;
+        throw;
+    }
+    state.scanOptions.afterScan = before;
+    if (!state.MatrixEndedEarly.empty()) ranges = {};
+    return SourcesOf(ExploreCoordinates(state), state);
+}
+
+// Whether the scan's ranges give the maps' colours: the user's range
+// needs none; else every data set's range, of values above 0 on a log scale.
+bool RangesServe(const RenderOptions& o, const std::array<std::optional<ValueRange>, 2>& ranges) {
+    if (o.valueRange) return true;
+    const bool log = ColorSettingsOf(o).logShown();
+    for (std::size_t i = 0; i < (o.data2.empty() ? 1u : 2u); ++i)
+        if (!ranges[i] || (log && !(ranges[i]->min > 0))) return false;
+    return true;
+}
+
+}  // namespace
+
+SourceList LoadQuerySources(const RenderOptions& o, ProgramState& state, MainView& view, bool onlyQueried) {
+    const std::vector<std::string> files = DataFiles(o);
+    if (!OwnLayoutsOnly(files)) {
+        state.DataFileName1 = o.data1;
+        state.DataFileName2 = o.data2;
+        state.ClimFileName = ClimFileNameFor(o.data1);
+        state.AlignTop = o.alignTop;
+        return OpenSources(files, o.sourceOptions, state);
+    }
+    if (!onlyQueried) {
+        SelectQueryFiles(o, state, view);
+        return SourcesOf(LoadExploreData(state), state);
+    }
+    // The series' columns are kept while the files are scanned.
+    QueryKeep keep(o, state);
+    SelectQueryFiles(o, state, view);
+    return SourcesOf(keep.load(state), state);
 }
 
 ExploreData LoadQueryData(const RenderOptions& o, ProgramState& state, MainView& view) {
@@ -84,7 +135,7 @@ void ExportSources(const RenderOptions& o, const SourceList& sources, const Prov
 }  // namespace
 
 int AnswerFromSources(const RenderOptions& o, const SourceList& sources, const ProgramState& state, std::ostream& out,
-                      std::ostream& err) {
+                      std::ostream& err, const PlotCells* cells) {
     const auto data = std::make_shared<const ExploreData>(AnalysedData(o, sources.exploreData()));
     // Every table is made before the first is printed, so a point outside
     // the data leaves no half output behind.
@@ -110,7 +161,7 @@ int AnswerFromSources(const RenderOptions& o, const SourceList& sources, const P
     // Every figure is drawn before the first is written: one that cannot be
     // drawn leaves every file as it was.
     std::vector<std::unique_ptr<ExploreFigure>> figures;
-    for (ExplorePlotKind kind : o.plots) figures.push_back(std::make_unique<ExploreFigure>(o, data, kind, climate));
+    for (ExplorePlotKind kind : o.plots) figures.push_back(std::make_unique<ExploreFigure>(o, data, kind, climate, cells));
     out << tables;
     // Each path once its file is written, so a failure on the way still
     // names the files it has replaced.
@@ -136,6 +187,18 @@ namespace {
 // into data sources and asked; nothing is drawn.
 int RunDataQueries(const RenderOptions& o, ProgramState& state, MainView& view, std::ostream& out,
                    std::ostream& err) {
+    // Maps in PNG read the cells their pixels show, coloured over the
+    // scan's ranges, where those give the colours.
+    PlotCells cells;
+    if (SampledPlotsOnly(o))
+        if (std::optional<SourceList> coordinates = LoadPlotCoordinates(o, state, view, cells.ranges)) {
+            if (!RangesServe(o, cells.ranges))
+                return AnswerFromSources(o, SourcesOf(LoadExploreData(state), state), state, out, err);
+            cells.load = [&state](const CellRegion& wanted1, const CellRegion& wanted2) {
+                return LoadExploreCells(state, wanted1, wanted2);
+            };
+            return AnswerFromSources(o, *coordinates, state, out, err, &cells);
+        }
     return AnswerFromSources(o, LoadQuerySources(o, state, view, CellQueriesOnly(o)), state, out, err);
 }
 

@@ -9,6 +9,7 @@
 #include "explore/plot/AnalysisPlots.h"
 #include "explore/plot/MapSource.h"
 #include "figure/Figure.h"
+#include "picture/NewImage.h"
 
 #include <qcustomplot.h>
 
@@ -57,8 +58,17 @@ PlotFormat ExplorePlotFormat(const RenderOptions& o) {
     return PlotFormat::Png;
 }
 
+bool SampledPlotsOnly(const RenderOptions& o) {
+    if (o.plots.empty() || ExplorePlotFormat(o) != PlotFormat::Png) return false;
+    for (ExplorePlotKind kind : o.plots)
+        if (kind != ExplorePlotKind::Map) return false;
+    // Isolines, a robust range and anomalies need the values of the whole
+    // window or data; a table or an export asks cells of its own.
+    return o.isolines.empty() && !o.robustRange && !o.anomaly && o.exportFile.empty() && !HasDataQueries(o);
+}
+
 ExploreFigure::ExploreFigure(const RenderOptions& o, std::shared_ptr<const ExploreData> data, ExplorePlotKind kind,
-                             const std::vector<ClimateRecord>& climate)
+                             const std::vector<ClimateRecord>& climate, const PlotCells* sampled)
     : data_(std::move(data)), plot_(std::make_unique<QCustomPlot>()) {
     plot_->plotLayout()->clear();
     if (kind == ExplorePlotKind::Profile || kind == ExplorePlotKind::Series) {
@@ -97,7 +107,8 @@ ExploreFigure::ExploreFigure(const RenderOptions& o, std::shared_ptr<const Explo
         std::vector<const ExploreDataSet*> cells{&data_->set1};
         if (data_->set2) cells.push_back(&*data_->set2);
         const std::vector<ValueRange> ranges =
-            MapRanges(settings, cells, std::span<const ViewWindow>(views).first(cells.size()));
+            sampled ? MapRangesOf(settings, std::span(sampled->ranges).first(cells.size()))
+                    : MapRanges(settings, cells, std::span<const ViewWindow>(views).first(cells.size()));
         for (int i = 0; i < sets; ++i) sources_[i]->setColors(SetColorMap(settings, ranges[i]));
     }
     // The difference: diverging about 0 over a range symmetric about it.
@@ -116,7 +127,10 @@ ExploreFigure::ExploreFigure(const RenderOptions& o, std::shared_ptr<const Explo
         auto map = std::make_unique<MapPlot>(*plot_, static_cast<int>(i));
         map->setTitle(sources_[i]->title() + Named(o));
         map->setColorBar(sources_[i]->colorBar());
-        map->setImage(sources_[i]->fill(view, QSize()));
+        // Sampled: the shape of the whole image now, its pixels once the
+        // drawing has told which of them it takes.
+        map->setImage(sampled ? WholeCellShape(i == 1 ? *data_->set2 : data_->set1, view)
+                              : sources_[i]->fill(view, QSize()));
         map->setView(view);
         if (!o.isolines.empty()) {
             const ExploreDataSet& set = static_cast<int>(i) >= sets ? *difference : i == 1 ? *data_->set2 : data_->set1;
@@ -131,6 +145,38 @@ ExploreFigure::ExploreFigure(const RenderOptions& o, std::shared_ptr<const Explo
     }
     size_ = QSize(1000, sources_.size() > 2 ? 1160 : sources_.size() > 1 ? 860 : 560);
     takeSize(o);
+    if (sampled) fillSampled(o, *sampled);
+}
+
+void ExploreFigure::fillSampled(const RenderOptions& o, const PlotCells& cells) {
+    // A drawing on one pixel lays the plot out as the PNG's does and finds
+    // the image pixels each map picks, without drawing them.
+    QImage probe = NewImage(1, 1, QImage::Format_RGB32);
+    if (!PaintPlot(*plot_, probe, PlotFormat::Png, size_, std::clamp(o.scale, 1, 8)))
+        throw PelorinError("The figure could not be laid out", {}, 0, PelorinError::Kind::Io);
+    std::array<CellRegion, 2> wanted;
+    std::vector<std::optional<PixelSample>> samples;
+    for (std::size_t i = 0; i < maps_.size(); ++i) {
+        samples.push_back(maps_[i]->drawnSample());
+        const CellImage& shape = maps_[i]->image();
+        if (!samples.back() || i >= wanted.size()) continue;
+        wanted[i] = CellsOfPixels(i == 1 ? *data_->set2 : data_->set1, shape.covers, shape.whole.width(),
+                                  shape.whole.height(), samples.back()->xs, samples.back()->ys);
+    }
+    data_ = std::make_shared<const ExploreData>(cells.load(wanted[0], wanted[1]));
+    for (std::size_t i = 0; i < maps_.size(); ++i) {
+        if (!samples[i]) continue;
+        CellImage image = maps_[i]->image();
+        const PixelSample& sample = *samples[i];
+        const int w = static_cast<int>(sample.xs.size()), h = static_cast<int>(sample.ys.size());
+        image.image = NewImage(w, h, QImage::Format_ARGB32_Premultiplied);
+        image.image.fill(Qt::transparent);
+        FillImagePixels(i == 1 ? *data_->set2 : data_->set1, sources_[i]->colors(), image.covers, image.whole.width(),
+                        image.whole.height(), sample.xs, sample.ys,
+                        std::span<Argb>(reinterpret_cast<Argb*>(image.image.bits()), static_cast<std::size_t>(w) * h));
+        image.sample = sample;
+        maps_[i]->setImage(std::move(image));
+    }
 }
 
 void ExploreFigure::takeSize(const RenderOptions& o) {
@@ -198,7 +244,10 @@ const IsolineLayer* ExploreFigure::isolines(int map) const {
 ExploreFigure::~ExploreFigure() = default;
 
 void ExploreFigure::write(const std::string& path, PlotFormat format, int scale, const FileMetadata& metadata) {
-    ExportPlot(*plot_, path, format, size_, scale, metadata);
+    // A map filled for one drawing draws in no other: the file is not written.
+    ExportPlot(*plot_, path, format, size_, scale, metadata, [this] {
+        return std::none_of(maps_.begin(), maps_.end(), [](const auto& map) { return map->missedSample(); });
+    });
 }
 
 QPointF ExploreFigure::pixelOf(int map, double year, double depth) const {

@@ -11,7 +11,10 @@
 #include <QPointF>
 #include <QSize>
 
+#include <array>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,20 @@ PlotFormat ExplorePlotFormat(const RenderOptions& o);
 // The colour settings the options ask for (the rules: MapRanges).
 ColorSettings ColorSettingsOf(const RenderOptions& o);
 
+// How a figure of maps reads only the cells its picture shows: each file's
+// range of values as the scan found it (nothing where it is not known), and
+// a reader of some cells of both files, on the coordinates the figure was
+// given (ExploreCoordinates).
+struct PlotCells {
+    std::array<std::optional<ValueRange>, 2> ranges;
+    std::function<ExploreData(const CellRegion&, const CellRegion&)> load;
+};
+
+// Whether every figure the run asks is a map of the data sets in PNG that
+// shows nothing but the cells it draws, coloured over the range the user
+// set or the files' whole ranges: such figures are drawn from PlotCells.
+bool SampledPlotsOnly(const RenderOptions& o);
+
 // One figure of the Explore view without a window: the maps of both data
 // sets (or the difference "2 − 1"), coloured as the options ask, each
 // showing the query window with one image pixel per cell; or the depth
@@ -36,10 +53,16 @@ ColorSettings ColorSettingsOf(const RenderOptions& o);
 // --series depths, every data set a line of its own through the query
 // window, drawn as the Explore window's panes draw them. Needs a
 // QApplication (the plot is a widget).
+//
+// With `cells` (SampledPlotsOnly must hold, `data` holds the coordinates
+// alone and `cells` the files' ranges) the figure finds which image pixels
+// its PNG at the options' scale picks and reads only the cells under them:
+// the same bytes as from the whole data, written only in that format and
+// scale.
 class ExploreFigure {
 public:
     ExploreFigure(const RenderOptions& o, std::shared_ptr<const ExploreData> data, ExplorePlotKind kind,
-                  const std::vector<ClimateRecord>& climate = {});
+                  const std::vector<ClimateRecord>& climate = {}, const PlotCells* cells = nullptr);
     ~ExploreFigure();
 
     QSize size() const { return size_; }
@@ -58,6 +81,8 @@ private:
     void drawCrossings(const RenderOptions& o);
     // --size over each kind's own size.
     void takeSize(const RenderOptions& o);
+    // Reads the cells the maps' drawing picks and fills their images there.
+    void fillSampled(const RenderOptions& o, const PlotCells& cells);
 
     std::shared_ptr<const ExploreData> data_;
     std::unique_ptr<QCustomPlot> plot_;

@@ -21,6 +21,8 @@
 
 namespace pelorin {
 
+struct PlotCells;
+
 // Exit status of pelorin-render.
 enum RenderExit : int {
     kExitOk = 0,
@@ -187,8 +189,10 @@ ExploreData LoadQueryData(const RenderOptions& options, ProgramState& state, Mai
 // The data queries, --plot figures and --export of `sources` (the state gives
 // the climate file and the files a run must not write over). Returns the exit
 // status; errors are thrown as PelorinError.
+// With `cells`, the sources hold the coordinates alone and the figures read
+// their cells through it (ExploreFigure).
 int AnswerFromSources(const RenderOptions& options, const SourceList& sources, const ProgramState& state,
-                      std::ostream& out, std::ostream& err);
+                      std::ostream& out, std::ostream& err, const PlotCells* cells = nullptr);
 
 // Runs a parsed command: scan, overrides, drawing, read-outs and pictures.
 // Read-out captions and the paths written go to `out`, one a line; errors go

@@ -19,7 +19,13 @@ public:
     // The digest as 64 lower-case hexadecimal digits.
     std::string finishHex();
 
+    // Whether the processor's SHA instructions hash the blocks where it has
+    // them (the default); the same digest either way, several times faster
+    // with them. For tests of the plain code.
+    static void useShaInstructions(bool use);
+
 private:
+    void blocks(const std::uint8_t* p, std::size_t count);
     void block(const std::uint8_t* p);
     std::array<std::uint32_t, 8> h_;
     std::array<std::uint8_t, 64> buffer_{};

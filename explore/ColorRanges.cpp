@@ -32,6 +32,14 @@ double Percentile(std::span<double> values, double p) {
     return a + (b - a) * (at - static_cast<double>(lo));
 }
 
+// The range the user set, for each of `n` maps.
+std::vector<ValueRange> UserRanges(const ColorSettings& s, std::size_t n) {
+    if (s.logShown() && !(s.range->min > 0))
+        Refuse("A log scale needs a range above 0, got " + ShortestText(s.range->min) + " to " +
+               ShortestText(s.range->max));
+    return std::vector<ValueRange>(n, *s.range);
+}
+
 }  // namespace
 
 std::optional<ValueRange> ValueRangeOf(const ExploreDataSet& set, bool positiveOnly) {
@@ -88,12 +96,7 @@ std::optional<std::string> UndrawableRange(ValueRange r, const std::string& what
 std::vector<ValueRange> MapRanges(const ColorSettings& s, std::span<const ExploreDataSet* const> sets,
                                   std::span<const ViewWindow> windows) {
     const bool log = s.logShown();
-    if (s.range) {
-        if (log && !(s.range->min > 0))
-            Refuse("A log scale needs a range above 0, got " + ShortestText(s.range->min) + " to " +
-                   ShortestText(s.range->max));
-        return std::vector<ValueRange>(sets.size(), *s.range);
-    }
+    if (s.range) return UserRanges(s, sets.size());
     std::vector<std::optional<ValueRange>> found(sets.size());
     if (s.robust) {
         std::vector<double> values;
@@ -106,6 +109,12 @@ std::vector<ValueRange> MapRanges(const ColorSettings& s, std::span<const Explor
     } else {
         for (std::size_t i = 0; i < sets.size(); ++i) found[i] = ValueRangeOf(*sets[i], log);
     }
+    return MapRangesOf(s, found);
+}
+
+std::vector<ValueRange> MapRangesOf(const ColorSettings& s, std::span<const std::optional<ValueRange>> found) {
+    const bool log = s.logShown();
+    if (s.range) return UserRanges(s, found.size());
     // The shared range, and the range of a set that has no value of its own.
     std::optional<ValueRange> all;
     for (const auto& r : found)

@@ -70,6 +70,11 @@ struct ColorSettings {
 std::vector<ValueRange> MapRanges(const ColorSettings& settings, std::span<const ExploreDataSet* const> sets,
                                   std::span<const ViewWindow> windows);
 
+// The same from each data set's range as ValueRangeOf gives it (of its
+// positive values on a log scale), found elsewhere (a scan of the files);
+// without the robust range, which needs the values themselves.
+std::vector<ValueRange> MapRangesOf(const ColorSettings& settings, std::span<const std::optional<ValueRange>> found);
+
 // The range of the difference map "2 - 1", symmetric about 0: over the
 // user's range, or over every difference (-1..1 without any).
 ValueRange DifferenceRange(const ColorSettings& settings, const ExploreData& data);

@@ -50,6 +50,16 @@ std::vector<std::int64_t> PixelCells(int n, double from, double to, Lookup looku
     return out;
 }
 
+// The same of only the pixels `at` of the n, in their order.
+template <typename Lookup>
+std::vector<std::int64_t> PixelCellsAt(std::span<const int> at, int n, double from, double to, Lookup lookup) {
+    std::vector<std::int64_t> out(at.size(), -1);
+    for (std::size_t i = 0; i < at.size(); ++i)
+        if (at[i] >= 0 && at[i] < n)
+            if (const auto k = lookup(PixelCenter(at[i], n, from, to))) out[i] = *k;
+    return out;
+}
+
 // Fills pixel rows y0..y1 of the image from the cells' colours: a pixel row
 // of the same cells as the one above is a copy of it, and a pixel of the
 // same cell as its left neighbour takes its colour.
@@ -391,6 +401,38 @@ void FillImage(const ExploreDataSet& set, const ColorMap& map, const ViewWindow&
     Fill(xCells, yCells, width, out, outside, [&](std::int64_t row, std::int64_t col) {
         return set.holds(row, col) ? map.color(set.at(row, col)) : map.outsideColor();
     });
+}
+
+void FillImagePixels(const ExploreDataSet& set, const ColorMap& map, const ViewWindow& window, int width, int height,
+                     std::span<const int> xs, std::span<const int> ys, std::span<Argb> out, Argb outside) {
+    if (!ImageFits(static_cast<int>(xs.size()), static_cast<int>(ys.size()), out)) return;
+    const auto xCells = PixelCellsAt(xs, width, window.older, window.younger, [&](double y) { return set.rowOfYear(y); });
+    const auto yCells = PixelCellsAt(ys, height, window.top, window.bottom, [&](double d) { return set.colOfDepth(d); });
+    Fill(xCells, yCells, static_cast<int>(xs.size()), out, outside, [&](std::int64_t row, std::int64_t col) {
+        return set.holds(row, col) ? map.color(set.at(row, col)) : map.outsideColor();
+    });
+}
+
+CellRegion CellsOfPixels(const ExploreDataSet& set, const ViewWindow& window, int width, int height,
+                         std::span<const int> xs, std::span<const int> ys) {
+    std::vector<std::int64_t> rows =
+        PixelCellsAt(xs, width, window.older, window.younger, [&](double y) { return set.rowOfYear(y); });
+    const auto cols = PixelCellsAt(ys, height, window.top, window.bottom, [&](double d) { return set.colOfDepth(d); });
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (!rows.empty() && rows.front() < 0) rows.erase(rows.begin());
+    CellRegion region;
+    std::int64_t first = -1, last = -1;
+    for (std::int64_t c : cols) {
+        if (c < 0) continue;
+        first = first < 0 ? c : std::min(first, c);
+        last = std::max(last, c);
+    }
+    if (rows.empty() || first < 0) return region;
+    region.rows = std::move(rows);
+    region.firstCol = first;
+    region.colCount = last - first + 1;
+    return region;
 }
 
 void FillDifferenceImage(const ExploreData& data, const ColorMap& map, const ViewWindow& window, int width,

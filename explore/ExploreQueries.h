@@ -138,6 +138,16 @@ double PixelCenter(double pixel, int n, double from, double to);
 // does not hold (ExploreDataSet::holds) the map's outside colour.
 void FillImage(const ExploreDataSet& set, const ColorMap& map, const ViewWindow& window, int width, int height,
                std::span<Argb> out, Argb outside = 0);
+// Some pixels of the image FillImage fills: pixel (i, j) of `out`
+// (xs.size() x ys.size(), row-major) takes the colour FillImage gives pixel
+// (xs[i], ys[j]) of its width x height image, so an image drawn by picking
+// those pixels of the whole one is made without the whole one.
+void FillImagePixels(const ExploreDataSet& set, const ColorMap& map, const ViewWindow& window, int width, int height,
+                     std::span<const int> xs, std::span<const int> ys, std::span<Argb> out, Argb outside = 0);
+// The cells those pixels show: their rows, and the run of columns from the
+// first to the last of theirs. Empty where they show none.
+CellRegion CellsOfPixels(const ExploreDataSet& set, const ViewWindow& window, int width, int height,
+                         std::span<const int> xs, std::span<const int> ys);
 // The same of the difference "2 - 1" on data set 1's cells.
 void FillDifferenceImage(const ExploreData& data, const ColorMap& map, const ViewWindow& window, int width,
                          int height, std::span<Argb> out, Argb outside = 0);

@@ -35,6 +35,8 @@ public:
 
     void setImage(CellImage image) {
         image_ = std::move(image);
+        drawnSample_.reset();
+        missed_ = false;
         topLeft->setCoords(image_.covers.older, image_.covers.top);
         bottomRight->setCoords(image_.covers.younger, image_.covers.bottom);
     }
@@ -43,16 +45,25 @@ public:
     QCPItemPosition* const topLeft;
     QCPItemPosition* const bottomRight;
 
+    std::optional<PixelSample> drawnSample() const { return drawnSample_; }
+    bool missedSample() const { return missed_; }
+
 protected:
     void draw(QCPPainter* painter) override {
-        if (image_.image.isNull()) return;
+        const bool sampled = !image_.whole.isEmpty();
+        if (image_.image.isNull() && !sampled) return;
         const QRectF target = QRectF(topLeft->pixelPosition(), bottomRight->pixelPosition()).normalized();
         painter->save();
         painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
         // Cell colours are data: never a lossy image in a PDF.
         painter->setRenderHint(QPainter::LosslessImageRendering, true);
-        if (painter->modes().testFlag(QCPPainter::pmVectorized) || !drawAtShownSize(*painter, target))
-            painter->drawImage(target, image_.image);
+        if (painter->modes().testFlag(QCPPainter::pmVectorized) || !drawAtShownSize(*painter, target)) {
+            // A sampled image holds no whole image to scale.
+            if (sampled)
+                missed_ = true;
+            else
+                painter->drawImage(target, image_.image);
+        }
         painter->restore();
     }
 
@@ -77,11 +88,35 @@ private:
         if (painter.hasClipping()) pixels &= device.mapRect(painter.clipBoundingRect()).toAlignedRect();
         if (pixels.isEmpty()) return true;
         const QImage& cells = image_.image;
-        const int w = cells.width(), h = cells.height();
+        const bool sampled = !image_.whole.isEmpty();
+        const int w = sampled ? image_.whole.width() : cells.width();
+        const int h = sampled ? image_.whole.height() : cells.height();
+        const auto index = [](double centre, double from, double extent, int n) {
+            return std::clamp(int(std::floor((centre - from) * n / extent)), 0, n - 1);
+        };
+        // The image pixel under each device pixel's centre, column by column and row by row.
+        const auto picks = [&] {
+            PixelSample s{pixels, std::vector<int>(static_cast<std::size_t>(pixels.width())),
+                          std::vector<int>(static_cast<std::size_t>(pixels.height()))};
+            for (int x = 0; x < pixels.width(); ++x)
+                s.xs[static_cast<std::size_t>(x)] = index(pixels.left() + x + 0.5, shown.left(), shown.width(), w);
+            for (int y = 0; y < pixels.height(); ++y)
+                s.ys[static_cast<std::size_t>(y)] = index(pixels.top() + y + 0.5, shown.top(), shown.height(), h);
+            return s;
+        };
         QImage drawn;
-        if (pixels.size() == cells.size() && std::fabs(shown.left() - pixels.left()) < 1e-6 &&
-            std::fabs(shown.top() - pixels.top()) < 1e-6 && std::fabs(shown.width() - w) < 1e-6 &&
-            std::fabs(shown.height() - h) < 1e-6 && cells.format() == QImage::Format_ARGB32_Premultiplied) {
+        if (sampled) {
+            drawnSample_ = picks();
+            // Without pixels the drawing only finds the picks.
+            if (cells.isNull()) return true;
+            if (!image_.sample || !(*image_.sample == *drawnSample_)) {
+                missed_ = true;
+                return true;
+            }
+            drawn = cells;  // filled at the picks of this drawing
+        } else if (pixels.size() == cells.size() && std::fabs(shown.left() - pixels.left()) < 1e-6 &&
+                   std::fabs(shown.top() - pixels.top()) < 1e-6 && std::fabs(shown.width() - w) < 1e-6 &&
+                   std::fabs(shown.height() - h) < 1e-6 && cells.format() == QImage::Format_ARGB32_Premultiplied) {
             drawn = cells;  // filled at the size it is shown
         } else {
             drawn = NewImage(pixels.width(), pixels.height(), QImage::Format_ARGB32_Premultiplied);
@@ -89,17 +124,11 @@ private:
                                           cells.format() == QImage::Format_ARGB32 || cells.format() == QImage::Format_RGB32
                                       ? cells
                                       : cells.convertToFormat(QImage::Format_ARGB32);
-            const auto index = [](double centre, double from, double extent, int n) {
-                return std::clamp(int(std::floor((centre - from) * n / extent)), 0, n - 1);
-            };
-            std::vector<int> column(static_cast<std::size_t>(pixels.width()));
-            for (int x = 0; x < pixels.width(); ++x)
-                column[static_cast<std::size_t>(x)] = index(pixels.left() + x + 0.5, shown.left(), shown.width(), w);
+            const PixelSample s = picks();
             for (int y = 0; y < pixels.height(); ++y) {
-                const auto* from = reinterpret_cast<const QRgb*>(
-                    source.constScanLine(index(pixels.top() + y + 0.5, shown.top(), shown.height(), h)));
+                const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(s.ys[static_cast<std::size_t>(y)]));
                 auto* to = reinterpret_cast<QRgb*>(drawn.scanLine(y));
-                for (int x = 0; x < pixels.width(); ++x) to[x] = from[column[static_cast<std::size_t>(x)]];
+                for (int x = 0; x < pixels.width(); ++x) to[x] = from[s.xs[static_cast<std::size_t>(x)]];
             }
         }
         painter.setWorldTransform(QTransform());
@@ -110,6 +139,8 @@ private:
     }
 
     CellImage image_;
+    mutable std::optional<PixelSample> drawnSample_;  // found while drawing
+    mutable bool missed_ = false;
 };
 
 namespace {
@@ -340,6 +371,10 @@ void MapPlot::setImage(CellImage image) { cells_->setImage(std::move(image)); }
 
 const CellImage& MapPlot::image() const { return cells_->image(); }
 
+std::optional<PixelSample> MapPlot::drawnSample() const { return cells_->drawnSample(); }
+
+bool MapPlot::missedSample() const { return cells_->missedSample(); }
+
 void MapPlot::setView(const ViewWindow& view) {
     const AxisUnits units = ChooseAxisUnits(view);
     QCPAxis* x = rect_->axis(QCPAxis::atBottom);
@@ -378,22 +413,25 @@ double MapPlot::depthAt(double y) const { return rect_->axis(QCPAxis::atLeft)->p
 double MapPlot::xOfYear(double year) const { return rect_->axis(QCPAxis::atBottom)->coordToPixel(year); }
 double MapPlot::yOfDepth(double depth) const { return rect_->axis(QCPAxis::atLeft)->coordToPixel(depth); }
 
+bool PaintPlot(QCustomPlot& plot, QPaintDevice& device, PlotFormat format, QSize size, int scale) {
+    DocumentPainter<QCPPainter> painter(&device);
+    if (!painter->isActive()) return false;
+    if (format != PlotFormat::Png) {
+        painter->setMode(QCPPainter::pmVectorized);
+        painter->setMode(QCPPainter::pmNoCaching);
+    }
+    if (scale != 1) painter->scale(scale, scale);
+    plot.toPainter(painter.get(), size.width(), size.height());
+    painter->end();
+    return true;
+}
+
 void ExportPlot(QCustomPlot& plot, const std::string& path, PlotFormat format, QSize size, int scale,
-                const FileMetadata& metadata) {
+                const FileMetadata& metadata, const std::function<bool()>& drawn) {
     FileMetadata described = metadata;
     if (described.title.empty()) described.title = "Pelorin plot";
-    const int w = size.width(), h = size.height();
-    const PaintDocument paint = [&plot, w, h, format](QPaintDevice& device, int s) {
-        DocumentPainter<QCPPainter> painter(&device);
-        if (!painter->isActive()) return false;
-        if (format != PlotFormat::Png) {
-            painter->setMode(QCPPainter::pmVectorized);
-            painter->setMode(QCPPainter::pmNoCaching);
-        }
-        if (s != 1) painter->scale(s, s);
-        plot.toPainter(painter.get(), w, h);
-        painter->end();
-        return true;
+    const PaintDocument paint = [&plot, size, format, &drawn](QPaintDevice& device, int s) {
+        return PaintPlot(plot, device, format, size, s) && (!drawn || drawn());
     };
     const DocumentFormat document = format == PlotFormat::Pdf   ? DocumentFormat::Pdf
                                     : format == PlotFormat::Svg ? DocumentFormat::Svg

@@ -9,6 +9,7 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -29,9 +30,24 @@ class CellImageItem;
 // The cells of a view as an image: one pixel per cell (or per group of cells
 // where more cells than pixels are shown), oldest year on the left, the top
 // depth first, and the window in data coordinates the image covers.
+//
+// An image drawn on pixels picks, for each device pixel, the image pixel
+// under its centre: `PixelSample` holds those picks, the device pixels
+// drawn (`pixels`) and the image column of each of their columns (`xs`)
+// and the image row of each of their rows (`ys`). An image may be filled
+// at those picks alone: then `whole` is the size of the image it stands
+// for, `image` holds xs.size() x ys.size() pixels and `sample` the picks it
+// was filled for; such an image draws only where it is drawn as sampled.
+struct PixelSample {
+    QRect pixels;
+    std::vector<int> xs, ys;
+    bool operator==(const PixelSample&) const = default;
+};
 struct CellImage {
     QImage image;
     ViewWindow covers;
+    QSize whole;  // empty: `image` is the whole image
+    std::optional<PixelSample> sample;
 };
 
 // The colour bar beside a map: the colours from `low` to `high` in kLevels
@@ -98,6 +114,11 @@ public:
     QCPColorScale* outsideSwatch() const { return outside_; }
     QCPColorScale* nonPositiveSwatch() const { return nonPositive_; }
     const CellImage& image() const;
+    // Of an image standing for a whole one (CellImage::whole): the picks of
+    // its last drawing on pixels, and whether a drawing found picks other
+    // than those it was filled for (and drew nothing).
+    std::optional<PixelSample> drawnSample() const;
+    bool missedSample() const;
 
     // The year and depth a pixel of the plot widget (a pointer position)
     // stands for: the centre of the image pixel painted there, by the rule
@@ -130,7 +151,13 @@ enum class PlotFormat { Pdf, Svg, Png };
 // device pixels per logical one) through a temporary file renamed on
 // success; in PDF and SVG every cell image is embedded as it is, one pixel
 // per pixel of the image. Throws PelorinError naming the file.
+// `drawn`, when given, tells after the drawing whether it drew the plot as
+// asked; the file is not written when it did not.
 void ExportPlot(QCustomPlot& plot, const std::string& path, PlotFormat format, QSize size, int scale = 1,
-                const FileMetadata& metadata = {});
+                const FileMetadata& metadata = {}, const std::function<bool()>& drawn = {});
+// Draws the plot on `device` as ExportPlot draws it in `format` at `size`
+// logical pixels, `scale` device pixels to one; false when the painter
+// cannot begin.
+bool PaintPlot(QCustomPlot& plot, QPaintDevice& device, PlotFormat format, QSize size, int scale);
 
 }  // namespace pelorin

@@ -31,21 +31,34 @@ ColorBar MapSource::colorBar() const {
 
 namespace {
 
+}  // namespace
+
+CellImage WholeCellShape(const ExploreDataSet& cells, const ViewWindow& view) {
+    CellImage out;
+    const IndexRange rows = RowsIn(cells, view.older, view.younger);
+    const IndexRange cols = ColsIn(cells, view.top, view.bottom);
+    if (rows.count <= 0 || cols.count <= 0) return out;
+    out.covers.older = cells.yearSpanOf(rows.first).older;
+    out.covers.younger = cells.yearSpanOf(rows.first + rows.count - 1).younger;
+    out.covers.top = cells.depthOf(cols.first).top;
+    out.covers.bottom = cells.depthOf(cols.first + cols.count - 1).bottom;
+    out.whole = QSize(static_cast<int>(rows.count), static_cast<int>(cols.count));
+    return out;
+}
+
+namespace {
+
 CellImage FillOf(const ExploreDataSet& cells, const ViewWindow& view, QSize pixels,
                  const std::function<void(const ViewWindow&, int, int, std::span<Argb>)>& paint) {
     CellImage out;
     ViewWindow covers = view;
     int w = pixels.width(), h = pixels.height();
     if (pixels.isEmpty()) {
-        const IndexRange rows = RowsIn(cells, view.older, view.younger);
-        const IndexRange cols = ColsIn(cells, view.top, view.bottom);
-        if (rows.count <= 0 || cols.count <= 0) return out;
-        covers.older = cells.yearSpanOf(rows.first).older;
-        covers.younger = cells.yearSpanOf(rows.first + rows.count - 1).younger;
-        covers.top = cells.depthOf(cols.first).top;
-        covers.bottom = cells.depthOf(cols.first + cols.count - 1).bottom;
-        w = static_cast<int>(rows.count);
-        h = static_cast<int>(cols.count);
+        const CellImage shape = WholeCellShape(cells, view);
+        if (shape.whole.isEmpty()) return out;
+        covers = shape.covers;
+        w = shape.whole.width();
+        h = shape.whole.height();
     }
     // Every cell colour is opaque, so premultiplied pixels are the ARGB
     // values unchanged; in the format the painter blends from, the image is

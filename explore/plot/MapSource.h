@@ -53,6 +53,11 @@ protected:
     ColorMap map_;
 };
 
+// Where the image of one pixel per cell of `view` lies (the cells' own
+// edges) and its size (CellImage::whole), without its pixels; an empty
+// shape where no cell lies in the view.
+CellImage WholeCellShape(const ExploreDataSet& cells, const ViewWindow& view);
+
 // The maps of one data set and of "2 − 1" (on data set 1's cells). Both
 // refer to data the caller keeps alive.
 std::unique_ptr<MapSource> SetMapSource(std::shared_ptr<const ExploreData> data, int set);

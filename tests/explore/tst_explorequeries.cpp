@@ -5,6 +5,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -40,6 +41,27 @@ ViewWindow Window(double older, double younger, double top, double bottom) { ret
 
 QString Text(const std::string& s) { return QString::fromStdString(s); }
 
+// 12 rows of uneven years (a pixel's centre does not fall on a row's year)
+// by 5 columns of 10 mm, cell (r, c) holding 10 r + c, every 4th missing;
+// the file holds rows 0..9 and columns 1..3 only.
+ExploreDataSet Uneven() {
+    const std::vector<double> years{120, 117, 113, 112, 105, 99, 98, 90, 83, 82, 75, 70};
+    std::vector<DepthSpan> cols;
+    for (int c = 0; c < 5; ++c) cols.push_back({10.0 * c, 10.0 * (c + 1)});
+    std::vector<double> values;
+    for (int r = 0; r < 12; ++r)
+        for (int c = 0; c < 5; ++c) values.push_back((r * 5 + c) % 4 == 3 ? M : 10.0 * r + c);
+    ExploreDataSet set("uneven.asg", "K", years, cols, values);
+    set.setHeld(0, 10, 1, 3);
+    return set;
+}
+
+std::vector<int> Ints(const QString& list) {
+    std::vector<int> out;
+    for (const QString& n : list.split(',', Qt::SkipEmptyParts)) out.push_back(n.toInt());
+    return out;
+}
+
 }  // namespace
 
 class TestExploreQueries : public QObject {
@@ -66,6 +88,8 @@ private slots:
     void imagePixels_data();
     void imagePixels();
     void differenceImage();
+    void sampledPixels_data();
+    void sampledPixels();
 };
 
 void TestExploreQueries::valueAt_data() {
@@ -356,6 +380,73 @@ void TestExploreQueries::differenceImage() {
     auto warm = [](Argb c) { return ((c >> 16) & 0xFF) > (c & 0xFF); };
     QVERIFY(warm(at(0, 2)) && warm(at(2, 2)));
     QVERIFY(!warm(at(0, 1)) && !warm(at(1, 2)));
+}
+
+// Picking some pixels of a map's image gives the pixels of the whole image
+// there, and the cells those pixels name are all they need: a data set
+// keeping only those cells fills the same picks. The windows end inside
+// rows and columns, on their edges, on one row, and beyond the data.
+void TestExploreQueries::sampledPixels_data() {
+    QTest::addColumn<ViewWindow>("window");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("xs");
+    QTest::addColumn<QString>("ys");
+    QTest::addColumn<int>("rows");  // rows the picks name
+    QTest::addColumn<int>("cols");  // columns from the first to the last named
+    // Uneven years: twelve even pixels over twelve rows miss the row of 117.
+    QTest::newRow("whole, twelve pixels, every pixel")
+        << Window(121.5, 67.5, 0, 50) << 12 << 5 << "0,1,2,3,4,5,6,7,8,9,10,11" << "0,1,2,3,4" << 11 << 5;
+    QTest::newRow("whole, every third pixel") << Window(121.5, 67.5, 0, 50) << 12 << 5 << "0,3,6,9" << "0,4" << 4 << 5;
+    QTest::newRow("picks repeated, out of order")
+        << Window(121.5, 67.5, 0, 50) << 12 << 5 << "7,7,2,2,11" << "3,3,1" << 3 << 3;
+    QTest::newRow("window inside rows and columns")
+        << Window(114, 84, 13, 37) << 60 << 24 << "0,9,19,29,39,49,59" << "0,11,23" << 7 << 3;
+    QTest::newRow("window on the oldest and youngest edges")
+        << Window(121.5, 67.5, 0, 50) << 3 << 2 << "0,2" << "0,1" << 2 << 3;
+    QTest::newRow("window of one row") << Window(112, 112, 20, 30) << 1 << 1 << "0" << "0" << 1 << 1;
+    QTest::newRow("window beyond the data")
+        << Window(140, 50, -20, 70) << 9 << 9 << "0,1,2,3,4,5,6,7,8" << "0,2,4,6,8" << 5 << 5;
+    QTest::newRow("window wholly outside") << Window(200, 150, 0, 50) << 4 << 2 << "0,3" << "0,1" << 0 << 0;
+    QTest::newRow("more cells than pixels") << Window(121.5, 67.5, 0, 50) << 3 << 2 << "0,1,2" << "1" << 3 << 1;
+}
+
+void TestExploreQueries::sampledPixels() {
+    QFETCH(ViewWindow, window);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QString, xs);
+    QFETCH(QString, ys);
+    QFETCH(int, rows);
+    QFETCH(int, cols);
+    const ExploreDataSet set = Uneven();
+    const ColorMap map = ColorMap::Continuous(ColorMapKind::Viridis, {0, 120}).setMissingColor(0xFFFF0000);
+    const std::vector<int> px = Ints(xs), py = Ints(ys);
+    std::vector<Argb> whole(static_cast<std::size_t>(width * height), 0x12345678);
+    FillImage(set, map, window, width, height, whole, 0x01020304);
+    std::vector<Argb> picked;
+    for (int y : py)
+        for (int x : px) picked.push_back(whole[static_cast<std::size_t>(y * width + x)]);
+
+    std::vector<Argb> sampled(picked.size(), 0x12345678);
+    FillImagePixels(set, map, window, width, height, px, py, sampled, 0x01020304);
+    QCOMPARE(sampled, picked);
+
+    const CellRegion region = CellsOfPixels(set, window, width, height, px, py);
+    QCOMPARE(int(region.rows.size()), rows);
+    QCOMPARE(int(region.colCount), cols);
+    QVERIFY(std::is_sorted(region.rows.begin(), region.rows.end()));
+    ExploreDataSet::KeptCells kept;
+    kept.rows = region.rows;
+    kept.firstCol = region.firstCol;
+    kept.colCount = region.colCount;
+    for (std::int64_t r : region.rows)
+        for (std::int64_t c = region.firstCol; c < region.firstCol + region.colCount; ++c) kept.values.push_back(set.at(r, c));
+    ExploreDataSet part(set.fileName(), set.units(), set.years(), set.columns(), std::move(kept));
+    part.setHeldAs(set);
+    std::vector<Argb> fromPart(picked.size(), 0x12345678);
+    FillImagePixels(part, map, window, width, height, px, py, fromPart, 0x01020304);
+    QCOMPARE(fromPart, picked);
 }
 
 QTEST_GUILESS_MAIN(TestExploreQueries)
