@@ -5,11 +5,16 @@
 #include "core/PelorinError.h"
 
 #include <QGuiApplication>
+#include <QHashSeed>
 
 #include <iostream>
 #include <memory>
 
 int main(int argc, char* argv[]) {
+    // Qt's PDF and SVG writers order what they write by hash tables; with the
+    // per-process random seed the same figure came out in other bytes on
+    // each run, so a remade figure could not equal its original.
+    QHashSeed::setDeterministicGlobalSeed();
     // The arguments are the command's own: Qt sees none of them, so an
     // argument such as "-platform" cannot bring a display back.
     QStringList arguments;

@@ -4,12 +4,17 @@
 #include "core/PelorinError.h"
 
 #include <QApplication>
+#include <QHashSeed>
 
 #include <cstdio>
 #include <iostream>
 #include <new>
 
 int main(int argc, char* argv[]) {
+    // Qt's PDF and SVG writers order what they write by hash tables; with the
+    // per-process random seed the same figure came out in other bytes on
+    // each run, so a remade figure could not equal its original.
+    QHashSeed::setDeterministicGlobalSeed();
     if (const auto exitStatus = pelorin::AnswerViewerInfoOption(argc, argv, std::cout)) return *exitStatus;
     pelorin::PreparePrivateRuntimeFolder();
     QApplication app(argc, argv);

@@ -252,27 +252,37 @@ void TestProvenanceRecords::changedOrMissingInputsAreRefused() {
 // The same command, run twice a second apart into the same folder: with
 // SOURCE_DATE_EPOCH every file comes out the same (the PDF's own date and
 // document identifier included).
+// Run as two processes too: Qt's document writers order what they write by
+// hash tables, whose seed differs from process to process unless fixed.
 void TestProvenanceRecords::sourceDateEpochMakesTheSameBytes_data() {
     QTest::addColumn<QStringList>("args");
-    QTest::newRow("pdf") << QStringList{"--format", "pdf", "--figure", "wide.asg"};
-    QTest::newRow("svg") << QStringList{"--format", "svg", "wide.asg"};
-    QTest::newRow("png") << QStringList{"--format", "png", "--scale", "1", "wide.asg"};
-    QTest::newRow("plots") << QStringList{"--format", "pdf", "--plot", "map", "--plot", "difference", "wide.asg", "narrow.asg"};
-    QTest::newRow("netcdf export") << QStringList{"--export", "out/both.nc", "wide.asg", "narrow.asg"};
+    QTest::addColumn<bool>("twoProcesses");
+    QTest::newRow("pdf") << QStringList{"--format", "pdf", "--figure", "wide.asg"} << false;
+    QTest::newRow("svg") << QStringList{"--format", "svg", "wide.asg"} << false;
+    QTest::newRow("png") << QStringList{"--format", "png", "--scale", "1", "wide.asg"} << false;
+    QTest::newRow("plots") << QStringList{"--format", "pdf", "--plot", "map", "--plot", "difference", "wide.asg", "narrow.asg"} << false;
+    QTest::newRow("netcdf export") << QStringList{"--export", "out/both.nc", "wide.asg", "narrow.asg"} << false;
+    QTest::newRow("pdf plots, two processes")
+        << QStringList{"--format", "pdf", "--plot", "map", "--plot", "profile", "--profile", "20", "wide.asg", "narrow.asg"} << true;
+    QTest::newRow("svg plots, two processes")
+        << QStringList{"--format", "svg", "--plot", "map", "--plot", "series", "--series", "100", "wide.asg"} << true;
+    QTest::newRow("pdf figure, two processes") << QStringList{"--format", "pdf", "--figure", "wide.asg"} << true;
 }
 
 void TestProvenanceRecords::sourceDateEpochMakesTheSameBytes() {
     QFETCH(QStringList, args);
+    QFETCH(bool, twoProcesses);
     qputenv("SOURCE_DATE_EPOCH", "1766000000");
     QVERIFY(QDir(work_).mkpath("out"));
     const QStringList full = QStringList{"--out", "out", "--provenance-file"} + args;
-    const RenderRun first = RunRenderInProcess(full, work_);
+    const auto run = [&] { return twoProcesses ? RunRenderCommand(full, work_) : RunRenderInProcess(full, work_); };
+    const RenderRun first = run();
     QVERIFY2(first.exitCode == 0, qPrintable(first.err));
     QMap<QString, QByteArray> bytes;
     for (const QString& name : Written(first, "out"))
         bytes[name] = ReadAll(QDir(work_).filePath("out/" + name));
     QTest::qWait(1100);
-    const RenderRun second = RunRenderInProcess(full, work_);
+    const RenderRun second = run();
     QVERIFY2(second.exitCode == 0, qPrintable(second.err));
     QCOMPARE(Written(second, "out"), QStringList(bytes.keys()));
     for (auto it = bytes.cbegin(); it != bytes.cend(); ++it)

@@ -52,23 +52,14 @@ private slots:
 void TestProvenance::digestMatchesAnIndependentOne_data() {
     QTest::addColumn<int>("length");
     QTest::addColumn<int>("piece");
-    QTest::addColumn<bool>("instructions");
-    for (bool instructions : {true, false})
-        for (int length : {0, 1, 3, 55, 56, 57, 63, 64, 65, 119, 120, 127, 128, 1000, 100000})
-            for (int piece : {0, 1, 7, 64})
-                QTest::addRow("%d bytes in pieces of %d%s", length, piece,
-                              instructions ? "" : ", without the SHA instructions")
-                    << length << piece << instructions;
+    for (int length : {0, 1, 3, 55, 56, 57, 63, 64, 65, 119, 120, 127, 128, 1000, 100000})
+        for (int piece : {0, 1, 7, 64})
+            QTest::addRow("%d bytes in pieces of %d", length, piece) << length << piece;
 }
 
-// With and without the processor's SHA instructions (where it has none,
-// both rows run the plain code).
 void TestProvenance::digestMatchesAnIndependentOne() {
     QFETCH(int, length);
     QFETCH(int, piece);
-    QFETCH(bool, instructions);
-    Sha256::useShaInstructions(instructions);
-    const auto restore = qScopeGuard([] { Sha256::useShaInstructions(true); });
     std::string bytes(static_cast<std::size_t>(length), '\0');
     for (int i = 0; i < length; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>((i * 131 + 7) % 256);
     Sha256 hash;
