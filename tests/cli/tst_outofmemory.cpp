@@ -65,6 +65,7 @@ class TestOutOfMemory : public QObject {
 private slots:
     void reportedAndNothingReplaced_data();
     void reportedAndNothingReplaced();
+    void pngMapNeedsNoRoomForTheData();
 };
 
 void TestOutOfMemory::reportedAndNothingReplaced_data() {
@@ -80,7 +81,10 @@ void TestOutOfMemory::reportedAndNothingReplaced_data() {
     // Room for the image but not for the document: the painter ended the
     // PDF again from its destructor and the second failure aborted.
     QTest::newRow("map as pdf, no room for the document") << map("pdf") << 96 << "big_map.pdf";
-    QTest::newRow("map as png, no room for the data") << map("png") << 40 << "big_map.png";
+    // A PNG map reads only the cells its pixels show; its colour range from
+    // percentiles of every value needs them all.
+    QTest::newRow("map as png, no room for the data")
+        << QStringList{"--plot", "map", "--format", "png", "--robust", "big.asg"} << 40 << "big_map.png";
     // A picture Qt could not allocate was drawn on as an empty image.
     QTest::newRow("pictures at eight times their size")
         << QStringList{"--scale", "8", "--format", "png", "wide.asg"} << 40 << "wide_.png";
@@ -121,6 +125,17 @@ void TestOutOfMemory::reportedAndNothingReplaced() {
     // made it fail.
     const RenderRun good = RunRenderCommand(args, dir.path());
     QVERIFY2(good.finished && good.exitCode == 0, qPrintable(good.err));
+}
+
+// Where the PNG map once needed every value as a double (48 MB here), it
+// now reads the cells its pixels show and draws under the same limit.
+void TestOutOfMemory::pngMapNeedsNoRoomForTheData() {
+    if (kSanitized) QSKIP("the sanitizers' shadow memory counts as data");
+    QTemporaryDir dir;
+    QVERIFY(WriteLargeDataSet(dir.filePath("big.asg")));
+    const RenderRun r = RunWithLittleMemory({"--plot", "map", "--format", "png", "big.asg"}, dir.path(), 40);
+    QVERIFY2(r.finished && r.exitCode == 0, qPrintable(r.err));
+    QVERIFY(!QImage(dir.filePath("big_map.png")).isNull());
 }
 
 QTEST_GUILESS_MAIN(TestOutOfMemory)
