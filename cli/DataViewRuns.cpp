@@ -105,8 +105,11 @@ SourceList LoadQuerySources(const RenderOptions& o, ProgramState& state, MainVie
         return OpenSources(files, o.sourceOptions, state);
     }
     if (!onlyQueried) {
+        // Every value is kept while the files are scanned, not read by a
+        // second scan afterwards.
+        ExploreKeep keep(state);
         SelectQueryFiles(o, state, view);
-        return SourcesOf(LoadExploreData(state), state);
+        return SourcesOf(keep.take(state), state);
     }
     // The series' columns are kept while the files are scanned.
     QueryKeep keep(o, state);
