@@ -134,7 +134,8 @@ PlotLine MeanLineOf(std::span<const WindowStat> stats) {
 namespace {
 
 // The legend's white, and the band's shade of its line's colour, seen
-// through over the plot's white background.
+// through over the plot's white background (the legend's white over white
+// stays white).
 constexpr int kLegendAlpha = 200;
 constexpr int kBandAlpha = 60;
 
@@ -220,7 +221,7 @@ void LinePlot::setLines(std::vector<PlotLine> lines, std::vector<PlotBand> bands
     // Translucent fills only where the painter can share them out.
     const bool translucent = ThreadsCanStart();
     if (plot_.legend)
-        plot_.legend->setBrush(translucent ? QColor(255, 255, 255, kLegendAlpha) : OverWhite(Qt::white, kLegendAlpha));
+        plot_.legend->setBrush(translucent ? QColor(255, 255, 255, kLegendAlpha) : QColor(Qt::white));
     QCPAxis* key = rect_->axis(kind_ == LineKind::Profile ? QCPAxis::atLeft : QCPAxis::atBottom);
     QCPAxis* value = rect_->axis(kind_ == LineKind::Profile ? QCPAxis::atBottom : QCPAxis::atLeft);
     double low = std::numeric_limits<double>::infinity(), high = -low;
