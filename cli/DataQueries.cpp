@@ -293,6 +293,18 @@ bool CellQueriesOnly(const RenderOptions& o) {
            o.crossingValues.empty() && !o.windowStats && !o.anomaly && o.plots.empty() && o.exportFile.empty();
 }
 
+bool FiguresFromCells(const RenderOptions& o) {
+    if (o.plots.empty() || o.anomaly || !o.exportFile.empty() || !o.crossingValues.empty() || o.windowStats)
+        return false;
+    for (ExplorePlotKind kind : o.plots) {
+        if (kind == ExplorePlotKind::Profile || kind == ExplorePlotKind::Series) continue;
+        // A map without a window shows every cell: the scan keeps them all
+        // in its one pass, cheaper than reading them again.
+        if (kind != ExplorePlotKind::Map || (!o.timeWindow && !o.depthWindow)) return false;
+    }
+    return true;
+}
+
 namespace {
 
 // Rows and a run of columns gathered cell by cell.
@@ -367,6 +379,37 @@ std::pair<CellRegion, CellRegion> CellsOfQueries(const RenderOptions& o, const E
         const std::int64_t col2 = Set2Col(data, *col);
         for (std::int64_t r = rows.first; r < rows.first + rows.count; ++r) g2.add(Set2Row(data, r), col2);
     }
+    // The figures look at each data set through its own window, finding its
+    // own row of a year and column of a depth (ExploreFigure).
+    Gathered* gathered[2] = {&g1, &g2};
+    for (int which = 0; which < (two ? 2 : 1); ++which) {
+        const ExploreDataSet& s = which == 0 ? data.set1 : *data.set2;
+        Gathered& g = *gathered[which];
+        const ViewWindow own = NarrowedByOptions(o, WholeWindow(s));
+        const IndexRange rows = RowsIn(s, own.older, own.younger);
+        const IndexRange cols = ColsIn(s, own.top, own.bottom);
+        if (HasPlot(o, ExplorePlotKind::Map) && cols.count > 0) {
+            // Every cell of the window: its image and its isolines.
+            for (std::int64_t r = rows.first; r < rows.first + rows.count; ++r) {
+                g.rows.push_back(r);
+                g.wideRows.push_back(r);
+            }
+            if (rows.count > 0) g.addCols(cols.first, cols.first + cols.count);
+        }
+        if (HasPlot(o, ExplorePlotKind::Profile) && cols.count > 0)
+            for (double year : o.profileYears)
+                if (const auto row = s.rowOfYear(year)) {
+                    g.rows.push_back(*row);
+                    g.wideRows.push_back(*row);
+                    g.addCols(cols.first, cols.first + cols.count);
+                }
+        if (HasPlot(o, ExplorePlotKind::Series)) {
+            const IndexRange seriesRows = o.runningMean ? IndexRange{0, s.rows()} : rows;
+            for (double depth : o.seriesDepths)
+                if (const auto col = s.colOfDepth(depth))
+                    for (std::int64_t r = seriesRows.first; r < seriesRows.first + seriesRows.count; ++r) g.add(r, *col);
+        }
+    }
     return {std::move(g1).region(), std::move(g2).region()};
 }
 
@@ -415,11 +458,14 @@ void QueryKeep::plan() {
             first = first == 0 ? col : std::min(first, col);
             last = std::max(last, col);
         };
+        const bool figure = HasPlot(o_, ExplorePlotKind::Series);
         for (double depth : o_.seriesDepths) {
             const auto col = data.set1.colOfDepth(depth);
-            if (!col) continue;
-            add(0, fileCol(data.set1, *col));
-            if (data.set2) add(1, fileCol(*data.set2, Set2Col(data, *col)));
+            if (col) add(0, fileCol(data.set1, *col));
+            if (!data.set2) continue;
+            if (col) add(1, fileCol(*data.set2, Set2Col(data, *col)));
+            // The figure's line of data set 2 at its own column of the depth.
+            if (const auto own = data.set2->colOfDepth(depth); figure && own) add(1, fileCol(*data.set2, *own));
         }
         for (std::size_t k = 0; k < runs.size(); ++k) {
             if (runs[k].first == 0) continue;

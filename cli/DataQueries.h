@@ -48,16 +48,24 @@ std::vector<CrossingLine> CrossingsOfOptions(const RenderOptions& o, const Explo
 // Whether the run asks only --value, --profile and --series, which read
 // single cells, rows and columns: a partial data set answers them.
 bool CellQueriesOnly(const RenderOptions& o);
-// The cells of data set 1 and 2 those tables read, on the coordinates of
-// `data` (ExploreCoordinates). A question the tables refuse reads nothing.
+// Whether every --plot figure of the run is a profile, a series or a map of
+// the data sets through a --time-window or --depth-window, and the tables
+// are those of CellQueriesOnly: the figures draw from the cells of their
+// windows, rows and columns (CellsOfQueries), each map coloured over its
+// file's whole range as the scan found it.
+bool FiguresFromCells(const RenderOptions& o);
+// The cells of data set 1 and 2 those tables read, and those the figures of
+// FiguresFromCells draw, on the coordinates of `data` (ExploreCoordinates).
+// A question the tables refuse reads nothing.
 std::pair<CellRegion, CellRegion> CellsOfQueries(const RenderOptions& o, const ExploreData& data);
 // The data set(s) of a finished scan keeping only the cells the --value,
 // --profile and --series tables read.
 ExploreData LoadQueriedCells(const RenderOptions& o, const ProgramState& state);
 
 // Keeps, while the scan reads the data files, each row's values in the
-// columns the --series tables read, so that no second pass reads them; the
-// rows of --value and --profile are read through the row index afterwards.
+// columns the --series tables and figures read, so that no second pass reads
+// them; the rows of --value and --profile and those of the maps' windows are
+// read through the row index afterwards.
 // Installed in the state's scan options while it lives.
 class QueryKeep {
 public:

@@ -52,14 +52,14 @@ SourceList SourcesOf(ExploreData data, const ProgramState& state) {
     return sources;
 }
 
-// The files of a run of SampledPlotsOnly scanned, as their coordinates
-// alone, with the range of each file's values as its scan found them
-// (nothing for a file without a value, or where the scan forgave a broken
-// matrix); nothing when a file is not of the program's own layouts.
-std::optional<SourceList> LoadPlotCoordinates(const RenderOptions& o, ProgramState& state, MainView& view,
-                                              std::array<std::optional<ValueRange>, 2>& ranges) {
+// The files of a run of figures scanned, with the range of each file's
+// values as its scan found them (nothing for a file without a value, or
+// where the scan forgave a broken matrix); false, and nothing read, when a
+// file is not of the program's own layouts.
+bool ScanCatchingRanges(const RenderOptions& o, ProgramState& state, MainView& view,
+                        std::array<std::optional<ValueRange>, 2>& ranges) {
     const std::vector<std::string> files = DataFiles(o);
-    if (!OwnLayoutsOnly(files)) return std::nullopt;
+    if (!OwnLayoutsOnly(files)) return false;
     // Each file's range as it leaves its scan, before a range of one value
     // is widened for the pictures and before any override.
     std::size_t scanned = 0;
@@ -80,13 +80,14 @@ std::optional<SourceList> LoadPlotCoordinates(const RenderOptions& o, ProgramSta
     }
     state.scanOptions.afterScan = before;
     if (!state.MatrixEndedEarly.empty()) ranges = {};
-    return SourcesOf(ExploreCoordinates(state), state);
+    return true;
 }
 
 // Whether the scan's ranges give the maps' colours: the user's range
-// needs none; else every data set's range, of values above 0 on a log scale.
+// needs none, nor a robust range of the cells drawn; else every data set's
+// range, of values above 0 on a log scale.
 bool RangesServe(const RenderOptions& o, const std::array<std::optional<ValueRange>, 2>& ranges) {
-    if (o.valueRange) return true;
+    if (o.valueRange || (o.robustRange && FiguresFromCells(o))) return true;
     const bool log = ColorSettingsOf(o).logShown();
     for (std::size_t i = 0; i < (o.data2.empty() ? 1u : 2u); ++i)
         if (!ranges[i] || (log && !(ranges[i]->min > 0))) return false;
@@ -193,15 +194,24 @@ int RunDataQueries(const RenderOptions& o, ProgramState& state, MainView& view, 
     // Maps in PNG read the cells their pixels show, coloured over the
     // scan's ranges, where those give the colours.
     PlotCells cells;
-    if (SampledPlotsOnly(o))
-        if (std::optional<SourceList> coordinates = LoadPlotCoordinates(o, state, view, cells.ranges)) {
-            if (!RangesServe(o, cells.ranges))
-                return AnswerFromSources(o, SourcesOf(LoadExploreData(state), state), state, out, err);
-            cells.load = [&state](const CellRegion& wanted1, const CellRegion& wanted2) {
-                return LoadExploreCells(state, wanted1, wanted2);
-            };
-            return AnswerFromSources(o, *coordinates, state, out, err, &cells);
-        }
+    if (SampledPlotsOnly(o) && ScanCatchingRanges(o, state, view, cells.ranges)) {
+        if (!RangesServe(o, cells.ranges))
+            return AnswerFromSources(o, SourcesOf(LoadExploreData(state), state), state, out, err);
+        cells.load = [&state](const CellRegion& wanted1, const CellRegion& wanted2) {
+            return LoadExploreCells(state, wanted1, wanted2);
+        };
+        return AnswerFromSources(o, SourcesOf(ExploreCoordinates(state), state), state, out, err, &cells);
+    }
+    // Profiles, series and maps through a window read the cells they draw:
+    // the series' columns kept by the scan, the other rows through the row
+    // index.
+    if (FiguresFromCells(o) && OwnLayoutsOnly(DataFiles(o))) {
+        QueryKeep keep(o, state);
+        ScanCatchingRanges(o, state, view, cells.ranges);
+        if (HasPlot(o, ExplorePlotKind::Map) && !RangesServe(o, cells.ranges))
+            return AnswerFromSources(o, SourcesOf(LoadExploreData(state), state), state, out, err);
+        return AnswerFromSources(o, SourcesOf(keep.load(state), state), state, out, err, &cells);
+    }
     return AnswerFromSources(o, LoadQuerySources(o, state, view, CellQueriesOnly(o)), state, out, err);
 }
 

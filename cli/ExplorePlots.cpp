@@ -106,8 +106,10 @@ ExploreFigure::ExploreFigure(const RenderOptions& o, std::shared_ptr<const Explo
     if (sets > 0) {
         std::vector<const ExploreDataSet*> cells{&data_->set1};
         if (data_->set2) cells.push_back(&*data_->set2);
+        // A robust range is one of the values in the windows, which the
+        // cells of the windows hold.
         const std::vector<ValueRange> ranges =
-            sampled ? MapRangesOf(settings, std::span(sampled->ranges).first(cells.size()))
+            sampled && !settings.robust ? MapRangesOf(settings, std::span(sampled->ranges).first(cells.size()))
                     : MapRanges(settings, cells, std::span<const ViewWindow>(views).first(cells.size()));
         for (int i = 0; i < sets; ++i) sources_[i]->setColors(SetColorMap(settings, ranges[i]));
     }
@@ -129,7 +131,7 @@ ExploreFigure::ExploreFigure(const RenderOptions& o, std::shared_ptr<const Explo
         map->setColorBar(sources_[i]->colorBar());
         // Sampled: the shape of the whole image now, its pixels once the
         // drawing has told which of them it takes.
-        map->setImage(sampled ? WholeCellShape(i == 1 ? *data_->set2 : data_->set1, view)
+        map->setImage(sampled && sampled->load ? WholeCellShape(i == 1 ? *data_->set2 : data_->set1, view)
                               : sources_[i]->fill(view, QSize()));
         map->setView(view);
         if (!o.isolines.empty()) {
@@ -145,7 +147,7 @@ ExploreFigure::ExploreFigure(const RenderOptions& o, std::shared_ptr<const Explo
     }
     size_ = QSize(1000, sources_.size() > 2 ? 1160 : sources_.size() > 1 ? 860 : 560);
     takeSize(o);
-    if (sampled) fillSampled(o, *sampled);
+    if (sampled && sampled->load) fillSampled(o, *sampled);
 }
 
 void ExploreFigure::fillSampled(const RenderOptions& o, const PlotCells& cells) {

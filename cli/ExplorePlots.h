@@ -34,7 +34,9 @@ ColorSettings ColorSettingsOf(const RenderOptions& o);
 // How a figure of maps reads only the cells its picture shows: each file's
 // range of values as the scan found it (nothing where it is not known), and
 // a reader of some cells of both files, on the coordinates the figure was
-// given (ExploreCoordinates).
+// given (ExploreCoordinates). Without the reader the figure's data already
+// holds every cell of its windows (FiguresFromCells) and only the colours
+// come from the ranges.
 struct PlotCells {
     std::array<std::optional<ValueRange>, 2> ranges;
     std::function<ExploreData(const CellRegion&, const CellRegion&)> load;
@@ -58,7 +60,9 @@ bool SampledPlotsOnly(const RenderOptions& o);
 // alone and `cells` the files' ranges) the figure finds which image pixels
 // its PNG at the options' scale picks and reads only the cells under them:
 // the same bytes as from the whole data, written only in that format and
-// scale.
+// scale. With `cells` without a reader (FiguresFromCells, `data` holding the
+// cells of the windows) the maps take their colours from the files' ranges,
+// or a robust range from the windows' values: the same bytes in any format.
 class ExploreFigure {
 public:
     ExploreFigure(const RenderOptions& o, std::shared_ptr<const ExploreData> data, ExplorePlotKind kind,

@@ -61,6 +61,12 @@ void AppendShownValues(const ExploreDataSet& set, const ViewWindow& window, bool
     const IndexRange cols = ColsIn(set, window.top, window.bottom);
     out.reserve(out.size() + static_cast<std::size_t>(rows.count * cols.count));
     for (std::int64_t r = rows.first; r < rows.first + rows.count; ++r) {
+        if (set.partial()) {
+            // The kept cells of a window, in the same order.
+            for (std::int64_t c = cols.first; c < cols.first + cols.count; ++c)
+                if (const double v = set.at(r, c); Counts(v, positiveOnly)) out.push_back(v);
+            continue;
+        }
         const auto row = set.row(r).subspan(static_cast<std::size_t>(cols.first), static_cast<std::size_t>(cols.count));
         for (double v : row)
             if (Counts(v, positiveOnly)) out.push_back(v);

@@ -43,9 +43,14 @@ ExploreDataSet::ExploreDataSet(std::string fileName, std::string units, std::vec
 
 double ExploreDataSet::keptAt(std::int64_t row, std::int64_t col) const {
     if (col < keptFirstCol_ || col >= keptFirstCol_ + keptCols_) return Missing;
-    const auto it = std::lower_bound(keptRows_.begin(), keptRows_.end(), row);
-    if (it == keptRows_.end() || *it != row) return Missing;
-    return values_[static_cast<std::size_t>((it - keptRows_.begin()) * keptCols_ + (col - keptFirstCol_))];
+    // Rows kept in one run (a window's) are found without a search.
+    auto k = keptRows_.empty() ? std::int64_t{-1} : row - keptRows_.front();
+    if (k < 0 || k >= static_cast<std::int64_t>(keptRows_.size()) || keptRows_[static_cast<std::size_t>(k)] != row) {
+        const auto it = std::lower_bound(keptRows_.begin(), keptRows_.end(), row);
+        if (it == keptRows_.end() || *it != row) return Missing;
+        k = it - keptRows_.begin();
+    }
+    return values_[static_cast<std::size_t>(k * keptCols_ + (col - keptFirstCol_))];
 }
 
 void ExploreDataSet::checkCoordinates() {
