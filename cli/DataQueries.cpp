@@ -441,7 +441,8 @@ void QueryKeep::plan() {
     auto placed = std::make_unique<ProgramState>();
     placed->DataFileName1 = state_.DataFileName1;
     placed->DataFileName2 = state_.DataFileName2;
-    placed->AlignTop = state_.AlignTop;
+    // --align-top is applied after the scan: the options say it now.
+    placed->AlignTop = state_.AlignTop || o_.alignTop;
     placed->TotalRows = 1;
     placed->MaxNoRows = 1;
     try {

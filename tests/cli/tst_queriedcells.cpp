@@ -90,6 +90,10 @@ void TestQueriedCells::sameTablesAsTheWholeData_data() {
     QTest::newRow("series in the time window")
         << QStringList{"--series", "250", "--time-window", "44:12", "--series", "590", wide, narrow};
     QTest::newRow("series, plain") << QStringList{"--series", "60", plain};
+    // The columns kept while scanning are placed as --align-top places them,
+    // though the option is applied after the scan.
+    QTest::newRow("series, narrower first, top")
+        << QStringList{"--align-top", "--series", "100", "--series", "800", narrow, wide};
     QTest::newRow("series outside the depth") << QStringList{"--series", "700", wide};
     QTest::newRow("series with a running mean")
         << QStringList{"--series", "150", "--running-mean", "9", "--time-window", "30:20", wide, narrow};

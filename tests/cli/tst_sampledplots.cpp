@@ -2,7 +2,9 @@
 // is the very file the whole data gives (files of other lengths, widths,
 // column sizes and layouts, the windows, a log scale, the user's and the
 // shared range, scales and sizes), and what the figure reads is a row per
-// pixel column at most, not the file.
+// pixel column at most, not the file. Maps in any format through a window,
+// profiles and series read only the cells of their windows, rows and
+// columns, and write the same bytes as from the whole data.
 
 #include "tests/cli/RenderProcess.h"
 
@@ -52,6 +54,10 @@ private slots:
     void sameFileAsFromTheWholeData();
     void readsOneRowPerPixelColumn_data();
     void readsOneRowPerPixelColumn();
+    void windowFiguresSameAsFromTheWholeData_data();
+    void windowFiguresSameAsFromTheWholeData();
+    void windowFiguresReadTheirCellsOnly_data();
+    void windowFiguresReadTheirCellsOnly();
 
 private:
     QTemporaryDir dir_;
@@ -181,6 +187,152 @@ void TestSampledPlots::readsOneRowPerPixelColumn() {
     QVERIFY_THROWS_EXCEPTION(PelorinError, sampled.write(out.filePath("other.png").toStdString(), PlotFormat::Png,
                                                          scale + 1));
     QVERIFY(!QFile::exists(out.filePath("other.png")));
+}
+
+void TestSampledPlots::windowFiguresSameAsFromTheWholeData_data() {
+    QTest::addColumn<QStringList>("args");
+    const QString tall = path("tall.asg"), shortFile = path("short.asg"), plain = path("plain.kvr");
+    const QStringList pdfMap{"--plot", "map", "--format", "pdf"}, svgMap{"--plot", "map", "--format", "svg"};
+    QTest::newRow("pdf map, time window, two files")
+        << pdfMap + QStringList{"--time-window", "2100.5:1180.25", tall, shortFile};
+    QTest::newRow("svg map, depth window") << svgMap + QStringList{"--depth-window", "75:333", tall};
+    QTest::newRow("pdf map at the oldest rows") << pdfMap + QStringList{"--time-window", "2500:2400", tall, shortFile};
+    // Data set 2 ends at 1601: its map shows only cells outside its file.
+    QTest::newRow("svg map at the youngest rows and deepest columns")
+        << svgMap + QStringList{"--time-window", "120:1", "--depth-window", "360:420", tall, shortFile};
+    QTest::newRow("pdf map, windows beyond the data")
+        << pdfMap + QStringList{"--time-window", "4000:-300", "--depth-window", "-100:900", tall, shortFile};
+    QTest::newRow("svg map of one row") << svgMap + QStringList{"--time-window", "1700:1700", tall};
+    QTest::newRow("pdf map, window between two rows")
+        << pdfMap + QStringList{"--time-window", "1700.6:1700.4", tall};
+    QTest::newRow("svg map, plain and headed")
+        << svgMap + QStringList{"--time-window", "1400:600", plain, shortFile};
+    QTest::newRow("pdf map, aligned at the top")
+        << pdfMap + QStringList{"--align-top", "--depth-window", "0:200", shortFile, tall};
+    QTest::newRow("png map with isolines")
+        << QStringList{"--plot", "map", "--format", "png", "--isoline", "1950.3", "--isoline", "1990",
+                       "--time-window", "2100:1900", tall, shortFile};
+    QTest::newRow("svg map with isolines") << svgMap + QStringList{"--isoline", "2205", "--time-window", "2300:2100",
+                                                                   "--depth-window", "100:300", tall, shortFile};
+    QTest::newRow("pdf map, robust range") << pdfMap + QStringList{"--robust", "--time-window", "2000:1500", tall};
+    QTest::newRow("svg map, robust shared range on a log scale")
+        << svgMap + QStringList{"--robust", "--shared-range", "--log", "--time-window", "2300:900", tall, shortFile};
+    QTest::newRow("pdf map, log scale") << pdfMap + QStringList{"--log", "--time-window", "2000:1000", tall, shortFile};
+    // No value above 0 in the scan's range: the whole file gives the range.
+    QTest::newRow("pdf map, log scale over values at or below 0")
+        << pdfMap + QStringList{"--log", "--time-window", "1000:200", path("negative.asg")};
+    QTest::newRow("svg map, the user's range")
+        << svgMap + QStringList{"--range", "300:2000", "--depth-window", "50:250", tall, shortFile};
+    QTest::newRow("pdf map, diverging about a centre")
+        << pdfMap + QStringList{"--colormap", "diverging", "--center", "900", "--time-window", "1200:800", tall};
+    QTest::newRow("profiles, two files")
+        << QStringList{"--plot", "profile", "--format", "svg", "--profile", "2000", "--profile", "1234.6", tall, shortFile};
+    QTest::newRow("profile at a row's edge, depth window")
+        << QStringList{"--plot", "profile", "--format", "pdf", "--profile", "1234.5", "--depth-window", "70:400", tall,
+                       shortFile};
+    QTest::newRow("profile past the shorter file")
+        << QStringList{"--plot", "profile", "--format", "png", "--profile", "1000", tall, shortFile};
+    QTest::newRow("series, two files") << QStringList{"--plot", "series", "--format", "pdf", "--series", "200",
+                                                      "--series", "95.5", tall, shortFile};
+    // Depth 130 lies in column 1 of the short file, whose column under the
+    // tall file's column holding 130 is column 2: both are read.
+    QTest::newRow("series where the files' columns differ")
+        << QStringList{"--plot", "series", "--format", "svg", "--series", "130", "--time-window", "2000:1001",
+                       "--align-top", tall, shortFile};
+    QTest::newRow("series of the narrower file aligned at the top")
+        << QStringList{"--plot", "series", "--format", "svg", "--series", "100", "--series", "1000", "--align-top",
+                       shortFile, tall};
+    QTest::newRow("series at a column's edge") << QStringList{"--plot", "series", "--format", "svg", "--series", "120",
+                                                              "--series", "420", tall};
+    QTest::newRow("series with a running mean")
+        << QStringList{"--plot", "series", "--format", "png", "--series", "310", "--running-mean", "25",
+                       "--time-window", "1800:1700", tall, shortFile};
+    QTest::newRow("series, plain") << QStringList{"--plot", "series", "--format", "pdf", "--series", "60", plain};
+    QTest::newRow("map, profile and series in one run")
+        << QStringList{"--plot", "map", "--plot", "profile", "--plot", "series", "--format", "svg", "--series", "40",
+                       "--series", "390", "--profile", "1900", "--value", "1850,100", "--time-window", "2000:1600",
+                       "--depth-window", "30:400", tall, shortFile};
+}
+
+// The figures of the cells of their windows are the files of the whole data,
+// with the scan on one thread and on two.
+void TestSampledPlots::windowFiguresSameAsFromTheWholeData() {
+    QFETCH(QStringList, args);
+    const ParsedArguments parsed = ParseRenderArguments(args);
+    QVERIFY(parsed.options);
+    QVERIFY(FiguresFromCells(*parsed.options));
+    for (const bool twoThreads : {false, true}) {
+        QTemporaryDir out;
+        QVERIFY(out.isValid());
+        const QStringList full = QStringList{"--out", out.path()} + args;
+        ScanOptions scan;
+        if (twoThreads) scan.twoThreadsFrom = 1;
+        const RenderRun run = RunRenderInProcess(full, {}, scan);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QMap<QString, QByteArray> fromCells;
+        for (const QString& name : QDir(out.path()).entryList(QDir::Files)) fromCells[name] = Bytes(out.filePath(name));
+        QCOMPARE(fromCells.size(), qsizetype(parsed.options->plots.size()));
+
+        const ParsedArguments again = ParseRenderArguments(full);
+        ProgramState state;
+        MainView view;
+        const SourceList whole = LoadQuerySources(*again.options, state, view);
+        QVERIFY(!whole.sources().front().data->partial());
+        std::ostringstream text, err;
+        QCOMPARE(AnswerFromSources(*again.options, whole, state, text, err), 0);
+        QCOMPARE(run.lines, OutputLines(QString::fromStdString(text.str())));
+        for (auto it = fromCells.begin(); it != fromCells.end(); ++it) {
+            QVERIFY(!it.value().isEmpty());
+            QVERIFY2(it.value() == Bytes(out.filePath(it.key())), qPrintable(it.key()));
+        }
+    }
+}
+
+void TestSampledPlots::windowFiguresReadTheirCellsOnly_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<qsizetype>("cells1");
+    QTest::addColumn<qsizetype>("cells2");
+    const QString tall = path("tall.asg"), shortFile = path("short.asg");
+    // Years 2100 to 1181 of both files (the short one's coordinates reach as
+    // far), every column of each (the narrower file's data set has as many
+    // as the wider, most of them outside its file).
+    QTest::newRow("map, time window")
+        << QStringList{"--plot", "map", "--format", "pdf", "--time-window", "2100.5:1180.25", tall, shortFile}
+        << qsizetype(920 * 7) << qsizetype(920 * 7);
+    // Columns 60-120 to 300-360 mm of every row.
+    QTest::newRow("map, depth window") << QStringList{"--plot", "map", "--format", "svg", "--depth-window", "75:333", tall}
+                                       << qsizetype(2500 * 5) << qsizetype(0);
+    QTest::newRow("map at the oldest rows and deepest columns")
+        << QStringList{"--plot", "map", "--format", "svg", "--time-window", "2500.5:2491", "--depth-window", "360:420",
+                       tall}
+        << qsizetype(10 * 1) << qsizetype(0);
+    QTest::newRow("profiles: one row a year")
+        << QStringList{"--plot", "profile", "--format", "svg", "--profile", "2000", "--profile", "1234.6", tall, shortFile}
+        << qsizetype(2 * 7) << qsizetype(2 * 7);
+    QTest::newRow("series: one column of the window's rows")
+        << QStringList{"--plot", "series", "--format", "pdf", "--series", "200", "--time-window", "2000:1001", tall,
+                       shortFile}
+        << qsizetype(1000) << qsizetype(1000);
+    QTest::newRow("series: the files' own columns")
+        << QStringList{"--plot", "series", "--format", "pdf", "--series", "130", "--time-window", "2000:1001",
+                       "--align-top", tall, shortFile}
+        << qsizetype(1000) << qsizetype(1000 * 2);
+}
+
+// What the figures of a window read: its rows and columns, not one more.
+void TestSampledPlots::windowFiguresReadTheirCellsOnly() {
+    QFETCH(QStringList, args);
+    QFETCH(qsizetype, cells1);
+    QFETCH(qsizetype, cells2);
+    const ParsedArguments parsed = ParseRenderArguments(args);
+    QVERIFY(parsed.options);
+    QVERIFY(FiguresFromCells(*parsed.options));
+    ProgramState state;
+    MainView view;
+    const ExploreData read = LoadQuerySources(*parsed.options, state, view, true).exploreData();
+    QVERIFY(read.set1.partial());
+    QCOMPARE(qsizetype(read.set1.values().size()), cells1);
+    QCOMPARE(read.set2 ? qsizetype(read.set2->values().size()) : qsizetype(0), cells2);
 }
 
 QTEST_MAIN(TestSampledPlots)
