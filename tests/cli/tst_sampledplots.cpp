@@ -75,6 +75,14 @@ void TestSampledPlots::initTestCase() {
     for (int r = 1; r <= 1500; ++r)
         plain += QByteArray::number(r % 97) + " " + QByteArray::number(r + 0.25) + " -999 " + QByteArray::number(r % 13) + "\n";
     test::WriteAll(path("plain.kvr"), plain);
+    // A matrix broken at file row 600, a file of no rows, one of no value.
+    QByteArray broken = Headed(5, 800, 40);
+    qsizetype at = 0;
+    for (int line = 0; line < 3 + 599; ++line) at = broken.indexOf('\n', at) + 1;
+    broken.replace(at, broken.indexOf('\n', at) - at, "1 2 x 4 5");
+    test::WriteAll(path("broken.asg"), broken);
+    test::WriteAll(path("empty.asg"), "3 Generated (run) UNITS (K)\n0\n50\n");
+    test::WriteAll(path("nodata.asg"), "3 Generated (run) UNITS (K)\n2\n50\n-999 -999 -999\n-999 -999 -999\n");
 }
 
 void TestSampledPlots::sameFileAsFromTheWholeData_data() {
@@ -248,6 +256,14 @@ void TestSampledPlots::windowFiguresSameAsFromTheWholeData_data() {
         << QStringList{"--plot", "series", "--format", "png", "--series", "310", "--running-mean", "25",
                        "--time-window", "1800:1700", tall, shortFile};
     QTest::newRow("series, plain") << QStringList{"--plot", "series", "--format", "pdf", "--series", "60", plain};
+    // The scan's range does not serve the broken file's map: its colours
+    // come from the whole data; the lines read their cells.
+    for (const char* file : {"broken.asg", "nodata.asg"})
+        QTest::newRow(qPrintable(QStringLiteral("map, profile and series of ") + QLatin1String(file)))
+            << QStringList{"--plot", "map", "--plot", "profile", "--plot", "series", "--format", "pdf", "--series", "50",
+                           "--profile", "1", "--time-window", "700:1", path(file)};
+    QTest::newRow("map and series of no rows") << QStringList{"--plot", "map", "--plot", "series", "--format", "svg",
+                                                              "--series", "50", "--time-window", "3:1", path("empty.asg")};
     QTest::newRow("map, profile and series in one run")
         << QStringList{"--plot", "map", "--plot", "profile", "--plot", "series", "--format", "svg", "--series", "40",
                        "--series", "390", "--profile", "1900", "--value", "1850,100", "--time-window", "2000:1600",
