@@ -2,7 +2,8 @@
 // from data sets keeping those cells are the tables from the whole data
 // (files of other widths, column sizes and lengths, AlignTop, the windows,
 // the running mean, points the tables refuse), and what is kept is the
-// asked cells, not the file.
+// asked cells, not the file; so do the --plot figures of FiguresFromCells
+// (their bytes: tst_sampledplots).
 
 #include "tests/cli/RenderProcess.h"
 
@@ -137,6 +138,28 @@ void TestQueriedCells::keepsOnlyTheAskedCells_data() {
                              << qsizetype(4) << qsizetype(3);
     QTest::newRow("series") << QStringList{"--series", "250", "--time-window", "44:12", wide, narrow}
                             << qsizetype(33) << qsizetype(33);
+    // The figures: the rows and columns of their windows, not one more
+    // (the narrower file's data set has the wider's six columns).
+    QTest::newRow("map through a time window")
+        << QStringList{"--plot", "map", "--format", "pdf", "--time-window", "40.5:30.25", wide, narrow}
+        << qsizetype(10 * 6) << qsizetype(10 * 6);
+    QTest::newRow("map through a depth window")
+        << QStringList{"--plot", "map", "--format", "svg", "--depth-window", "150:333", wide} << qsizetype(50 * 3)
+        << qsizetype(0);
+    QTest::newRow("map at the oldest rows and deepest column")
+        << QStringList{"--plot", "map", "--format", "svg", "--time-window", "50.5:46", "--depth-window", "500:600", wide}
+        << qsizetype(5) << qsizetype(0);
+    QTest::newRow("profile figure: one row a year")
+        << QStringList{"--plot", "profile", "--format", "svg", "--profile", "40", "--profile", "12.6", wide, narrow}
+        << qsizetype(2 * 6) << qsizetype(2 * 6);
+    QTest::newRow("series figure: one column of the window's rows")
+        << QStringList{"--plot", "series", "--format", "pdf", "--series", "250", "--time-window", "44:12", wide, narrow}
+        << qsizetype(33) << qsizetype(33);
+    // Data set 2's own column of 130 mm, and its column under data set 1's.
+    QTest::newRow("series figure: each file's own column")
+        << QStringList{"--plot", "series", "--format", "pdf", "--series", "130", "--time-window", "44:12", "--align-top",
+                       wide, narrow}
+        << qsizetype(33) << qsizetype(33 * 2);
 }
 
 void TestQueriedCells::keepsOnlyTheAskedCells() {

@@ -56,8 +56,6 @@ private slots:
     void readsOneRowPerPixelColumn();
     void windowFiguresSameAsFromTheWholeData_data();
     void windowFiguresSameAsFromTheWholeData();
-    void windowFiguresReadTheirCellsOnly_data();
-    void windowFiguresReadTheirCellsOnly();
 
 private:
     QTemporaryDir dir_;
@@ -302,53 +300,6 @@ void TestSampledPlots::windowFiguresSameAsFromTheWholeData() {
             QVERIFY2(it.value() == Bytes(out.filePath(it.key())), qPrintable(it.key()));
         }
     }
-}
-
-void TestSampledPlots::windowFiguresReadTheirCellsOnly_data() {
-    QTest::addColumn<QStringList>("args");
-    QTest::addColumn<qsizetype>("cells1");
-    QTest::addColumn<qsizetype>("cells2");
-    const QString tall = path("tall.asg"), shortFile = path("short.asg");
-    // Years 2100 to 1181 of both files (the short one's coordinates reach as
-    // far), every column of each (the narrower file's data set has as many
-    // as the wider, most of them outside its file).
-    QTest::newRow("map, time window")
-        << QStringList{"--plot", "map", "--format", "pdf", "--time-window", "2100.5:1180.25", tall, shortFile}
-        << qsizetype(920 * 7) << qsizetype(920 * 7);
-    // Columns 60-120 to 300-360 mm of every row.
-    QTest::newRow("map, depth window") << QStringList{"--plot", "map", "--format", "svg", "--depth-window", "75:333", tall}
-                                       << qsizetype(2500 * 5) << qsizetype(0);
-    QTest::newRow("map at the oldest rows and deepest columns")
-        << QStringList{"--plot", "map", "--format", "svg", "--time-window", "2500.5:2491", "--depth-window", "360:420",
-                       tall}
-        << qsizetype(10 * 1) << qsizetype(0);
-    QTest::newRow("profiles: one row a year")
-        << QStringList{"--plot", "profile", "--format", "svg", "--profile", "2000", "--profile", "1234.6", tall, shortFile}
-        << qsizetype(2 * 7) << qsizetype(2 * 7);
-    QTest::newRow("series: one column of the window's rows")
-        << QStringList{"--plot", "series", "--format", "pdf", "--series", "200", "--time-window", "2000:1001", tall,
-                       shortFile}
-        << qsizetype(1000) << qsizetype(1000);
-    QTest::newRow("series: the files' own columns")
-        << QStringList{"--plot", "series", "--format", "pdf", "--series", "130", "--time-window", "2000:1001",
-                       "--align-top", tall, shortFile}
-        << qsizetype(1000) << qsizetype(1000 * 2);
-}
-
-// What the figures of a window read: its rows and columns, not one more.
-void TestSampledPlots::windowFiguresReadTheirCellsOnly() {
-    QFETCH(QStringList, args);
-    QFETCH(qsizetype, cells1);
-    QFETCH(qsizetype, cells2);
-    const ParsedArguments parsed = ParseRenderArguments(args);
-    QVERIFY(parsed.options);
-    QVERIFY(FiguresFromCells(*parsed.options));
-    ProgramState state;
-    MainView view;
-    const ExploreData read = LoadQuerySources(*parsed.options, state, view, true).exploreData();
-    QVERIFY(read.set1.partial());
-    QCOMPARE(qsizetype(read.set1.values().size()), cells1);
-    QCOMPARE(read.set2 ? qsizetype(read.set2->values().size()) : qsizetype(0), cells2);
 }
 
 QTEST_MAIN(TestSampledPlots)
