@@ -15,6 +15,7 @@
 
 #include <QtTest>
 
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -41,6 +42,18 @@ QByteArray Headed(int cols, int rows, int colSize, double offset = 0) {
 QByteArray Bytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The same run from the whole data, the way every other figure is made: the
+// text it prints, or nothing where it fails or reads part of the data.
+std::optional<std::string> FromWholeData(const RenderOptions& o) {
+    ProgramState state;
+    MainView view;
+    const SourceList whole = LoadQuerySources(o, state, view);
+    if (whole.sources().front().data->partial()) return std::nullopt;
+    std::ostringstream text, err;
+    if (AnswerFromSources(o, whole, state, text, err) != 0) return std::nullopt;
+    return text.str();
 }
 
 }  // namespace
@@ -117,16 +130,10 @@ void TestSampledPlots::sameFileAsFromTheWholeData() {
     const QByteArray sampled = Bytes(run.lines[0]);
     QVERIFY(!sampled.isEmpty());
 
-    // The same run from the whole data, the way every other figure is made.
     const ParsedArguments parsed = ParseRenderArguments(full);
     QVERIFY(parsed.options);
     QVERIFY(SampledPlotsOnly(*parsed.options));
-    ProgramState state;
-    MainView view;
-    const SourceList whole = LoadQuerySources(*parsed.options, state, view);
-    QVERIFY(!whole.sources().front().data->partial());
-    std::ostringstream text, err;
-    QCOMPARE(AnswerFromSources(*parsed.options, whole, state, text, err), 0);
+    QVERIFY(FromWholeData(*parsed.options));
     const QByteArray fromWhole = Bytes(run.lines[0]);
     QVERIFY(!fromWhole.isEmpty());
     QVERIFY(sampled == fromWhole);
@@ -287,14 +294,9 @@ void TestSampledPlots::windowFiguresSameAsFromTheWholeData() {
         for (const QString& name : QDir(out.path()).entryList(QDir::Files)) fromCells[name] = Bytes(out.filePath(name));
         QCOMPARE(fromCells.size(), qsizetype(parsed.options->plots.size()));
 
-        const ParsedArguments again = ParseRenderArguments(full);
-        ProgramState state;
-        MainView view;
-        const SourceList whole = LoadQuerySources(*again.options, state, view);
-        QVERIFY(!whole.sources().front().data->partial());
-        std::ostringstream text, err;
-        QCOMPARE(AnswerFromSources(*again.options, whole, state, text, err), 0);
-        QCOMPARE(run.lines, OutputLines(QString::fromStdString(text.str())));
+        const std::optional<std::string> text = FromWholeData(*ParseRenderArguments(full).options);
+        QVERIFY(text);
+        QCOMPARE(run.lines, OutputLines(QString::fromStdString(*text)));
         for (auto it = fromCells.begin(); it != fromCells.end(); ++it) {
             QVERIFY(!it.value().isEmpty());
             QVERIFY2(it.value() == Bytes(out.filePath(it.key())), qPrintable(it.key()));
