@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -109,10 +110,14 @@ struct RangeOut {
 
 // Where one reading thread keeps the values of its rows: the row positions
 // [first, end) (from 0) of the file, position p at p - base of a kept row of
-// `count` values, into `out`, at most maxRows rows.
+// `count` values, at most maxRows rows. Its first slotRows rows go to
+// `slots`, storage already sized and filled with Missing; the rows after
+// them to `out`, which grows.
 struct KeepTarget {
     std::int64_t base = 0, first = 0, end = 0, count = 0;
     std::int64_t maxRows = 0;
+    double* slots = nullptr;
+    std::int64_t slotRows = 0;
     std::vector<double>* out = nullptr;
     std::int64_t rows = 0;
     bool cut = false;
@@ -128,9 +133,12 @@ void ReadRangeRowAs(TextReader& reader, int noCols, std::int64_t row, RowIndex& 
     long firstLine = 0;
     double* kept = nullptr;
     if constexpr (Keeping) {
-        if (keep->rows < keep->maxRows) {
+        if (keep->rows < keep->slotRows) {
+            kept = keep->slots + keep->rows * keep->count;
+            ++keep->rows;
+        } else if (keep->rows < keep->maxRows) {
             std::vector<double>& out = *keep->out;
-            const std::size_t at = static_cast<std::size_t>(keep->rows * keep->count);
+            const std::size_t at = static_cast<std::size_t>((keep->rows - keep->slotRows) * keep->count);
             // Grown by many rows at a time, filled with Missing for a row
             // that ends early; trimmed to the rows kept once the file is read.
             if (at + static_cast<std::size_t>(keep->count) > out.size())
@@ -175,9 +183,17 @@ void AskHugePagesFor(std::vector<double>& out) {
     if (bytes >= std::size_t{4} << 20) AskHugePages(out.data(), bytes);
 }
 
+// The most rows `bytes` of the matrix can hold (each value takes a character
+// and a separator at least) that the header allows and `kept` keeps.
+std::int64_t RoomRows(const KeptColumns& kept, const DataHeader& header, std::uint64_t bytes) {
+    std::uint64_t room = bytes / (2 * static_cast<std::uint64_t>(std::max(header.noCols, 1))) + 1;
+    if (header.headed) room = std::min<std::uint64_t>(room, static_cast<std::uint64_t>(std::max(header.noRows, 0)));
+    room = std::min<std::uint64_t>(room, static_cast<std::uint64_t>(std::max<std::int64_t>(kept.maxRows, 0)));
+    return static_cast<std::int64_t>(room);
+}
+
 // A reading thread's target for `kept` in its vector `out`, with room for
-// the rows `bytes` of the matrix can hold (each value takes a character and
-// a separator at least).
+// the rows `bytes` of the matrix can hold.
 KeepTarget TargetFor(const KeptColumns& kept, const DataHeader& header, std::vector<double>& out, std::uint64_t bytes) {
     KeepTarget t;
     t.base = kept.firstCol - 1;
@@ -186,10 +202,8 @@ KeepTarget TargetFor(const KeptColumns& kept, const DataHeader& header, std::vec
     t.count = std::max<std::int64_t>(kept.colCount, 0);
     t.maxRows = kept.maxRows;
     t.out = &out;
-    std::uint64_t room = bytes / (2 * static_cast<std::uint64_t>(std::max(header.noCols, 1))) + 1;
-    if (header.headed) room = std::min<std::uint64_t>(room, static_cast<std::uint64_t>(std::max(header.noRows, 0)));
-    room = std::min<std::uint64_t>(room, static_cast<std::uint64_t>(std::max<std::int64_t>(kept.maxRows, 0)));
-    if (t.count > 0) out.reserve(static_cast<std::size_t>(room) * static_cast<std::size_t>(t.count));
+    const auto room = static_cast<std::size_t>(RoomRows(kept, header, bytes));
+    if (t.count > 0) out.reserve(room * static_cast<std::size_t>(t.count));
     AskHugePagesFor(out);
     return t;
 }
@@ -232,19 +246,27 @@ class TailScan {
 public:
     static constexpr std::int64_t kUnknown = -1;
 
-    // With `keeping`, the tail keeps those columns of its rows in `kept`.
+    // With `keeping`, the tail keeps those columns of its rows in `kept`;
+    // given `slots`, its first `slotRows` rows go there instead, into the data
+    // set's own storage: it faults in their pages, then waits for start().
     TailScan(std::unique_ptr<TextReader> reader, const DataHeader& header, std::uint64_t from, std::uint64_t size,
-             const KeptColumns* keeping)
+             const KeptColumns* keeping, double* slots = nullptr, std::int64_t slotRows = 0)
         : reader_(std::move(reader)), headed_(header.headed), noCols_(header.noCols), from_(from) {
         if (keeping) {
-            keep = TargetFor(*keeping, header, kept, size - from);
+            keep = TargetFor(*keeping, header, kept, slots ? 0 : size - from);
             keeping_ = true;
+            if (slots) {
+                keep.slots = slots;
+                keep.slotRows = std::min(slotRows, keep.maxRows);
+                go_.store(false, std::memory_order_relaxed);
+            }
         }
         // Without a second thread (the system's limit) the first reads it all.
         if (auto worker = TryStartThread([this] { run(); })) worker_ = std::move(*worker);
     }
     ~TailScan() {
         stop_.store(true, std::memory_order_relaxed);
+        start();
         if (worker_.joinable()) worker_.join();
     }
     TailScan(const TailScan&) = delete;
@@ -252,6 +274,15 @@ public:
 
     std::uint64_t from() const { return from_; }
     bool running() const { return worker_.joinable(); }
+
+    // With slots: waits until their pages are faulted in, so that the storage
+    // can be filled without faulting them on this thread.
+    void waitPrefaulted() const { prefaulted_.wait(false, std::memory_order_acquire); }
+    // With slots: the storage is filled; the tail may write its rows.
+    void start() {
+        go_.store(true, std::memory_order_release);
+        go_.notify_all();
+    }
 
     // Rows the first thread leaves to this part (headed layout); then waits
     // for the part to end.
@@ -273,6 +304,12 @@ public:
 
 private:
     void run() {
+        if (keep.slots) {
+            PrefaultPages(keep.slots, static_cast<std::size_t>(keep.slotRows * keep.count) * sizeof(double));
+            prefaulted_.store(true, std::memory_order_release);
+            prefaulted_.notify_all();
+            go_.wait(false, std::memory_order_acquire);
+        }
         TextReader* reader = reader_.get();
         reader->seek(from_, 1);
         index.next = {from_, 1};
@@ -310,9 +347,20 @@ private:
     std::uint64_t from_;
     bool keeping_ = false;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> prefaulted_{false};
+    std::atomic<bool> go_{true};
     std::atomic<std::int64_t> limit_{kUnknown};
     std::thread worker_;
 };
+
+// Up to `n` bytes of the file `fd` from `at`; the bytes read.
+std::size_t ReadAt(int fd, char* buf, std::size_t n, std::uint64_t at) {
+    ssize_t got = 0;
+    do {
+        got = ::pread(fd, buf, n, static_cast<off_t>(at));
+    } while (got < 0 && errno == EINTR);
+    return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
 
 // The first line start at or after the middle of a large file's matrix, where
 // a second thread may begin; 0 where the file is read on one thread. Reads
@@ -322,13 +370,7 @@ std::uint64_t SplitPoint(const TextReader& reader, std::uint64_t size, const Dat
     if (header.noCols <= 0 || std::thread::hardware_concurrency() < 2) return 0;
     if (size < splitFrom || matrixStart >= size) return 0;
     const int fd = reader.descriptor();
-    const auto readAt = [fd](char* buf, std::size_t n, std::uint64_t at) -> std::size_t {
-        ssize_t got = 0;
-        do {
-            got = ::pread(fd, buf, n, static_cast<off_t>(at));
-        } while (got < 0 && errno == EINTR);
-        return got > 0 ? static_cast<std::size_t>(got) : 0;
-    };
+    const auto readAt = [fd](char* buf, std::size_t n, std::uint64_t at) { return ReadAt(fd, buf, n, at); };
     std::uint64_t at = matrixStart + (size - matrixStart) / 2;
     std::uint64_t split = 0;
     char buf[4096];
@@ -353,11 +395,79 @@ std::uint64_t SplitPoint(const TextReader& reader, std::uint64_t size, const Dat
     return split < size ? split : 0;
 }
 
+// The rows a matrix of one line per row holds before `split` and from it,
+// guessed from the length of the lines after `split`; nothing where its
+// first line does not hold one row (rows over several lines) or no line
+// ends near `split`. Only a guess: the rows may be of any length.
+struct RowGuess {
+    std::int64_t before = 0, after = 0;
+};
+
+std::optional<RowGuess> GuessRows(const TextReader& reader, std::uint64_t matrixStart, std::uint64_t split,
+                                  std::uint64_t size, int noCols) {
+    std::vector<char> buf(std::size_t{64} << 10);
+    const int fd = reader.descriptor();
+    std::size_t got = ReadAt(fd, buf.data(), buf.size(), matrixStart);
+    const auto lineEnd = std::find(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(got), '\n');
+    if (lineEnd == buf.begin() + static_cast<std::ptrdiff_t>(got)) return std::nullopt;
+    int tokens = 0;
+    bool inToken = false;
+    for (auto c = buf.begin(); c != lineEnd; ++c) {
+        const bool blank = static_cast<unsigned char>(*c) <= 32;
+        if (!blank && !inToken) ++tokens;
+        inToken = !blank;
+    }
+    if (tokens != noCols) return std::nullopt;
+    got = ReadAt(fd, buf.data(), buf.size(), split);
+    std::int64_t lines = 0;
+    std::size_t lastEnd = 0;
+    for (std::size_t i = 0; i < got; ++i)
+        if (buf[i] == '\n') {
+            ++lines;
+            lastEnd = i + 1;
+        }
+    if (lines == 0) return std::nullopt;
+    const double bytesPerRow = static_cast<double>(lastEnd) / static_cast<double>(lines);
+    return RowGuess{std::llround(static_cast<double>(split - matrixStart) / bytesPerRow),
+                    std::llround(static_cast<double>(size - split) / bytesPerRow)};
+}
+
+// The kept rows of a file read on two threads into one storage: the first
+// thread's in its slots from row 0 and past them in `firstSpill`; the rows
+// taken of the tail in its slots from row `tailAt` and past them in
+// `tailSpill`.
+struct SharedKeep {
+    bool active = false;
+    std::vector<double> firstSpill;
+    std::int64_t tailAt = 0;
+    std::int64_t tailRows = 0, tailInSlots = 0;
+    std::vector<double> tailSpill;
+};
+
+// Puts the rows of `shared` in order at the start of the storage: the tail's
+// rows moved once within it, right after the first thread's, and what either
+// spilled copied to its place.
+void PlaceSharedRows(std::vector<double>& values, KeepTarget& keep, const SharedKeep& shared) {
+    const auto n = static_cast<std::size_t>(keep.count);
+    const auto firstRows = static_cast<std::size_t>(keep.rows);
+    const auto firstIn = static_cast<std::size_t>(std::min(keep.rows, keep.slotRows));
+    const auto tailAt = static_cast<std::size_t>(shared.tailAt);
+    const auto tailRows = static_cast<std::size_t>(shared.tailRows);
+    const auto tailIn = static_cast<std::size_t>(shared.tailInSlots);
+    const std::size_t total = firstRows + tailRows;
+    if (values.size() < total * n) values.resize(total * n, Missing);
+    double* v = values.data();
+    if (tailIn > 0 && firstRows != tailAt) std::memmove(v + firstRows * n, v + tailAt * n, tailIn * n * sizeof(double));
+    if (firstRows > firstIn) std::copy_n(shared.firstSpill.data(), (firstRows - firstIn) * n, v + firstIn * n);
+    if (tailRows > tailIn) std::copy_n(shared.tailSpill.data(), (tailRows - tailIn) * n, v + (firstRows + tailIn) * n);
+    keep.rows = static_cast<std::int64_t>(total);
+}
+
 // Puts the tail's rows after the first `rows` rows of the pass, when the tail
 // read exactly what the one-thread pass would have read from that place.
 // Returns false when the first thread must read the tail itself.
-bool TakeTail(TailScan& tail, RangeScan& scan, RowIndex& index, KeepTarget* keep, std::int64_t rows, long line,
-              std::int64_t rowsLeft, bool& heldNul) {
+bool TakeTail(TailScan& tail, RangeScan& scan, RowIndex& index, KeepTarget* keep, SharedKeep& shared,
+              std::int64_t rows, long line, std::int64_t rowsLeft, bool& heldNul) {
     tail.finish(rowsLeft);
     heldNul = tail.heldNul;
     if (tail.abandoned) return false;
@@ -382,14 +492,21 @@ bool TakeTail(TailScan& tail, RangeScan& scan, RowIndex& index, KeepTarget* keep
     }
     if (!tail.index.oneLinePerRow) index.oneLinePerRow = false;
     if (keep) {
-        keep->out->resize(static_cast<std::size_t>(keep->rows * keep->count));
         // The tail's rows as the one-thread pass reads them: a row its
         // damage ended counts only where that pass would read it too.
         const std::int64_t wanted = tailRows + (failed ? 1 : 0);
         const std::int64_t taken = std::min({wanted, tail.keep.rows, keep->maxRows - keep->rows});
-        keep->out->insert(keep->out->end(), tail.kept.begin(),
-                          tail.kept.begin() + static_cast<std::ptrdiff_t>(taken * keep->count));
-        keep->rows += taken;
+        if (shared.active) {
+            // Already in the storage; placed once the scan ends.
+            shared.tailRows = taken;
+            shared.tailInSlots = std::min(taken, tail.keep.slotRows);
+            shared.tailSpill = std::move(tail.kept);
+        } else {
+            keep->out->resize(static_cast<std::size_t>(keep->rows * keep->count));
+            keep->out->insert(keep->out->end(), tail.kept.begin(),
+                              tail.kept.begin() + static_cast<std::ptrdiff_t>(taken * keep->count));
+            keep->rows += taken;
+        }
         if (taken < wanted) keep->cut = true;
         std::vector<double>().swap(tail.kept);
     }
@@ -442,13 +559,47 @@ void ScanOneFile(ProgramState& state, const std::string& path, RangeOut out, boo
     // start. Its rows count only where the one-thread pass would start a row
     // at that very place; otherwise this thread reads on past it.
     std::optional<TailScan> tail;
+    SharedKeep shared;
     if (const std::uint64_t split =
             identified ? SplitPoint(reader, static_cast<std::uint64_t>(identity.size), header, reader.offset(),
                                     state.scanOptions.twoThreadsFrom)
                        : 0)
         try {
-            tail.emplace(reader.sameFile(), header, split, static_cast<std::uint64_t>(identity.size), kept);
-            if (!tail->running()) tail.reset();
+            const auto size = static_cast<std::uint64_t>(identity.size);
+            // Both threads keep their rows in the data set's own storage: the
+            // tail from a guess of the first thread's rows, so that its block
+            // moves once within pages already touched instead of being copied
+            // from a second buffer. Storage is filled for the rows guessed (a
+            // little more), so a row past the guess spills into a side buffer.
+            std::int64_t firstSlots = 0, slotted = 0;
+            if (keep && keep->count > 0)
+                if (const auto guess = GuessRows(reader, reader.offset(), split, size, header.noCols)) {
+                    const std::int64_t cap = RoomRows(*kept, header, size - reader.offset());
+                    firstSlots = std::clamp<std::int64_t>(guess->before, 0, cap);
+                    slotted = std::clamp<std::int64_t>(firstSlots + guess->after + guess->after / 128 + 16, firstSlots, cap);
+                }
+            const auto n = static_cast<std::size_t>(keep ? keep->count : 0);
+            if (slotted > 0 && kept->values.capacity() < static_cast<std::size_t>(slotted) * n) {
+                kept->values.reserve(static_cast<std::size_t>(slotted) * n);
+                AskHugePagesFor(kept->values);
+            }
+            tail.emplace(reader.sameFile(), header, split, size, kept,
+                         slotted > 0 ? kept->values.data() + firstSlots * keep->count : nullptr, slotted - firstSlots);
+            if (!tail->running()) {
+                tail.reset();
+            } else if (slotted > 0) {
+                // Each thread faults in the pages of its own rows; the fill
+                // then only writes.
+                PrefaultPages(kept->values.data(), static_cast<std::size_t>(firstSlots) * n * sizeof(double));
+                tail->waitPrefaulted();
+                kept->values.resize(static_cast<std::size_t>(slotted) * n, Missing);
+                tail->start();
+                keep->slots = kept->values.data();
+                keep->slotRows = firstSlots;
+                keep->out = &shared.firstSpill;
+                shared.active = true;
+                shared.tailAt = firstSlots;
+            }
         } catch (const PelorinError&) {
             // Without a second descriptor the whole file is read here.
         }
@@ -456,9 +607,16 @@ void ScanOneFile(ProgramState& state, const std::string& path, RangeOut out, boo
     const auto atTail = [&](RangeScan& scan, std::int64_t rows, std::int64_t rowsLeft) {
         if (!tail) return false;
         if (reader.offset() < tail->from()) return false;
-        const bool taken = reader.offset() == tail->from() &&
-                           TakeTail(*tail, scan, *index, keep ? &*keep : nullptr, rows, reader.line(), rowsLeft, tailHeldNul);
+        const bool taken = reader.offset() == tail->from() && TakeTail(*tail, scan, *index, keep ? &*keep : nullptr,
+                                                                       shared, rows, reader.line(), rowsLeft, tailHeldNul);
         tail.reset();
+        if (!taken && shared.active && keep->rows <= keep->slotRows) {
+            // The tail's rows are dropped: this thread reads on into the
+            // storage they had, filled again.
+            std::fill(kept->values.begin() + static_cast<std::ptrdiff_t>(keep->slotRows * keep->count),
+                      kept->values.end(), Missing);
+            keep->slotRows = static_cast<std::int64_t>(kept->values.size()) / keep->count;
+        }
         return taken;
     };
     int rows = 0;
@@ -489,7 +647,11 @@ void ScanOneFile(ProgramState& state, const std::string& path, RangeOut out, boo
             state.MatrixEndedEarly.push_back(e.what());
         }
     }
+    // A tail still reading (the first half ended early) stops before the
+    // storage it writes into is placed.
+    tail.reset();
     if (kept) {
+        if (shared.active) PlaceSharedRows(kept->values, *keep, shared);
         kept->rows = keep->rows;
         kept->cut = keep->cut;
         kept->values.resize(static_cast<std::size_t>(keep->rows * keep->count));

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace pelorin {
 
@@ -12,6 +13,21 @@ void AskHugePages(const void* data, std::size_t bytes) {
     const auto end = (start + bytes) & ~(kHugePage - 1);
 #ifdef MADV_HUGEPAGE
     if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#endif
+}
+
+bool PrefaultPages(void* data, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const auto first = (start + page - 1) & ~(page - 1);
+    const auto end = (start + bytes) & ~(page - 1);
+    if (end <= first) return true;
+    return ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE) == 0;
+#else
+    (void)data;
+    (void)bytes;
+    return false;
 #endif
 }
 

@@ -17,4 +17,10 @@ std::vector<double> ZeroedValues(std::size_t count);
 // costs the faults and changes nothing else.
 void AskHugePages(const void* data, std::size_t bytes);
 
+// Faults in, for writing, the whole pages inside `bytes` from `data` without
+// changing what they hold, so that the calling thread pays for the faults
+// (several threads can share the first touches of one large block). Returns
+// false where the system does not offer it; nothing else changes then.
+bool PrefaultPages(void* data, std::size_t bytes);
+
 }  // namespace pelorin

@@ -36,6 +36,26 @@ QByteArray Matrix(int rows, int cols, int perLine = 0, int bad = 0, const char* 
     return text;
 }
 
+// Rows of `cols` values written with `wideDecimals` decimals up to row
+// `narrowFrom` - 1 and `narrowDecimals` from it, rows wrapFrom .. wrapTo over
+// two lines. A second thread guesses the rows before it from the length of
+// the lines after its start: rows of one width give the exact guess, wide
+// rows before narrow ones too many, narrow before wide too few.
+QByteArray Widths(int rows, int cols, int narrowFrom, int wideDecimals, int narrowDecimals, int wrapFrom = 0,
+                  int wrapTo = -1) {
+    QByteArray text;
+    for (int r = 1; r <= rows; ++r) {
+        for (int c = 1; c <= cols; ++c) {
+            // A missing value as wide as the others.
+            const int decimals = r < narrowFrom ? wideDecimals : narrowDecimals;
+            text += QByteArray::number((r * cols + c) % 11 == 0 ? -999.0 : 1000 + r + c / 1000.0, 'f', decimals);
+            text += r >= wrapFrom && r <= wrapTo && c == cols / 2 ? "\n" : " ";
+        }
+        text += "\n";
+    }
+    return text;
+}
+
 QByteArray Headed(int cols, int declaredRows, const QByteArray& matrix) {
     return QByteArray::number(cols) + " (test) UNITS (mm)\n" + QByteArray::number(declaredRows) + "\n5\n" + matrix;
 }
@@ -72,6 +92,7 @@ class TestKeptColumns : public QObject {
 private slots:
     void keptValuesAreTheCellReaders_data();
     void keptValuesAreTheCellReaders();
+    void keepsNoMoreThanMaxRows_data();
     void keepsNoMoreThanMaxRows();
 
 private:
@@ -116,6 +137,53 @@ void TestKeptColumns::keptValuesAreTheCellReaders_data() {
         QTest::newRow("damage right after the declared rows" + t)
             << Headed(6, 400, plain + "1 2 x\n") << two << true << 1 << 6 << false;
         QTest::newRow("more rows declared than held" + t) << Headed(6, 450, plain) << two << true << 1 << 6 << false;
+        // The second thread writes its rows where it guesses the first
+        // thread's end: the guess exact, too high (its rows move down), too
+        // low (the first thread's last rows go aside and are put back).
+        const QByteArray even = Widths(400, 6, 401, 3, 3), wideFirst = Widths(400, 6, 150, 9, 1),
+                         narrowFirst = Widths(400, 6, 250, 1, 9);
+        QTest::newRow("rows of one width" + t) << even << two << true << 1 << 6 << false;
+        QTest::newRow("rows of one width, headed" + t) << Headed(6, 400, even) << two << true << 1 << 6 << false;
+        QTest::newRow("wide rows first" + t) << wideFirst << two << true << 1 << 6 << false;
+        QTest::newRow("wide rows first, headed" + t) << Headed(6, 400, wideFirst) << two << true << 1 << 6 << false;
+        QTest::newRow("wide rows first, columns 2 to 3" + t) << wideFirst << two << true << 2 << 2 << false;
+        QTest::newRow("narrow rows first" + t) << narrowFirst << two << true << 1 << 6 << false;
+        QTest::newRow("narrow rows first, headed" + t) << Headed(6, 400, narrowFirst) << two << true << 1 << 6 << false;
+        QTest::newRow("narrow rows first, a run past the last column" + t) << narrowFirst << two << true << 4 << 5 << false;
+        QTest::newRow("narrow rows first, more rows declared than held" + t)
+            << Headed(6, 420, narrowFirst) << two << true << 1 << 6 << false;
+        QTest::newRow("wide rows first, fewer rows declared than held" + t)
+            << Headed(6, 380, wideFirst) << two << true << 1 << 6 << false;
+        // The first line holds a row, the rows near the middle do not.
+        for (int rows : {400, 401}) {
+            const QByteArray matrix = Widths(rows, 6, rows + 1, 3, 3, rows / 2 - 5, rows / 2 + 5);
+            const QByteArray r = QByteArray::number(rows);
+            QTest::newRow(("rows over two lines near the middle, " + r + t).constData())
+                << Headed(6, rows, matrix) << two << true << 1 << 6 << false;
+            // Where the first thread reads on over the second thread's rows
+            // (placed where a wrong guess put them), a row the damage ends
+            // holds nothing of theirs.
+            QTest::newRow(("rows over two lines near the middle, bad value after them, " + r + t).constData())
+                << Headed(6, rows, Widths(rows, 6, 150, 3, 1, 100, 200).replace("1300.0", "1.2.3")) << two << true << 1
+                << 6 << false;
+        }
+        // The same where the second thread, given a larger file, has likely
+        // kept the row of the damage (a little past its guessed place) before
+        // the first one reaches it: rows over two lines only around the
+        // middle, so that the guess holds elsewhere.
+        for (int rows : {40000, 40001}) {
+            const QByteArray flat = Widths(rows, 6, rows / 3, 4, 2);
+            const int middle = static_cast<int>(flat.left(flat.size() / 2).count('\n')) + 1;
+            QTest::newRow(("rows over two lines, bad value after them, " + QByteArray::number(rows) + t).constData())
+                << Headed(6, rows, Widths(rows, 6, rows / 3, 4, 2, middle - 20, middle + 20).replace("22500.00", "1.2.3"))
+                << two << true << 1 << 6 << false;
+        }
+        QTest::newRow("bad value in the first half, wide rows first, trapped" + t)
+            << Headed(6, 400, Widths(400, 6, 150, 9, 1).replace("1020.003000000", "1.2.3")) << two << true << 1 << 6
+            << false;
+        QTest::newRow("bad value in the second half, narrow rows first, trapped" + t)
+            << Headed(6, 400, Widths(400, 6, 250, 1, 9).replace("1380.003000000", "1.2.3")) << two << true << 1 << 6
+            << false;
     }
 }
 
@@ -166,20 +234,38 @@ void TestKeptColumns::keptValuesAreTheCellReaders() {
     }
 }
 
+void TestKeptColumns::keepsNoMoreThanMaxRows_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("maxRows");
+    const QByteArray files[] = {Headed(6, 400, Matrix(400, 6)), Headed(6, 400, Widths(400, 6, 401, 3, 3)),
+                                Headed(6, 400, Widths(400, 6, 150, 9, 1)), Headed(6, 400, Widths(400, 6, 250, 1, 9)),
+                                Widths(400, 6, 250, 1, 9)};
+    const char* names[] = {"mixed", "one width", "wide rows first", "narrow rows first", "plain, narrow rows first"};
+    for (std::size_t f = 0; f < std::size(files); ++f)
+        // Cut in the second half, in the first, at the last row.
+        for (int maxRows : {250, 330, 100, 399})
+            QTest::addRow("%s, %d", names[f], maxRows) << files[f] << maxRows;
+}
+
 void TestKeptColumns::keepsNoMoreThanMaxRows() {
-    const std::string path = WriteFile(dir_, "max.asg", Headed(6, 400, Matrix(400, 6)));
+    QFETCH(QByteArray, text);
+    QFETCH(int, maxRows);
+    const std::string path = WriteFile(dir_, QString("cut%1.asg").arg(++files_), text);
+    CellReader reader(path, nullptr);
     for (bool two : {false, true}) {
         KeptColumns kept;
         kept.colCount = 6;
-        kept.maxRows = 250;
+        kept.maxRows = maxRows;
         const Outcome o = Scan(path, two, true, &kept);
         QVERIFY(!o.error);
         QCOMPARE(o.totalRows, 400);
-        QCOMPARE(kept.rows, std::int64_t{250});
+        QCOMPARE(kept.rows, std::int64_t{maxRows});
         QVERIFY(kept.cut);
-        QCOMPARE(kept.values.size(), std::size_t{250 * 6});
-        CellReader reader(path, nullptr);
-        QCOMPARE(kept.values.back(), reader.cell(250, 6));
+        QCOMPARE(kept.values.size(), std::size_t(maxRows * 6));
+        for (int r = 1; r <= maxRows; ++r)
+            for (int c = 1; c <= 6; ++c)
+                if (kept.values[static_cast<std::size_t>((r - 1) * 6 + c - 1)] != reader.cell(r, c))
+                    QFAIL(qPrintable(QString("%1 thread(s), row %2, column %3").arg(two ? 2 : 1).arg(r).arg(c)));
     }
 }
 
