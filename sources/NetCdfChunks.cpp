@@ -303,8 +303,17 @@ bool ReadChunksDirect(const NetCdfSlice& s, int fd, std::int64_t fileSize) {
             dst += dstOrigin[k] * outStrides[k];
             whole = whole && box[k] == chunk[k];
         }
+        // A chunk the index has no entry for fails to read, as a damaged
+        // one does; only the damaged one has a size.
+        std::uint32_t filters = 0;
         hsize_t stored = 0;
-        if (H5Dget_chunk_storage_size(data.get(), offset.data(), &stored) < 0 || stored == 0) {
+        if (H5Dread_chunk(data.get(), H5P_DEFAULT, offset.data(), &filters, staging.get()) >= 0) {
+            if (filters != 0) Refuse(s, "a chunk was stored through a filter the variable does not name");
+            if (whole && chunkIsRun)
+                widen(staging.get(), perChunk, *swap, s.out + dst);
+            else
+                scatter(staging.get(), esize, chunk, srcOrigin, widen, *swap, s.out, outStrides, dstOrigin, box);
+        } else if (H5Dget_chunk_storage_size(data.get(), offset.data(), &stored) < 0 || stored == 0) {
             // Never written: the library's own read gives its fill.
             std::size_t cells = 1;
             for (std::size_t k = 0; k < n; ++k) cells *= box[k];
@@ -314,13 +323,7 @@ bool ReadChunksDirect(const NetCdfSlice& s, int fd, std::int64_t fileSize) {
             scatter(reinterpret_cast<const unsigned char*>(filled.data()), sizeof(double), box, zero, Widen<double>,
                     false, s.out, outStrides, dstOrigin, box);
         } else {
-            std::uint32_t filters = 0;
-            if (H5Dread_chunk(data.get(), H5P_DEFAULT, offset.data(), &filters, staging.get()) < 0 || filters != 0)
-                Refuse(s, "a chunk lies outside the file or is damaged");
-            if (whole && chunkIsRun)
-                widen(staging.get(), perChunk, *swap, s.out + dst);
-            else
-                scatter(staging.get(), esize, chunk, srcOrigin, widen, *swap, s.out, outStrides, dstOrigin, box);
+            Refuse(s, "a chunk lies outside the file or is damaged");
         }
         std::size_t k = n;
         while (k-- > 0) {
