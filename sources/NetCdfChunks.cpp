@@ -1,5 +1,6 @@
 #include "sources/NetCdfChunks.h"
 
+#include "core/Constants.h"
 #include "core/LargeValues.h"
 #include "core/PelorinError.h"
 
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -162,7 +164,7 @@ struct Scatter {
     void operator()(const unsigned char* src, std::size_t esize, const std::vector<std::size_t>& srcDims,
                     const std::vector<std::size_t>& srcOrigin, WidenFn widen, bool swap, double* out,
                     const std::vector<std::size_t>& dstStridesOfOut, const std::vector<std::size_t>& dstOrigin,
-                    const std::vector<std::size_t>& extent) {
+                    const std::vector<std::size_t>& extent, const ValueRules* rules) {
         StridesOf(srcDims, srcStrides);
         const std::size_t n = extent.size(), last = n - 1;
         at.assign(n, 0);
@@ -173,6 +175,7 @@ struct Scatter {
                 d += (dstOrigin[k] + at[k]) * dstStridesOfOut[k];
             }
             widen(src + s * esize, extent[last], swap, out + d);
+            if (rules) rules->apply(out + d, extent[last]);
             std::size_t k = last;
             while (k-- > 0) {
                 if (++at[k] < extent[k]) break;
@@ -184,6 +187,20 @@ struct Scatter {
 };
 
 }  // namespace
+
+void ValueRules::apply(double* values, std::size_t n) const {
+    const bool packed = scale != 1.0 || offset != 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        double v = values[i];
+        if (std::isnan(v) || v == fill || v < lo || v > hi ||
+            (!missing.empty() && std::find(missing.begin(), missing.end(), v) != missing.end())) {
+            values[i] = Missing;
+            continue;
+        }
+        if (packed) v = v * scale + offset;
+        values[i] = std::isfinite(v) ? v : Missing;
+    }
+}
 
 bool WidenInPlace(int type, double* values, std::size_t n) {
     const WidenFn widen = WidenFor(type);
@@ -309,10 +326,13 @@ bool ReadChunksDirect(const NetCdfSlice& s, int fd, std::int64_t fileSize) {
         hsize_t stored = 0;
         if (H5Dread_chunk(data.get(), H5P_DEFAULT, offset.data(), &filters, staging.get()) >= 0) {
             if (filters != 0) Refuse(s, "a chunk was stored through a filter the variable does not name");
-            if (whole && chunkIsRun)
+            if (whole && chunkIsRun) {
                 widen(staging.get(), perChunk, *swap, s.out + dst);
-            else
-                scatter(staging.get(), esize, chunk, srcOrigin, widen, *swap, s.out, outStrides, dstOrigin, box);
+                if (s.rules) s.rules->apply(s.out + dst, perChunk);
+            } else {
+                scatter(staging.get(), esize, chunk, srcOrigin, widen, *swap, s.out, outStrides, dstOrigin, box,
+                        s.rules);
+            }
         } else if (H5Dget_chunk_storage_size(data.get(), offset.data(), &stored) < 0 || stored == 0) {
             // Never written: the library's own read gives its fill.
             std::size_t cells = 1;
@@ -321,7 +341,7 @@ bool ReadChunksDirect(const NetCdfSlice& s, int fd, std::int64_t fileSize) {
             if (nc_get_vara_double(s.nc, s.var, lo.data(), box.data(), filled.data()) != NC_NOERR)
                 Refuse(s, "a chunk the file holds no values for cannot be filled");
             scatter(reinterpret_cast<const unsigned char*>(filled.data()), sizeof(double), box, zero, Widen<double>,
-                    false, s.out, outStrides, dstOrigin, box);
+                    false, s.out, outStrides, dstOrigin, box, s.rules);
         } else {
             Refuse(s, "a chunk lies outside the file or is damaged");
         }

@@ -2,10 +2,24 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
 namespace pelorin {
+
+// What a variable's attributes make of its values: NaN, the fill value,
+// each missing_value and what lies outside the valid range become Missing;
+// the rest is unpacked by scale_factor and add_offset (Missing where that
+// overflows).
+struct ValueRules {
+    double fill = std::numeric_limits<double>::quiet_NaN();  // none: equals no value
+    std::vector<double> missing;
+    double lo = -std::numeric_limits<double>::infinity(), hi = std::numeric_limits<double>::infinity();
+    double scale = 1, offset = 0;
+    // Applies the rules to `n` values in place.
+    void apply(double* values, std::size_t n) const;
+};
 
 // A slice of a NetCDF variable to be read as doubles: `start`/`count` per
 // dimension of the variable, into `out` in the variable's order.
@@ -17,6 +31,9 @@ struct NetCdfSlice {
     std::vector<std::size_t> dimLengths;  // every dimension's length
     double* out = nullptr;
     std::string path, varName;
+    // Applied to every value as it is placed, while it is still in the
+    // cache; none: the values as the library gives them.
+    const ValueRules* rules = nullptr;
 };
 
 // Reads a chunked NetCDF-4 variable stored without filters chunk by chunk

@@ -379,8 +379,9 @@ void ReadSlice(const NetCdfSlice& s, NetCdfChunkReading reading, int fd, std::in
     std::size_t stride = 1;  // values of one step along the outer dimension
     for (std::size_t k = outer + 1; k < n; ++k) stride *= count[k];
     if (outer == n || slab >= count[outer]) {
-        GetDoubles(s.nc, s.var, s.type, start.data(), count.data(), s.out, outer == n ? 1 : count[outer] * stride,
-                   s.path, failure);
+        const std::size_t cells = outer == n ? 1 : count[outer] * stride;
+        GetDoubles(s.nc, s.var, s.type, start.data(), count.data(), s.out, cells, s.path, failure);
+        if (s.rules) s.rules->apply(s.out, cells);
         return;
     }
     std::vector<std::size_t> from = start, size = count;
@@ -389,6 +390,7 @@ void ReadSlice(const NetCdfSlice& s, NetCdfChunkReading reading, int fd, std::in
         size[outer] = std::min(slab, count[outer] - done);
         GetDoubles(s.nc, s.var, s.type, from.data(), size.data(), s.out + done * stride, size[outer] * stride, s.path,
                    failure);
+        if (s.rules) s.rules->apply(s.out + done * stride, size[outer] * stride);
     }
 }
 
@@ -579,8 +581,17 @@ DataSource ReadNetCdfSource(const std::string& path, const SourceOptions& option
     // (ReadSlice). Stored as (time, depth) they stay where the library put them
     // (rows and columns turned over in place); another order is placed once.
     const std::size_t rows = time.length, cols = depth.length;
+    // What the attributes make of the values, applied as they are read.
+    ValueRules rules;
+    if (const auto f = NumberAtt(nc.id, var, "_FillValue"); !f.empty()) rules.fill = f[0];
+    rules.missing = NumberAtt(nc.id, var, "missing_value");
+    if (const auto r = NumberAtt(nc.id, var, "valid_range"); r.size() == 2) rules.lo = r[0], rules.hi = r[1];
+    if (const auto r = NumberAtt(nc.id, var, "valid_min"); !r.empty()) rules.lo = r[0];
+    if (const auto r = NumberAtt(nc.id, var, "valid_max"); !r.empty()) rules.hi = r[0];
+    if (const auto r = NumberAtt(nc.id, var, "scale_factor"); !r.empty()) rules.scale = r[0];
+    if (const auto r = NumberAtt(nc.id, var, "add_offset"); !r.empty()) rules.offset = r[0];
     std::vector<double> values = ZeroedValues(rows * cols);
-    NetCdfSlice slice{nc.id, var, type, start, count, {}, values.data(), path, varName};
+    NetCdfSlice slice{nc.id, var, type, start, count, {}, values.data(), path, varName, &rules};
     for (int dim : dims) {
         std::size_t len = 0;
         nc_inq_dimlen(nc.id, dim, &len);
@@ -608,26 +619,6 @@ DataSource ReadNetCdfSource(const std::string& path, const SourceOptions& option
             std::reverse(values.begin() + static_cast<std::ptrdiff_t>(r * cols),
                          values.begin() + static_cast<std::ptrdiff_t>((r + 1) * cols));
 
-    const std::vector<double> fill = NumberAtt(nc.id, var, "_FillValue");
-    const std::vector<double> missing = NumberAtt(nc.id, var, "missing_value");
-    double lo = -HUGE_VAL, hi = HUGE_VAL;
-    if (const auto r = NumberAtt(nc.id, var, "valid_range"); r.size() == 2) lo = r[0], hi = r[1];
-    if (const auto r = NumberAtt(nc.id, var, "valid_min"); !r.empty()) lo = r[0];
-    if (const auto r = NumberAtt(nc.id, var, "valid_max"); !r.empty()) hi = r[0];
-    const auto scaleAtt = NumberAtt(nc.id, var, "scale_factor");
-    const auto offsetAtt = NumberAtt(nc.id, var, "add_offset");
-    const double scale = scaleAtt.empty() ? 1.0 : scaleAtt[0];
-    const double offset = offsetAtt.empty() ? 0.0 : offsetAtt[0];
-    const bool packed = scale != 1.0 || offset != 0.0;
-    for (double& v : values) {
-        if (std::isnan(v) || (!fill.empty() && v == fill[0]) || v < lo || v > hi ||
-            std::find(missing.begin(), missing.end(), v) != missing.end()) {
-            v = Missing;
-            continue;
-        }
-        if (packed) v = v * scale + offset;
-        if (!std::isfinite(v)) v = Missing;
-    }
     const std::string title = TextAtt(nc.id, var, "long_name").value_or(varName);
     source.data = std::make_shared<const ExploreDataSet>(title, TextAtt(nc.id, var, "units").value_or(""),
                                                          std::move(years), std::move(columns), std::move(values));
