@@ -12,12 +12,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 
 namespace pelorin {
 
 namespace {
+
+constexpr double kLargest = std::numeric_limits<double>::max();
 
 [[noreturn]] void Refuse(const NetCdfSlice& s, const std::string& what) {
     throw PelorinError("The variable " + s.varName + " cannot be read (" + what + ")", s.path, 0,
@@ -190,10 +193,21 @@ struct Scatter {
 
 void ValueRules::apply(double* values, std::size_t n) const {
     const bool packed = scale != 1.0 || offset != 0.0;
+    if (missing.empty()) {
+        // Without a list of missing values: the same tests without a
+        // branch, which the compiler turns into vector code.
+        const double s = packed ? scale : 1.0, o = packed ? offset : 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double v = values[i];
+            const double u = packed ? v * s + o : v;
+            const bool bad = (v != v) | (v == fill) | (v < lo) | (v > hi) | !(std::fabs(u) <= kLargest);
+            values[i] = bad ? Missing : u;
+        }
+        return;
+    }
     for (std::size_t i = 0; i < n; ++i) {
         double v = values[i];
-        if (std::isnan(v) || v == fill || v < lo || v > hi ||
-            (!missing.empty() && std::find(missing.begin(), missing.end(), v) != missing.end())) {
+        if (std::isnan(v) || v == fill || v < lo || v > hi || std::find(missing.begin(), missing.end(), v) != missing.end()) {
             values[i] = Missing;
             continue;
         }
