@@ -260,9 +260,10 @@ bool ReadChunksDirect(const NetCdfSlice& s, int fd, std::int64_t fileSize) {
                                         H5LT_FILE_IMAGE_DONT_COPY | H5LT_FILE_IMAGE_DONT_RELEASE),
                     H5Fclose);
     if (!file.ok()) return false;
-    hid_t dataId = H5Dopen2(file.get(), s.varName.c_str(), H5P_DEFAULT);
-    // A variable named as a dimension it is not the coordinate of.
-    if (dataId < 0) dataId = H5Dopen2(file.get(), ("_nc4_non_coord_" + s.varName).c_str(), H5P_DEFAULT);
+    // A variable named as a dimension it is not the coordinate of is stored
+    // under another name (the dimension's own dataset has its name).
+    hid_t dataId = H5Dopen2(file.get(), ("_nc4_non_coord_" + s.varName).c_str(), H5P_DEFAULT);
+    if (dataId < 0) dataId = H5Dopen2(file.get(), s.varName.c_str(), H5P_DEFAULT);
     const H5Id data(dataId, H5Dclose);
     if (!data.ok()) return false;
     const H5Id plan(H5Dget_create_plist(data.get()), H5Pclose), type(H5Dget_type(data.get()), H5Tclose),
