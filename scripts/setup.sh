@@ -22,7 +22,7 @@ build="$root/build"
 # libqcustomplot-dev: the plots of the Explore window (its Qt 6 build), with
 # its documentation and examples in libqcustomplot-doc.
 # libnetcdf-dev and pkgconf: the NetCDF reader and writer of sources/.
-packages="cmake ninja-build g++ qt6-base-dev qt6-svg-dev locales libqcustomplot-dev libqcustomplot-doc libnetcdf-dev pkgconf zlib1g-dev libssl-dev"
+packages="cmake ninja-build g++ qt6-base-dev qt6-svg-dev locales libqcustomplot-dev libqcustomplot-doc libnetcdf-dev libhdf5-dev pkgconf zlib1g-dev libssl-dev"
 sanitize=${SANITIZE:-1}
 # The figure and video tests read PDFs back and make videos with these; they
 # skip with a message where the tools are missing.

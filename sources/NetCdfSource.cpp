@@ -6,6 +6,7 @@
 #include "core/OutputFile.h"
 #include "core/PelorinError.h"
 #include "core/TextReader.h"
+#include "sources/NetCdfChunks.h"
 #include "sources/NetCdfHeader.h"
 
 #include <netcdf.h>
@@ -331,37 +332,65 @@ void RequireMonotonic(const std::vector<double>& v, const std::string& path, con
     }
 }
 
-// The slice `start`/`count` of `var` into `out`, in the variable's order.
-// Contiguous values come in one read. Chunked ones come in slabs of whole
-// chunks along the outermost dimension the slice spans (whose slabs are
-// runs of `out`), about kChunksPerRead chunks each: never a chunk at a time.
-void ReadSlice(int nc, int var, const std::vector<std::size_t>& start, const std::vector<std::size_t>& count,
-               double* out, const std::string& path, const std::string& varName) {
-    const std::string failure = "The variable " + varName + " cannot be read";
+// `size` values of `var` from `from` into the doubles from `out`. A type
+// other than double is read as the file holds it into the end of those
+// doubles and widened in place: the library would convert it through a
+// buffer of its own as large, fresh memory and page faults each read.
+void GetDoubles(int nc, int var, int type, const std::size_t* from, const std::size_t* size, double* out,
+                std::size_t cells, const std::string& path, const std::string& failure) {
+    if (type == NC_DOUBLE) {
+        Check(nc_get_vara_double(nc, var, from, size, out), path, failure);
+        return;
+    }
+    std::size_t bytes = 0;
+    if (nc_inq_type(nc, type, nullptr, &bytes) != NC_NOERR || bytes == 0 || bytes > sizeof(double)) {
+        Check(nc_get_vara_double(nc, var, from, size, out), path, failure);
+        return;
+    }
+    Check(nc_get_vara(nc, var, from, size, reinterpret_cast<unsigned char*>(out) + cells * (sizeof(double) - bytes)),
+          path, failure);
+    if (!WidenInPlace(type, out, cells)) Refuse(path, failure + " (its type is not a number)");
+}
+
+// The slice of `s` into `s.out`, in the variable's order. A chunked NetCDF-4
+// variable without filters is read chunk by chunk from the file's bytes
+// (ReadChunksDirect) when `direct`; otherwise contiguous values come in one
+// read and chunked ones in slabs of whole chunks along the outermost
+// dimension the slice spans (whose slabs are runs of `out`), about
+// kChunksPerRead chunks each: never a chunk at a time.
+void ReadSlice(const NetCdfSlice& s, NetCdfChunkReading reading, int fd, std::int64_t fileSize) {
+    const std::string failure = "The variable " + s.varName + " cannot be read";
+    if (reading == NetCdfChunkReading::Direct && ReadChunksDirect(s, fd, fileSize)) return;
+    const std::vector<std::size_t>& start = s.start;
+    const std::vector<std::size_t>& count = s.count;
     const std::size_t n = count.size();
     std::vector<std::size_t> chunk(std::max<std::size_t>(n, 1), 0);
     int storage = NC_CONTIGUOUS;
     const std::size_t outer = static_cast<std::size_t>(
         std::find_if(count.begin(), count.end(), [](std::size_t c) { return c > 1; }) - count.begin());
     std::size_t slab = outer < n ? count[outer] : 0;
-    if (outer < n && nc_inq_var_chunking(nc, var, &storage, chunk.data()) == NC_NOERR && storage == NC_CHUNKED) {
+    if (outer < n && nc_inq_var_chunking(s.nc, s.var, &storage, chunk.data()) == NC_NOERR && storage == NC_CHUNKED) {
         std::size_t chunksPerSlab = 1;  // chunks of one chunk's extent along the outer dimension
         for (std::size_t k = outer + 1; k < n; ++k)
             chunksPerSlab *= chunk[k] == 0 ? 1 : (count[k] + chunk[k] - 1) / chunk[k];
         const std::size_t along = std::max<std::size_t>(chunk[outer], 1);
         slab = std::min(count[outer], along * std::max<std::size_t>(1, kChunksPerRead / chunksPerSlab));
     }
-    if (outer == n || slab >= count[outer]) {
-        Check(nc_get_vara_double(nc, var, start.data(), count.data(), out), path, failure);
-        return;
-    }
     std::size_t stride = 1;  // values of one step along the outer dimension
     for (std::size_t k = outer + 1; k < n; ++k) stride *= count[k];
+    if (outer == n || slab >= count[outer]) {
+        const std::size_t cells = outer == n ? 1 : count[outer] * stride;
+        GetDoubles(s.nc, s.var, s.type, start.data(), count.data(), s.out, cells, s.path, failure);
+        if (s.rules) s.rules->apply(s.out, cells);
+        return;
+    }
     std::vector<std::size_t> from = start, size = count;
     for (std::size_t done = 0; done < count[outer]; done += slab) {
         from[outer] = start[outer] + done;
         size[outer] = std::min(slab, count[outer] - done);
-        Check(nc_get_vara_double(nc, var, from.data(), size.data(), out + done * stride), path, failure);
+        GetDoubles(s.nc, s.var, s.type, from.data(), size.data(), s.out + done * stride, size[outer] * stride, s.path,
+                   failure);
+        if (s.rules) s.rules->apply(s.out + done * stride, size[outer] * stride);
     }
 }
 
@@ -381,7 +410,7 @@ bool IsNumeric(nc_type t) { return t != NC_CHAR && t != NC_STRING && t >= NC_BYT
 
 }  // namespace
 
-DataSource ReadNetCdfSource(const std::string& path, const SourceOptions& options) {
+DataSource ReadNetCdfSource(const std::string& path, const SourceOptions& options, NetCdfChunkReading reading) {
     TextReader file(path);  // refuses what is not a regular file
     DataSource source;
     source.path = path;
@@ -552,8 +581,23 @@ DataSource ReadNetCdfSource(const std::string& path, const SourceOptions& option
     // (ReadSlice). Stored as (time, depth) they stay where the library put them
     // (rows and columns turned over in place); another order is placed once.
     const std::size_t rows = time.length, cols = depth.length;
+    // What the attributes make of the values, applied as they are read.
+    ValueRules rules;
+    if (const auto f = NumberAtt(nc.id, var, "_FillValue"); !f.empty()) rules.fill = f[0];
+    rules.missing = NumberAtt(nc.id, var, "missing_value");
+    if (const auto r = NumberAtt(nc.id, var, "valid_range"); r.size() == 2) rules.lo = r[0], rules.hi = r[1];
+    if (const auto r = NumberAtt(nc.id, var, "valid_min"); !r.empty()) rules.lo = r[0];
+    if (const auto r = NumberAtt(nc.id, var, "valid_max"); !r.empty()) rules.hi = r[0];
+    if (const auto r = NumberAtt(nc.id, var, "scale_factor"); !r.empty()) rules.scale = r[0];
+    if (const auto r = NumberAtt(nc.id, var, "add_offset"); !r.empty()) rules.offset = r[0];
     std::vector<double> values = ZeroedValues(rows * cols);
-    ReadSlice(nc.id, var, start, count, values.data(), path, varName);
+    NetCdfSlice slice{nc.id, var, type, start, count, {}, values.data(), path, varName, &rules};
+    for (int dim : dims) {
+        std::size_t len = 0;
+        nc_inq_dimlen(nc.id, dim, &len);
+        slice.dimLengths.push_back(len);
+    }
+    ReadSlice(slice, reading, file.descriptor(), source.identity.size);
     std::size_t strideT = 1, strideD = 1;
     for (std::size_t k = dims.size(); k-- > 0;) {
         if (k > timePos) strideT *= count[k];
@@ -575,26 +619,6 @@ DataSource ReadNetCdfSource(const std::string& path, const SourceOptions& option
             std::reverse(values.begin() + static_cast<std::ptrdiff_t>(r * cols),
                          values.begin() + static_cast<std::ptrdiff_t>((r + 1) * cols));
 
-    const std::vector<double> fill = NumberAtt(nc.id, var, "_FillValue");
-    const std::vector<double> missing = NumberAtt(nc.id, var, "missing_value");
-    double lo = -HUGE_VAL, hi = HUGE_VAL;
-    if (const auto r = NumberAtt(nc.id, var, "valid_range"); r.size() == 2) lo = r[0], hi = r[1];
-    if (const auto r = NumberAtt(nc.id, var, "valid_min"); !r.empty()) lo = r[0];
-    if (const auto r = NumberAtt(nc.id, var, "valid_max"); !r.empty()) hi = r[0];
-    const auto scaleAtt = NumberAtt(nc.id, var, "scale_factor");
-    const auto offsetAtt = NumberAtt(nc.id, var, "add_offset");
-    const double scale = scaleAtt.empty() ? 1.0 : scaleAtt[0];
-    const double offset = offsetAtt.empty() ? 0.0 : offsetAtt[0];
-    const bool packed = scale != 1.0 || offset != 0.0;
-    for (double& v : values) {
-        if (std::isnan(v) || (!fill.empty() && v == fill[0]) || v < lo || v > hi ||
-            std::find(missing.begin(), missing.end(), v) != missing.end()) {
-            v = Missing;
-            continue;
-        }
-        if (packed) v = v * scale + offset;
-        if (!std::isfinite(v)) v = Missing;
-    }
     const std::string title = TextAtt(nc.id, var, "long_name").value_or(varName);
     source.data = std::make_shared<const ExploreDataSet>(title, TextAtt(nc.id, var, "units").value_or(""),
                                                          std::move(years), std::move(columns), std::move(values));

@@ -26,9 +26,15 @@ namespace pelorin {
 // * _FillValue, missing_value, valid_min/valid_max/valid_range and NaN become
 //   missing; scale_factor and add_offset are applied; `units` and
 //   `long_name` become the data set's units and name.
-// The variable is read with one call. Every refusal names the file and what
-// is wrong with it.
-DataSource ReadNetCdfSource(const std::string& path, const SourceOptions& options);
+// The variable is read whole, never a chunk at a time through the library: a
+// chunked NetCDF-4 variable without filters chunk by chunk from the file's
+// bytes (`reading` Direct), else through the library in one call or in
+// slabs of a few hundred chunks. Both give the same doubles; LibraryOnly is
+// there to compare them. Every refusal names the file and what is wrong
+// with it.
+enum class NetCdfChunkReading { Direct, LibraryOnly };
+DataSource ReadNetCdfSource(const std::string& path, const SourceOptions& options,
+                            NetCdfChunkReading reading = NetCdfChunkReading::Direct);
 
 // The text of the global attribute `name` of the NetCDF file at `path`;
 // nothing when the file is no NetCDF file or holds no such text. Throws

@@ -8,12 +8,16 @@
 
 #include "core/Constants.h"
 #include "core/PelorinError.h"
+#include "sources/NetCdfChunks.h"
 #include "sources/NetCdfSource.h"
 #include "tests/support/TestSupport.h"
 
 #include <QtTest>
 
+#include <fcntl.h>
 #include <netcdf.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -59,6 +63,7 @@ public:
         ok(nc_put_vara_double(id_, var, start.data(), count.data(), v.data()));
     }
     void chunks(int var, std::vector<std::size_t> sizes) { ok(nc_def_var_chunking(id_, var, NC_CHUNKED, sizes.data())); }
+    int id() const { return id_; }
     void close() {
         ok(nc_close(id_));
         id_ = -1;
@@ -162,6 +167,10 @@ private slots:
     void layouts();
     void chunkedVariablesReadWhole_data();
     void chunkedVariablesReadWhole();
+    void directChunkReads_data();
+    void directChunkReads();
+    void damagedChunksRefused_data();
+    void damagedChunksRefused();
     void refusals_data();
     void refusals();
     void damagedClassicHeaders_data();
@@ -412,6 +421,201 @@ void TestNetCdfSource::chunkedVariablesReadWhole() {
             if (s.data->at(static_cast<std::int64_t>(r), static_cast<std::int64_t>(c)) != valueOf(year, c))
                 QFAIL(qPrintable(QStringLiteral("row %1, column %2: %3").arg(r).arg(c).arg(
                     s.data->at(static_cast<std::int64_t>(r), static_cast<std::int64_t>(c)))));
+    }
+}
+
+void TestNetCdfSource::directChunkReads_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("bigEndian");
+    QTest::addColumn<QList<qulonglong>>("chunk");  // per dimension of the variable
+    QTest::addColumn<bool>("depthFirst");          // (depth, time) instead of (time, depth)
+    QTest::addColumn<bool>("member");              // a leading dimension of 3, slice 1 read
+    QTest::addColumn<int>("written");              // steps written along the first dimension; the rest never
+    QTest::addColumn<bool>("deflate");
+    QTest::addColumn<bool>("handled");  // read from the file's bytes, not by the library
+
+    const QList<qulonglong> row{1, 5}, col{5, 1}, odd{7, 2};
+    QTest::newRow("float64, a time step per chunk") << NC_DOUBLE << false << row << false << false << -1 << false << true;
+    QTest::newRow("float32, a time step per chunk") << NC_FLOAT << false << row << false << false << -1 << false << true;
+    QTest::newRow("float64 big-endian") << NC_DOUBLE << true << row << false << false << -1 << false << true;
+    QTest::newRow("float32 big-endian, edge chunks")
+        << NC_FLOAT << true << odd << false << false << -1 << false << true;
+    QTest::newRow("int, edge chunks") << NC_INT << false << odd << false << false << -1 << false << true;
+    QTest::newRow("packed short big-endian, edge chunks")
+        << NC_SHORT << true << odd << false << false << -1 << false << true;
+    QTest::newRow("unsigned byte") << NC_UBYTE << false << row << false << false << -1 << false << true;
+    QTest::newRow("int64") << NC_INT64 << false << odd << false << false << -1 << false << true;
+    QTest::newRow("depth by time, one depth and 5 steps per chunk")
+        << NC_DOUBLE << false << row << true << false << -1 << false << true;
+    QTest::newRow("depth by time, float32 edge chunks")
+        << NC_FLOAT << false << QList<qulonglong>{2, 7} << true << false << -1 << false << true;
+    QTest::newRow("depth by time, a whole depth per chunk")
+        << NC_DOUBLE << true << QList<qulonglong>{1, 103} << true << false << -1 << false << true;
+    QTest::newRow("a slice of a chunked leading dimension")
+        << NC_FLOAT << false << QList<qulonglong>{2, 7, 5} << false << true << -1 << false << true;
+    QTest::newRow("a slice, a member per chunk")
+        << NC_DOUBLE << false << QList<qulonglong>{1, 1, 5} << false << true << -1 << false << true;
+    QTest::newRow("chunks never written: the fill") << NC_DOUBLE << false << odd << false << false << 60 << false << true;
+    QTest::newRow("float32 chunks never written") << NC_FLOAT << true << row << false << false << 1 << false << true;
+    QTest::newRow("deflated: the library reads it") << NC_DOUBLE << false << row << false << false << -1 << true << false;
+}
+
+// Every value a chunked variable gives read from the file's bytes is the
+// library's own double, bit for bit: byte orders, types, chunks cut by the
+// edges, both orders, a slice of a further dimension, fill of chunks never
+// written; a filtered variable is left to the library.
+void TestNetCdfSource::directChunkReads() {
+    QFETCH(int, type);
+    QFETCH(bool, bigEndian);
+    QFETCH(QList<qulonglong>, chunk);
+    QFETCH(bool, depthFirst);
+    QFETCH(bool, member);
+    QFETCH(int, written);
+    QFETCH(bool, deflate);
+    QFETCH(bool, handled);
+    constexpr std::size_t kRows = 103, kCols = 5, kMembers = 3;
+    const std::string p = path("direct.nc");
+    std::vector<std::size_t> shape;
+    {
+        NcBuilder f(p);
+        const int m = member ? f.dim("member", kMembers) : -1;
+        const int t = f.dim("time", kRows), d = f.dim("depth", kCols);
+        const int tv = f.var("time", NC_DOUBLE, {t}), dv = f.var("depth", NC_DOUBLE, {d});
+        std::vector<int> dims = depthFirst ? std::vector<int>{d, t} : std::vector<int>{t, d};
+        shape = depthFirst ? std::vector<std::size_t>{kCols, kRows} : std::vector<std::size_t>{kRows, kCols};
+        if (member) dims.insert(dims.begin(), m), shape.insert(shape.begin(), kMembers);
+        const int v = f.var("v", static_cast<nc_type>(type), dims);
+        f.chunks(v, {chunk.begin(), chunk.end()});
+        if (bigEndian) QCOMPARE(nc_def_var_endian(f.id(), v, NC_ENDIAN_BIG), NC_NOERR);
+        if (deflate) QCOMPARE(nc_def_var_deflate(f.id(), v, 1, 1, 4), NC_NOERR);
+        f.text(tv, "units", "years BP");
+        f.text(dv, "axis", "Z");
+        f.text(dv, "units", "m");
+        if (type == NC_SHORT) {
+            f.number(v, "scale_factor", NC_DOUBLE, {0.01});
+            f.number(v, "add_offset", NC_DOUBLE, {5});
+            f.number(v, "_FillValue", NC_SHORT, {-32767});
+        } else if (type == NC_FLOAT || type == NC_DOUBLE) {
+            f.number(v, "_FillValue", static_cast<nc_type>(type), {-999});
+        }
+        std::vector<double> years(kRows), depths{0.5, 1.5, 2.5, 3.5, 4.5}, cells;
+        for (std::size_t i = 0; i < kRows; ++i) years[i] = static_cast<double>(2 * kRows - i);
+        std::size_t all = 1;
+        for (std::size_t n : shape) all *= n;
+        for (std::size_t i = 0; i < all; ++i) {
+            const double x = static_cast<double>(i);
+            cells.push_back(type == NC_FLOAT || type == NC_DOUBLE ? (i % 17 == 3 ? -999 : i % 29 == 5 ? NAN : x / 3 - 40)
+                            : type == NC_UBYTE                    ? static_cast<double>(i % 251)
+                            : type == NC_SHORT                    ? (i % 13 == 0 ? -32767 : x - 300)
+                                                                  : x * 7919 - 1e6);
+        }
+        f.put(tv, years);
+        f.put(dv, depths);
+        std::vector<std::size_t> count = shape;
+        if (written >= 0) count[0] = static_cast<std::size_t>(written);
+        std::size_t put = 1;
+        for (std::size_t n : count) put *= n;
+        cells.resize(put);
+        f.put(v, count, cells);
+        f.close();
+    }
+    // The variable's slice read both ways.
+    int nc = -1, var = -1;
+    QCOMPARE(nc_open(p.c_str(), NC_NOWRITE, &nc), NC_NOERR);
+    QCOMPARE(nc_inq_varid(nc, "v", &var), NC_NOERR);
+    NetCdfSlice slice{nc, var, type, std::vector<std::size_t>(shape.size(), 0), shape, shape, nullptr, p, "v"};
+    if (member) slice.start[0] = 1, slice.count[0] = 1;
+    const std::size_t cells = shape[shape.size() - 1] * shape[shape.size() - 2];
+    std::vector<double> library(cells), direct(cells, 12345.0);
+    QCOMPARE(nc_get_vara_double(nc, var, slice.start.data(), slice.count.data(), library.data()), NC_NOERR);
+    slice.out = direct.data();
+    const int fd = ::open(p.c_str(), O_RDONLY);
+    struct stat st {};
+    QVERIFY(fd >= 0 && ::fstat(fd, &st) == 0);
+    const bool read = ReadChunksDirect(slice, fd, st.st_size);
+    ::close(fd);
+    nc_close(nc);
+    QCOMPARE(read, handled);
+    if (handled)
+        for (std::size_t i = 0; i < cells; ++i)
+            if (std::memcmp(&direct[i], &library[i], sizeof(double)) != 0)
+                QFAIL(qPrintable(QStringLiteral("value %1: %2, the library %3")
+                                     .arg(i)
+                                     .arg(direct[i], 0, 'g', 17)
+                                     .arg(library[i], 0, 'g', 17)));
+    // And the whole data set, both ways.
+    SourceOptions options;
+    if (member) options.indexes.push_back({"member", 1});
+    const DataSource a = ReadNetCdfSource(p, options), b = ReadNetCdfSource(p, options, NetCdfChunkReading::LibraryOnly);
+    QCOMPARE(a.data->rows(), static_cast<std::int64_t>(kRows));
+    QCOMPARE(a.data->years(), b.data->years());
+    const std::vector<double> va = Values(*a.data), vb = Values(*b.data);
+    QCOMPARE(va.size(), vb.size());
+    QVERIFY(std::memcmp(va.data(), vb.data(), va.size() * sizeof(double)) == 0);
+}
+
+void TestNetCdfSource::damagedChunksRefused_data() {
+    QTest::addColumn<int>("field");  // 0: the chunk's address, 1: its size
+    QTest::addColumn<quint64>("value");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a chunk beyond the end of the file") << 0 << quint64{4} << "outside the file";
+    QTest::newRow("a chunk larger than its shape") << 1 << quint64{4096} << "where 100 chunks of its shape take 4000";
+    QTest::newRow("a chunk smaller than its shape") << 1 << quint64{8} << "where 100 chunks of its shape take 4000";
+}
+
+// A chunk index pointing outside the file or giving a chunk more or fewer
+// bytes than its shape takes is refused with what is wrong, never read
+// past.
+void TestNetCdfSource::damagedChunksRefused() {
+    QFETCH(int, field);
+    QFETCH(quint64, value);
+    QFETCH(QString, message);
+    constexpr std::size_t kRows = 100, kCols = 5;
+    const std::string p = path("damaged.nc");
+    {
+        NcBuilder f(p);
+        const int t = f.dim("time", kRows), d = f.dim("depth", kCols);
+        const int tv = f.var("time", NC_DOUBLE, {t}), dv = f.var("depth", NC_DOUBLE, {d}), v = f.var("v", NC_DOUBLE, {t, d});
+        f.chunks(v, {1, kCols});
+        f.text(tv, "units", "years BP");
+        f.text(dv, "axis", "Z");
+        f.text(dv, "units", "m");
+        std::vector<double> years(kRows), cells;
+        for (std::size_t i = 0; i < kRows; ++i) years[i] = static_cast<double>(kRows - i);
+        for (std::size_t i = 0; i < kRows * kCols; ++i) cells.push_back(100000.25 + static_cast<double>(i));
+        f.put(tv, years);
+        f.put(dv, {0.5, 1.5, 2.5, 3.5, 4.5});
+        f.put(v, cells);
+        f.close();
+    }
+    // Row 50's chunk: where its values lie, then the index entry pointing there.
+    QByteArray bytes = test::ReadAll(p);
+    const double first = 100000.25 + 50 * kCols;
+    const qsizetype at = bytes.indexOf(QByteArray(reinterpret_cast<const char*>(&first), sizeof first));
+    QVERIFY(at > 0);
+    const quint64 address = static_cast<quint64>(at);
+    const qsizetype pointer = bytes.indexOf(QByteArray(reinterpret_cast<const char*>(&address), 8));
+    QVERIFY(pointer > 32);
+    // Its key before it: the size (4 bytes), the filter mask (4), the offsets (8 each).
+    quint32 size = 0;
+    quint64 offset = 0;
+    std::memcpy(&size, bytes.constData() + pointer - 32, 4);
+    std::memcpy(&offset, bytes.constData() + pointer - 24, 8);
+    QCOMPARE(size, quint32{kCols * 8});
+    QCOMPARE(offset, quint64{50});
+    if (field == 0) {
+        const quint64 beyond = static_cast<quint64>(bytes.size()) * value;
+        std::memcpy(bytes.data() + pointer, &beyond, 8);
+    } else {
+        const quint32 larger = static_cast<quint32>(value);
+        std::memcpy(bytes.data() + pointer - 32, &larger, 4);
+    }
+    test::WriteAll(p, bytes);
+    try {
+        ReadNetCdfSource(p, {});
+        QFAIL("the damaged file was read");
+    } catch (const PelorinError& e) {
+        QVERIFY2(QString::fromStdString(e.what()).contains(message), e.what());
     }
 }
 
