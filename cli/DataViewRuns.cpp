@@ -103,6 +103,10 @@ SourceList LoadQuerySources(const RenderOptions& o, ProgramState& state, MainVie
         state.DataFileName2 = o.data2;
         state.ClimFileName = ClimFileNameFor(o.data1);
         state.AlignTop = o.alignTop;
+        // A NetCDF variable is read only in the cells the tables ask.
+        if (onlyQueried)
+            return OpenSourceCells(files, o.sourceOptions, state,
+                                   [&o](const ExploreData& coordinates) { return CellsOfQueries(o, coordinates); });
         return OpenSources(files, o.sourceOptions, state);
     }
     if (!onlyQueried) {

@@ -178,9 +178,9 @@ bool IsSafePrefix(const std::string& prefix);
 // The data files of a data query, --plot or --export as data sources: files
 // of the program's own layouts selected and scanned as for the pictures (with
 // the overrides); NetCDF and CSV files by their readers. With `onlyQueried`,
-// files of the program's own layouts keep only the cells the --value,
-// --profile and --series tables read (CellQueriesOnly must hold); NetCDF and
-// CSV files are read whole either way.
+// files of the program's own layouts and NetCDF variables keep only the
+// cells the --value, --profile and --series tables read (CellQueriesOnly must
+// hold); CSV files are read whole either way.
 SourceList LoadQuerySources(const RenderOptions& options, ProgramState& state, MainView& view,
                             bool onlyQueried = false);
 // The first one or two of those sources as data sets.

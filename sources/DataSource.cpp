@@ -124,8 +124,12 @@ std::vector<DataSource> ReadPelorinFiles(const std::vector<std::string>& paths, 
 
 }  // namespace
 
-SourceList OpenSources(const std::vector<std::string>& paths, const SourceOptions& options,
-                       const ProgramState& settings) {
+namespace {
+
+// The sources of `paths`; each NetCDF file read only in `cells` when given
+// (one region per file), else whole.
+SourceList ReadSources(const std::vector<std::string>& paths, const SourceOptions& options,
+                       const ProgramState& settings, const std::vector<CellRegion>* cells) {
     if (paths.empty() || paths.size() > 2) throw PelorinError("One or two data files are read at a time", {}, 0, PelorinError::Kind::Refused);
     std::vector<SourceFormat> formats;
     for (const std::string& p : paths) formats.push_back(DetectSourceFormat(p));
@@ -137,8 +141,47 @@ SourceList OpenSources(const std::vector<std::string>& paths, const SourceOption
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (formats[i] == SourceFormat::PelorinText)
             list.add(std::move(ReadPelorinFiles({paths[i]}, settings).front()));
+        else if (formats[i] == SourceFormat::NetCdf && cells)
+            list.add(ReadNetCdfSource(paths[i], options, NetCdfChunkReading::Direct, &(*cells)[i]));
         else
             list.add(ReadSource(paths[i], formats[i], options));
+    }
+    return list;
+}
+
+// A data set of the same coordinates that keeps no cell.
+ExploreDataSet CoordinatesOf(const ExploreDataSet& set) {
+    ExploreDataSet coordinates(set.fileName(), set.units(), set.years(), set.columns(), ExploreDataSet::KeptCells{});
+    coordinates.setHeldAs(set);
+    return coordinates;
+}
+
+}  // namespace
+
+SourceList OpenSources(const std::vector<std::string>& paths, const SourceOptions& options,
+                       const ProgramState& settings) {
+    return ReadSources(paths, options, settings, nullptr);
+}
+
+SourceList OpenSourceCells(const std::vector<std::string>& paths, const SourceOptions& options,
+                           const ProgramState& settings, const CellsOfSets& cellsOf) {
+    // The NetCDF files' coordinates first (no cell read), then their cells.
+    const std::vector<CellRegion> none(paths.size());
+    SourceList first = ReadSources(paths, options, settings, &none);
+    if (std::none_of(first.sources().begin(), first.sources().end(),
+                     [](const DataSource& s) { return s.format == SourceFormat::NetCdf; }))
+        return first;
+    ExploreData coordinates;
+    coordinates.set1 = CoordinatesOf(*first.sources()[0].data);
+    if (first.size() > 1) coordinates.set2 = CoordinatesOf(*first.sources()[1].data);
+    const auto [cells1, cells2] = cellsOf(coordinates);
+    const std::vector<CellRegion> cells{cells1, cells2};
+    SourceList list;
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        const DataSource& s = first.sources()[i];
+        list.add(s.format == SourceFormat::NetCdf
+                     ? ReadNetCdfSource(s.path, options, NetCdfChunkReading::Direct, &cells[i])
+                     : s);
     }
     return list;
 }

@@ -5,9 +5,11 @@
 #include "explore/ExploreModel.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pelorin {
@@ -83,6 +85,14 @@ DataSource ReadSource(const std::string& path, SourceFormat format, const Source
 // cannot be read as one names the formats that were tried.
 SourceList OpenSources(const std::vector<std::string>& paths, const SourceOptions& options,
                        const ProgramState& settings);
+
+// As OpenSources, but each NetCDF file keeps only the cells `cellsOf` asks
+// of it: `cellsOf` is given the coordinates of data set 1 (and 2), as the
+// sources place them, and answers the cells of each; the NetCDF variables are
+// then read only there (ReadNetCdfSource with cells), the other formats whole.
+using CellsOfSets = std::function<std::pair<CellRegion, CellRegion>(const ExploreData& coordinates)>;
+SourceList OpenSourceCells(const std::vector<std::string>& paths, const SourceOptions& options,
+                           const ProgramState& settings, const CellsOfSets& cellsOf);
 
 // A source made from data already in memory (a test's toy, a computed set).
 DataSource MemorySource(ExploreDataSet data);

@@ -410,7 +410,8 @@ bool IsNumeric(nc_type t) { return t != NC_CHAR && t != NC_STRING && t >= NC_BYT
 
 }  // namespace
 
-DataSource ReadNetCdfSource(const std::string& path, const SourceOptions& options, NetCdfChunkReading reading) {
+DataSource ReadNetCdfSource(const std::string& path, const SourceOptions& options, NetCdfChunkReading reading,
+                            const CellRegion* cells) {
     TextReader file(path);  // refuses what is not a regular file
     DataSource source;
     source.path = path;
@@ -590,13 +591,52 @@ DataSource ReadNetCdfSource(const std::string& path, const SourceOptions& option
     if (const auto r = NumberAtt(nc.id, var, "valid_max"); !r.empty()) rules.hi = r[0];
     if (const auto r = NumberAtt(nc.id, var, "scale_factor"); !r.empty()) rules.scale = r[0];
     if (const auto r = NumberAtt(nc.id, var, "add_offset"); !r.empty()) rules.offset = r[0];
-    std::vector<double> values = ZeroedValues(rows * cols);
-    NetCdfSlice slice{nc.id, var, type, start, count, {}, values.data(), path, varName, &rules};
+    std::vector<std::size_t> dimLengths;
     for (int dim : dims) {
         std::size_t len = 0;
         nc_inq_dimlen(nc.id, dim, &len);
-        slice.dimLengths.push_back(len);
+        dimLengths.push_back(len);
     }
+    const std::string title = TextAtt(nc.id, var, "long_name").value_or(varName);
+    if (cells) {
+        // Only the asked cells: each run of consecutive rows in one read of
+        // the run of columns, placed oldest first and top down as below.
+        ExploreDataSet::KeptCells kept;
+        for (std::int64_t r : cells->rows)
+            if (r >= 0 && static_cast<std::size_t>(r) < rows) kept.rows.push_back(r);
+        kept.firstCol = std::clamp<std::int64_t>(cells->firstCol, 0, static_cast<std::int64_t>(cols));
+        kept.colCount = std::clamp<std::int64_t>(cells->colCount, 0, static_cast<std::int64_t>(cols) - kept.firstCol);
+        if (kept.colCount == 0) kept.rows.clear();
+        const std::size_t n = static_cast<std::size_t>(kept.colCount);
+        kept.values.resize(kept.rows.size() * n);
+        std::vector<double> read;
+        for (std::size_t i = 0; i < kept.rows.size();) {
+            std::size_t j = i + 1;
+            while (j < kept.rows.size() && kept.rows[j] == kept.rows[j - 1] + 1) ++j;
+            const std::size_t run = j - i, first = static_cast<std::size_t>(kept.rows[i]);
+            std::vector<std::size_t> from = start, size = count;
+            from[timePos] = timeReversed ? rows - first - run : first;
+            size[timePos] = run;
+            from[depthPos] = depthReversed ? cols - static_cast<std::size_t>(kept.firstCol) - n
+                                           : static_cast<std::size_t>(kept.firstCol);
+            size[depthPos] = n;
+            read.assign(run * n, 0.0);
+            ReadSlice({nc.id, var, type, from, size, dimLengths, read.data(), path, varName, &rules}, reading,
+                      file.descriptor(), source.identity.size);
+            const std::size_t strideT = timePos > depthPos ? 1 : n, strideD = timePos > depthPos ? run : 1;
+            for (std::size_t k = 0; k < run; ++k) {
+                const std::size_t t = timeReversed ? run - 1 - k : k;
+                for (std::size_t c = 0; c < n; ++c)
+                    kept.values[(i + k) * n + c] = read[t * strideT + (depthReversed ? n - 1 - c : c) * strideD];
+            }
+            i = j;
+        }
+        source.data = std::make_shared<const ExploreDataSet>(title, TextAtt(nc.id, var, "units").value_or(""),
+                                                             std::move(years), std::move(columns), std::move(kept));
+        return source;
+    }
+    std::vector<double> values = ZeroedValues(rows * cols);
+    NetCdfSlice slice{nc.id, var, type, start, count, dimLengths, values.data(), path, varName, &rules};
     ReadSlice(slice, reading, file.descriptor(), source.identity.size);
     std::size_t strideT = 1, strideD = 1;
     for (std::size_t k = dims.size(); k-- > 0;) {
@@ -619,7 +659,6 @@ DataSource ReadNetCdfSource(const std::string& path, const SourceOptions& option
             std::reverse(values.begin() + static_cast<std::ptrdiff_t>(r * cols),
                          values.begin() + static_cast<std::ptrdiff_t>((r + 1) * cols));
 
-    const std::string title = TextAtt(nc.id, var, "long_name").value_or(varName);
     source.data = std::make_shared<const ExploreDataSet>(title, TextAtt(nc.id, var, "units").value_or(""),
                                                          std::move(years), std::move(columns), std::move(values));
     return source;

@@ -32,9 +32,15 @@ namespace pelorin {
 // slabs of a few hundred chunks. Both give the same doubles; LibraryOnly is
 // there to compare them. Every refusal names the file and what is wrong
 // with it.
+// With `cells` (rows and columns of the data set, oldest row and top column
+// first), only those cells are read: each run of consecutive rows in one
+// narrowed read of the run of columns (a series one read along time, a point
+// one value), the coordinates in full; the source's data set is partial
+// (ExploreDataSet::KeptCells) and gives the same doubles in those cells as
+// the whole read. An empty region reads the coordinates alone.
 enum class NetCdfChunkReading { Direct, LibraryOnly };
 DataSource ReadNetCdfSource(const std::string& path, const SourceOptions& options,
-                            NetCdfChunkReading reading = NetCdfChunkReading::Direct);
+                            NetCdfChunkReading reading = NetCdfChunkReading::Direct, const CellRegion* cells = nullptr);
 
 // The text of the global attribute `name` of the NetCDF file at `path`;
 // nothing when the file is no NetCDF file or holds no such text. Throws

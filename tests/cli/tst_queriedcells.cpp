@@ -3,7 +3,8 @@
 // (files of other widths, column sizes and lengths, AlignTop, the windows,
 // the running mean, points the tables refuse), and what is kept is the
 // asked cells, not the file; so do the --plot figures of FiguresFromCells
-// (their bytes: tst_sampledplots).
+// (their bytes: tst_sampledplots). A NetCDF variable is read only in those
+// cells too, to the same tables in every layout the reader takes.
 
 #include "tests/cli/RenderProcess.h"
 
@@ -14,7 +15,10 @@
 
 #include <QtTest>
 
+#include <netcdf.h>
+
 #include <string>
+#include <vector>
 
 using namespace pelorin;
 
@@ -33,6 +37,82 @@ QByteArray Headed(int cols, int rows, int colSize) {
         text += '\n';
     }
     return text;
+}
+
+// A NetCDF grid of 12 time steps (1000 to 890 years BP, oldest first in the
+// data set) by 6 depth cells of 50 mm, data set cell (i, j) holding
+// 10 i + j (+0.25, or packed), every 7th cell a fill value.
+struct Grid {
+    bool depthFirst = false;     // stored (depth, time)
+    bool youngestFirst = false;  // the time coordinate rises
+    bool deeperFirst = false;    // the depth coordinate falls
+    bool packed = false;         // shorts with scale, offset, fill, missing and valid range; heights in mm
+    bool chunked = false;        // chunks of 5 x 4 and a leading member dimension of 2 (read: member 1)
+};
+
+void Ok(int status) {
+    if (status != NC_NOERR) qFatal("netcdf: %s", nc_strerror(status));
+}
+
+void WriteGrid(const QString& path, const Grid& g) {
+    constexpr std::size_t T = 12, D = 6;
+    const std::size_t members = g.chunked ? 2 : 1;
+    int nc, m = -1, t, d, tv, dv, v;
+    Ok(nc_create(path.toLocal8Bit().constData(), NC_NETCDF4 | NC_CLOBBER, &nc));
+    if (g.chunked) Ok(nc_def_dim(nc, "member", members, &m));
+    Ok(nc_def_dim(nc, "time", T, &t));
+    Ok(nc_def_dim(nc, "depth", D, &d));
+    Ok(nc_def_var(nc, "time", NC_DOUBLE, 1, &t, &tv));
+    Ok(nc_def_var(nc, "depth", NC_DOUBLE, 1, &d, &dv));
+    std::vector<int> dims;
+    if (g.chunked) dims.push_back(m);
+    dims.push_back(g.depthFirst ? d : t);
+    dims.push_back(g.depthFirst ? t : d);
+    Ok(nc_def_var(nc, "v", g.packed ? NC_SHORT : NC_DOUBLE, int(dims.size()), dims.data(), &v));
+    const auto text = [&](int var, const char* name, const char* value) {
+        Ok(nc_put_att_text(nc, var, name, std::strlen(value), value));
+    };
+    const auto number = [&](const char* name, nc_type type, std::vector<double> values) {
+        Ok(nc_put_att_double(nc, v, name, type, values.size(), values.data()));
+    };
+    text(tv, "units", "years BP");
+    text(tv, "axis", "T");
+    text(dv, "axis", "Z");
+    text(dv, "units", g.packed ? "mm" : "m");
+    text(dv, "positive", g.packed ? "up" : "down");
+    if (g.packed) {
+        number("scale_factor", NC_DOUBLE, {0.5});
+        number("add_offset", NC_DOUBLE, {1});
+        number("_FillValue", NC_SHORT, {-32767});
+        number("missing_value", NC_SHORT, {4});
+        number("valid_range", NC_SHORT, {-10, 200});
+    } else {
+        number("_FillValue", NC_DOUBLE, {-1e30});
+    }
+    if (g.chunked) {
+        const std::vector<std::size_t> sizes{1, 5, 4};
+        Ok(nc_def_var_chunking(nc, v, NC_CHUNKED, sizes.data()));
+    }
+    Ok(nc_enddef(nc));
+    std::vector<double> years(T), depths(D), values(members * T * D);
+    const auto row = [&](std::size_t k) { return g.youngestFirst ? T - 1 - k : k; };
+    const auto col = [&](std::size_t k) { return g.deeperFirst ? D - 1 - k : k; };
+    for (std::size_t k = 0; k < T; ++k) years[k] = 1000.0 - 10.0 * double(row(k));
+    for (std::size_t k = 0; k < D; ++k)
+        depths[k] = g.packed ? -(50.0 * double(col(k)) + 25) : (50.0 * double(col(k)) + 25) / 1000;
+    for (std::size_t mb = 0; mb < members; ++mb)
+        for (std::size_t a = 0; a < (g.depthFirst ? D : T); ++a)
+            for (std::size_t b = 0; b < (g.depthFirst ? T : D); ++b) {
+                const std::size_t i = row(g.depthFirst ? b : a), j = col(g.depthFirst ? a : b);
+                const double base = double(10 * i + j) + (mb + 1 == members ? 0.0 : 500.0);
+                double& out = values[(mb * (g.depthFirst ? D : T) + a) * (g.depthFirst ? T : D) + b];
+                out = g.packed ? 3 * base - 5 : base + 0.25;
+                if ((i * D + j) % 7 == 3) out = g.packed ? -32767 : -1e30;
+            }
+    Ok(nc_put_var_double(nc, tv, years.data()));
+    Ok(nc_put_var_double(nc, dv, depths.data()));
+    Ok(nc_put_var_double(nc, v, values.data()));
+    Ok(nc_close(nc));
 }
 
 // The tables, or the refusal's message.
@@ -55,6 +135,8 @@ private slots:
     void sameTablesAsTheWholeData();
     void keepsOnlyTheAskedCells_data();
     void keepsOnlyTheAskedCells();
+    void netCdfReadsOnlyTheAskedCells_data();
+    void netCdfReadsOnlyTheAskedCells();
 
 private:
     QTemporaryDir dir_;
@@ -68,6 +150,10 @@ void TestQueriedCells::initTestCase() {
     QByteArray plain;
     for (int r = 1; r <= 40; ++r) plain += QByteArray::number(r) + " " + QByteArray::number(r + 0.25) + " -999 7\n";
     test::WriteAll(path("plain.kvr"), plain);
+    WriteGrid(path("td.nc"), {});
+    WriteGrid(path("dt.nc"), {.depthFirst = true, .youngestFirst = true, .deeperFirst = true});
+    WriteGrid(path("packed.nc"), {.youngestFirst = true, .packed = true});
+    WriteGrid(path("chunked.nc"), {.depthFirst = true, .deeperFirst = true, .chunked = true});
 }
 
 void TestQueriedCells::sameTablesAsTheWholeData_data() {
@@ -174,6 +260,65 @@ void TestQueriedCells::keepsOnlyTheAskedCells() {
     QCOMPARE(qsizetype(data.set1.values().size()), kept1);
     QCOMPARE(data.set1.rows(), std::int64_t{50});
     if (data.set2) QCOMPARE(qsizetype(data.set2->values().size()), kept2);
+}
+
+void TestQueriedCells::netCdfReadsOnlyTheAskedCells_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<qsizetype>("kept");  // the cells of the first data set read; -1: not counted
+    // Row edges (995 between 1000 and 990), depth edges (50, and 300 the last
+    // column's bottom), the first and last time and the last depth.
+    const QStringList points{"--value", "1000,0", "--value", "995,50", "--value", "945,149.9",
+                             "--value", "890,300", "--value", "930,120"};
+    const char* const files[] = {"td.nc", "dt.nc", "packed.nc", "chunked.nc"};
+    for (const char* file : files) {
+        QStringList f{path(file)};
+        if (QLatin1String(file) == QLatin1String("chunked.nc")) f = QStringList{"--index", "member=1", path(file)};
+        const QByteArray name(file);
+        QTest::newRow(name + ": points") << (points + f) << qsizetype(-1);
+        QTest::newRow(name + ": one point reads one cell") << (QStringList{"--value", "960,260"} + f) << qsizetype(1);
+        QTest::newRow(name + ": profiles at the first and last time")
+            << (QStringList{"--profile", "1000", "--profile", "890"} + f) << qsizetype(2 * 6);
+        QTest::newRow(name + ": a profile in a depth window")
+            << (QStringList{"--profile", "950", "--depth-window", "60:210"} + f) << qsizetype(4);
+        QTest::newRow(name + ": a series on the last depth")
+            << (QStringList{"--series", "299"} + f) << qsizetype(12);
+        QTest::newRow(name + ": series in a time window")
+            << (QStringList{"--series", "0", "--series", "175", "--time-window", "985:925"} + f) << qsizetype(-1);
+        QTest::newRow(name + ": a series with a running mean")
+            << (QStringList{"--series", "80", "--running-mean", "3", "--time-window", "960:930"} + f) << qsizetype(12);
+        QTest::newRow(name + ": every kind")
+            << (QStringList{"--series", "120", "--value", "950,40", "--profile", "930"} + f) << qsizetype(-1);
+        QTest::newRow(name + ": outside the time") << (QStringList{"--value", "1010,0"} + f) << qsizetype(0);
+    }
+    const QString wide = path("wide.asg");
+    QTest::newRow("NetCDF and text") << QStringList{"--value", "960,260", "--series", "250", "--profile", "990",
+                                                    path("td.nc"), wide}
+                                     << qsizetype(-1);
+    QTest::newRow("text and NetCDF, top") << QStringList{"--align-top", "--value", "40,100", "--series", "250",
+                                                         "--profile", "12", wide, path("dt.nc")}
+                                          << qsizetype(-1);
+}
+
+void TestQueriedCells::netCdfReadsOnlyTheAskedCells() {
+    QFETCH(QStringList, args);
+    QFETCH(qsizetype, kept);
+    const ParsedArguments parsed = ParseRenderArguments(args);
+    QVERIFY(parsed.options);
+    const RenderOptions& o = *parsed.options;
+    QVERIFY(CellQueriesOnly(o));
+    ProgramState wholeState, partState;
+    MainView wholeView, partView;
+    const SourceList whole = LoadQuerySources(o, wholeState, wholeView);
+    const SourceList part = LoadQuerySources(o, partState, partView, true);
+    const std::string expected = Tables(o, whole.exploreData());
+    QVERIFY(kept == 0 || expected.find("value") != std::string::npos);  // a refusal reads nothing
+    QCOMPARE(QString::fromStdString(Tables(o, part.exploreData())), QString::fromStdString(expected));
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        if (part.sources()[i].format != SourceFormat::NetCdf) continue;
+        QVERIFY(!whole.sources()[i].data->partial());
+        QVERIFY(part.sources()[i].data->partial());
+        if (i == 0 && kept >= 0) QCOMPARE(qsizetype(part.sources()[i].data->values().size()), kept);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestQueriedCells)
