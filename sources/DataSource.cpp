@@ -179,9 +179,16 @@ SourceList OpenSourceCells(const std::vector<std::string>& paths, const SourceOp
     SourceList list;
     for (std::size_t i = 0; i < first.size(); ++i) {
         const DataSource& s = first.sources()[i];
-        list.add(s.format == SourceFormat::NetCdf
-                     ? ReadNetCdfSource(s.path, options, NetCdfChunkReading::Direct, &cells[i])
-                     : s);
+        if (s.format != SourceFormat::NetCdf) {
+            list.add(s);
+            continue;
+        }
+        DataSource read = ReadNetCdfSource(s.path, options, NetCdfChunkReading::Direct, &cells[i]);
+        // The cells were chosen on the coordinates of the first read: a file
+        // replaced or rewritten in between may place them elsewhere.
+        if (!(read.identity == s.identity))
+            throw PelorinError("The file changed while it was read", s.path, 0, PelorinError::Kind::Refused);
+        list.add(std::move(read));
     }
     return list;
 }
