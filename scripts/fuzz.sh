@@ -2,7 +2,7 @@
 # Runs each fuzz target for a given time and prints, per target, the
 # executions, the seconds and the coverage libFuzzer reached.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]     (default 60 s; every target)
-# Targets: datafile legend climate batch effects csv netcdf. Needs clang; builds into
+# Targets: datafile legend climate batch effects csv netcdf hdf5index. Needs clang; builds into
 # $FUZZ_BUILD (default build-fuzz) with PELORIN_FUZZ=ON. New inputs go to a
 # corpus folder under that build folder, never into the seed corpora of the
 # source tree. Runs at the lowest priority: the machine stays usable.
@@ -11,7 +11,7 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
-targets=${*:-datafile legend climate batch effects csv netcdf}
+targets=${*:-datafile legend climate batch effects csv netcdf hdf5index}
 build=${FUZZ_BUILD:-$root/build-fuzz}
 jobs=${JOBS:-$(nproc)}
 
@@ -25,7 +25,9 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 set --
 for t in $targets; do set -- "$@" "fuzz_$t"; done
-case " $targets " in *" netcdf "*) set -- "$@" fuzz_netcdf_seeds ;; esac
+for t in $targets; do
+  case $t in netcdf|hdf5index) set -- "$@" "fuzz_${t}_seeds" ;; esac
+done
 cmake --build "$build" -j "$jobs" --target "$@"
 
 export QT_QPA_PLATFORM=offscreen
@@ -39,10 +41,10 @@ for t in $targets; do
   mkdir -p "$corpus"
   seeds="$root/fuzz/corpus/$t"
   [ "$t" = datafile ] && seeds="$seeds $root/tests/fixtures/core"
-  if [ "$t" = netcdf ]; then
-    # Written by the C library, not kept in the source tree.
-    seeds="$build/fuzz-seeds/netcdf"
-    rm -rf "$seeds" && mkdir -p "$seeds" && "$build/fuzz/fuzz_netcdf_seeds" "$seeds"
+  if [ "$t" = netcdf ] || [ "$t" = hdf5index ]; then
+    # Written by the format's own library, not kept in the source tree.
+    seeds="$build/fuzz-seeds/$t"
+    rm -rf "$seeds" && mkdir -p "$seeds" && "$build/fuzz/fuzz_${t}_seeds" "$seeds"
   fi
   echo "== fuzz_$t for ${seconds}s"
   # -rss_limit_mb: no input may make a reader hold more than this. The

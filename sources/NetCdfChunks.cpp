@@ -1,5 +1,7 @@
 #include "sources/NetCdfChunks.h"
 
+#include "sources/Hdf5ChunkIndex.h"
+
 #include "core/Constants.h"
 #include "core/LargeValues.h"
 #include "core/PelorinError.h"
@@ -225,62 +227,345 @@ bool WidenInPlace(int type, double* values, std::size_t n) {
     return true;
 }
 
-bool ReadChunksDirect(const NetCdfSlice& s, int fd, std::int64_t fileSize) {
-    const std::size_t n = s.count.size();
-    const WidenFn widen = WidenFor(s.type);
-    const std::size_t esize = SizeOf(s.type);
-    if (n == 0 || !widen || fileSize <= 0) return false;
+namespace {
+
+// The variable as the NetCDF library describes it, when it is read here:
+// NetCDF-4, chunked, of a type converted here.
+struct ChunkPlan {
+    std::size_t n = 0, esize = 0;
+    WidenFn widen = nullptr;
+    std::vector<std::size_t> chunk;
+    std::uint64_t chunkBytes = 0;
+};
+
+std::optional<ChunkPlan> PlanChunks(const NetCdfSlice& s, std::int64_t fileSize) {
+    ChunkPlan p;
+    p.n = s.count.size();
+    p.widen = WidenFor(s.type);
+    p.esize = SizeOf(s.type);
+    if (p.n == 0 || !p.widen || fileSize <= 0 || s.start.size() != p.n || s.dimLengths.size() != p.n) return std::nullopt;
     int format = 0;
     if (nc_inq_format(s.nc, &format) != NC_NOERR || (format != NC_FORMAT_NETCDF4 && format != NC_FORMAT_NETCDF4_CLASSIC))
-        return false;
+        return std::nullopt;
     int storage = NC_CONTIGUOUS;
-    std::vector<std::size_t> chunk(n, 0);
-    if (nc_inq_var_chunking(s.nc, s.var, &storage, chunk.data()) != NC_NOERR || storage != NC_CHUNKED) return false;
-    // The file is read whole: only when it holds little besides the slice.
-    double sliceBytes = static_cast<double>(esize), chunkBytes = static_cast<double>(esize);
-    for (std::size_t k = 0; k < n; ++k) {
-        sliceBytes *= static_cast<double>(s.count[k]);
-        chunkBytes *= static_cast<double>(chunk[k]);
+    p.chunk.assign(p.n, 0);
+    if (nc_inq_var_chunking(s.nc, s.var, &storage, p.chunk.data()) != NC_NOERR || storage != NC_CHUNKED)
+        return std::nullopt;
+    double bytes = static_cast<double>(p.esize);
+    for (std::size_t k = 0; k < p.n; ++k) {
+        if (p.chunk[k] == 0 || s.count[k] == 0 || s.start[k] + s.count[k] > s.dimLengths[k]) return std::nullopt;
+        bytes *= static_cast<double>(p.chunk[k]);
     }
+    if (bytes > static_cast<double>(fileSize)) return std::nullopt;
+    p.chunkBytes = static_cast<std::uint64_t>(bytes);
+    return p;
+}
+
+// The variable's dataset in the open HDF5 file. A variable named as a
+// dimension it is not the coordinate of is stored under another name (the
+// dimension's own dataset has its name).
+hid_t OpenVariable(hid_t file, const std::string& name) {
+    const hid_t id = H5Dopen2(file, ("_nc4_non_coord_" + name).c_str(), H5P_DEFAULT);
+    return id >= 0 ? id : H5Dopen2(file, name.c_str(), H5P_DEFAULT);
+}
+
+// Whether the dataset is the variable as the NetCDF library sees it:
+// chunked as it says, without filters, of the same extent and a type read
+// here; then whether its bytes are in the other order.
+std::optional<bool> CheckDataset(hid_t data, const NetCdfSlice& s, const ChunkPlan& p) {
+    const H5Id plan(H5Dget_create_plist(data), H5Pclose), type(H5Dget_type(data), H5Tclose),
+        space(H5Dget_space(data), H5Sclose);
+    if (!plan.ok() || !type.ok() || !space.ok()) return std::nullopt;
+    if (H5Pget_layout(plan.get()) != H5D_CHUNKED || H5Pget_nfilters(plan.get()) != 0) return std::nullopt;
+    const int n = static_cast<int>(p.n);
+    std::vector<hsize_t> h5chunk(p.n), extent(p.n);
+    if (H5Pget_chunk(plan.get(), n, h5chunk.data()) != n) return std::nullopt;
+    if (H5Sget_simple_extent_ndims(space.get()) != n || H5Sget_simple_extent_dims(space.get(), extent.data(), nullptr) != n)
+        return std::nullopt;
+    for (std::size_t k = 0; k < p.n; ++k)
+        if (h5chunk[k] != p.chunk[k] || extent[k] != s.dimLengths[k]) return std::nullopt;
+    return SwapOf(type.get(), s.type);
+}
+
+// Where one chunk goes: the box of it the slice meets, where that box
+// starts in the chunk and in the slice's buffer.
+class ChunkPlacing {
+public:
+    ChunkPlacing(const NetCdfSlice& s, const ChunkPlan& p, bool swap) : s_(s), p_(p), swap_(swap) {
+        const std::size_t n = p.n;
+        lo_.resize(n), box_.resize(n), srcOrigin_.resize(n), dstOrigin_.resize(n), zero_.assign(n, 0);
+        StridesOf(s.count, outStrides_);
+        // A chunk lies in one run of the buffer when all its dimensions
+        // after its first one of more than one step span the slice whole.
+        std::size_t firstLong = n;
+        for (std::size_t k = 0; k < n; ++k)
+            if (p.chunk[k] > 1) {
+                firstLong = k;
+                break;
+            }
+        for (std::size_t k = firstLong + 1; k < n; ++k) chunkIsRun_ = chunkIsRun_ && p.chunk[k] == s.count[k];
+    }
+    // The chunk whose first element is at `offset` (per dimension); false
+    // when it lies outside the slice.
+    template <class Offset>
+    bool set(const Offset& offset) {
+        whole_ = true;
+        dst_ = 0;
+        for (std::size_t k = 0; k < p_.n; ++k) {
+            const std::size_t o = static_cast<std::size_t>(offset[k]);
+            lo_[k] = std::max<std::size_t>(o, s_.start[k]);
+            const std::size_t hi = std::min<std::size_t>(o + p_.chunk[k], s_.start[k] + s_.count[k]);
+            if (hi <= lo_[k]) return false;
+            box_[k] = hi - lo_[k];
+            srcOrigin_[k] = lo_[k] - o;
+            dstOrigin_[k] = lo_[k] - s_.start[k];
+            dst_ += dstOrigin_[k] * outStrides_[k];
+            whole_ = whole_ && box_[k] == p_.chunk[k];
+        }
+        return true;
+    }
+    // Whether the chunk is one run of the slice's buffer, from dst().
+    bool isRun() const { return whole_ && chunkIsRun_; }
+    std::size_t dst() const { return dst_; }
+    std::size_t perChunk() const { return static_cast<std::size_t>(p_.chunkBytes) / p_.esize; }
+    // Places the chunk from its stored bytes.
+    void place(const unsigned char* bytes) {
+        if (isRun()) {
+            p_.widen(bytes, perChunk(), swap_, s_.out + dst_);
+            if (s_.rules) s_.rules->apply(s_.out + dst_, perChunk());
+        } else {
+            scatter_(bytes, p_.esize, p_.chunk, srcOrigin_, p_.widen, swap_, s_.out, outStrides_, dstOrigin_, box_,
+                     s_.rules);
+        }
+    }
+    // Places a chunk the file holds no values for: the library's own read
+    // gives its fill.
+    void fill() {
+        std::size_t cells = 1;
+        for (std::size_t k = 0; k < p_.n; ++k) cells *= box_[k];
+        filled_.resize(cells);
+        if (nc_get_vara_double(s_.nc, s_.var, lo_.data(), box_.data(), filled_.data()) != NC_NOERR)
+            Refuse(s_, "a chunk the file holds no values for cannot be filled");
+        scatter_(reinterpret_cast<const unsigned char*>(filled_.data()), sizeof(double), box_, zero_, Widen<double>,
+                 false, s_.out, outStrides_, dstOrigin_, box_, s_.rules);
+    }
+
+private:
+    const NetCdfSlice& s_;
+    const ChunkPlan& p_;
+    bool swap_;
+    bool chunkIsRun_ = true, whole_ = true;
+    std::size_t dst_ = 0;
+    std::vector<std::size_t> lo_, box_, srcOrigin_, dstOrigin_, zero_, outStrides_;
+    std::vector<double> filled_;
+    Scatter scatter_;
+};
+
+// The chunks' indexes along each dimension the slice meets, first and last.
+struct ChunkGrid {
+    std::vector<std::size_t> first, last;
+    ChunkGrid(const NetCdfSlice& s, const ChunkPlan& p) : first(p.n), last(p.n) {
+        for (std::size_t k = 0; k < p.n; ++k) {
+            first[k] = s.start[k] / p.chunk[k];
+            last[k] = (s.start[k] + s.count[k] - 1) / p.chunk[k];
+        }
+    }
+    // Steps `index` on in the variable's order; false past the last.
+    bool next(std::vector<std::size_t>& index) const {
+        for (std::size_t k = index.size(); k-- > 0;) {
+            if (++index[k] <= last[k]) return true;
+            index[k] = first[k];
+        }
+        return false;
+    }
+};
+
+// Reads `n` bytes from `at` into `out`; refuses when the file ends first.
+void ReadFully(const NetCdfSlice& s, int fd, unsigned char* out, std::size_t n, std::uint64_t at) {
+    for (std::size_t got = 0; got < n;) {
+        const ssize_t r = ::pread(fd, out + got, n - got, static_cast<off_t>(at + got));
+        if (r <= 0) Refuse(s, "the file ended before its size: it changed while being read");
+        got += static_cast<std::size_t>(r);
+    }
+}
+
+// File reads of chunks stored one after the other are joined up to this
+// many bytes: few system calls, and values still in the cache when the
+// rules are applied to them.
+constexpr std::size_t kJoinedReadBytes = std::size_t{1} << 20;
+
+bool ReadFromIndex(const NetCdfSlice& s, const ChunkPlan& p, int fd, std::int64_t fileSize) {
+    const std::size_t n = p.n;
+    // The dataset's header, sizes of addresses and checks through the
+    // library, on the file this descriptor has open (not whatever its name
+    // names by now).
+    const QuietErrors quiet;
+    Hdf5Addressing addressing;
+    std::uint64_t header = 0;
+    bool swap = false;
+    {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        const H5Id file(H5Fopen(self.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
+        if (!file.ok()) return false;
+        const H5Id data(OpenVariable(file.get(), s.varName), H5Dclose);
+        if (!data.ok()) return false;
+        const std::optional<bool> sw = CheckDataset(data.get(), s, p);
+        if (!sw) return false;
+        swap = *sw;
+        H5O_info_t info{};
+        if (H5Oget_info2(data.get(), &info, H5O_INFO_BASIC) < 0) return false;
+        header = info.addr;
+        const H5Id creation(H5Fget_create_plist(file.get()), H5Pclose);
+        std::size_t offsetSize = 0, lengthSize = 0;
+        hsize_t userBlock = 0;
+        if (!creation.ok() || H5Pget_sizes(creation.get(), &offsetSize, &lengthSize) < 0 ||
+            H5Pget_userblock(creation.get(), &userBlock) < 0)
+            return false;
+        addressing = {offsetSize, lengthSize, userBlock};
+    }
+    // At most as many entries as the variable has chunks.
+    double chunksOfVariable = 1;
+    for (std::size_t k = 0; k < n; ++k)
+        chunksOfVariable *= static_cast<double>((s.dimLengths[k] + p.chunk[k] - 1) / p.chunk[k]);
+    if (chunksOfVariable > static_cast<double>(fileSize)) return false;
+    const auto size = static_cast<std::uint64_t>(fileSize);
+    const FileBytes read = [fd, size](std::uint64_t at, std::size_t count, unsigned char* out) {
+        if (at > size || count > size - at) return false;
+        for (std::size_t got = 0; got < count;) {
+            const ssize_t r = ::pread(fd, out + got, count - got, static_cast<off_t>(at + got));
+            if (r <= 0) return false;
+            got += static_cast<std::size_t>(r);
+        }
+        return true;
+    };
+    const std::optional<StoredChunks> index =
+        ReadChunkIndex(read, size, addressing, header, static_cast<std::size_t>(chunksOfVariable), s.start[0],
+                       s.start[0] + s.count[0]);
+    if (!index || index->rank() != n || index->chunkDims[n] != p.esize) return false;
+    for (std::size_t k = 0; k < n; ++k)
+        if (index->chunkDims[k] != p.chunk[k]) return false;
+
+    // Each entry checked before any is read: every chunk of an unfiltered
+    // variable takes the same bytes, within the file, at its place in the
+    // variable. Entries beyond the variable's extent (left when it shrank)
+    // hold nothing of it.
+    const std::size_t entries = index->size();
+    for (std::size_t e = 0; e < entries; ++e) {
+        const std::uint64_t* offset = index->offsets.data() + e * n;
+        bool inside = true;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (offset[k] % p.chunk[k] != 0) Refuse(s, "an entry of its chunk index is out of place: the file is damaged");
+            inside = inside && offset[k] < s.dimLengths[k];
+        }
+        if (inside && index->sizes[e] != p.chunkBytes)
+            Refuse(s, "a chunk takes " + std::to_string(index->sizes[e]) + " bytes where one of its shape takes " +
+                          std::to_string(p.chunkBytes) + ": the file is damaged");
+    }
+    // Those the slice meets, by where they lie in the slice's grid of chunks.
+    struct Met {
+        std::uint64_t slot, address;
+        std::size_t entry;
+    };
+    const ChunkGrid grid(s, p);
+    std::vector<std::uint64_t> gridStrides(n, 1);
+    for (std::size_t k = n; k-- > 1;) gridStrides[k - 1] = gridStrides[k] * (grid.last[k] - grid.first[k] + 1);
+    std::vector<Met> met;
+    for (std::size_t e = 0; e < entries; ++e) {
+        const std::uint64_t* offset = index->offsets.data() + e * n;
+        std::uint64_t slot = 0;
+        bool meets = true;
+        for (std::size_t k = 0; k < n && meets; ++k) {
+            const std::uint64_t c = offset[k] / p.chunk[k];
+            meets = offset[k] < s.dimLengths[k] && c >= grid.first[k] && c <= grid.last[k];
+            slot += (c - grid.first[k]) * gridStrides[k];
+        }
+        if (!meets) continue;
+        if (index->filters[e] != 0) Refuse(s, "a chunk was stored through a filter the variable does not name");
+        if (index->addresses[e] > size || p.chunkBytes > size - index->addresses[e])
+            Refuse(s, "a chunk lies outside the file or is damaged");
+        met.push_back({slot, index->addresses[e], e});
+    }
+    std::sort(met.begin(), met.end(), [](const Met& a, const Met& b) { return a.slot < b.slot; });
+    for (std::size_t i = 1; i < met.size(); ++i)
+        if (met[i].slot == met[i - 1].slot) Refuse(s, "its chunk index names a chunk twice: the file is damaged");
+
+    // Chunks never written, in the slice's order: the library's fill.
+    ChunkPlacing placing(s, p, swap);
+    std::vector<std::size_t> cell(n), offset(n);
+    std::vector<std::size_t> at = grid.first;
+    std::size_t next = 0;
+    for (std::uint64_t slot = 0;; ++slot) {
+        if (next < met.size() && met[next].slot == slot) {
+            ++next;
+        } else {
+            for (std::size_t k = 0; k < n; ++k) offset[k] = at[k] * p.chunk[k];
+            if (placing.set(offset)) placing.fill();
+        }
+        if (!grid.next(at)) break;
+    }
+
+    // The rest in the file's order, reads joined over chunks stored one
+    // after the other. A run of chunks that is also one run of the slice's
+    // buffer is read straight into it, at the end of the doubles it becomes
+    // when its type is narrower, and widened there.
+    std::sort(met.begin(), met.end(), [](const Met& a, const Met& b) { return a.address < b.address; });
+    const std::size_t chunkBytes = static_cast<std::size_t>(p.chunkBytes);
+    const std::size_t perChunk = placing.perChunk();
+    std::vector<unsigned char> staging;
+    const auto offsetOf = [&](std::size_t i) { return index->offsets.data() + met[i].entry * n; };
+    for (std::size_t i = 0; i < met.size();) {
+        placing.set(offsetOf(i));
+        const bool straight = placing.isRun();
+        const std::size_t dst = placing.dst();
+        std::size_t j = i + 1, bytes = chunkBytes;
+        while (j < met.size() && met[j].address == met[j - 1].address + chunkBytes &&
+               bytes + chunkBytes <= kJoinedReadBytes) {
+            placing.set(offsetOf(j));
+            if (placing.isRun() != straight || (straight && placing.dst() != dst + (j - i) * perChunk)) break;
+            ++j;
+            bytes += chunkBytes;
+        }
+        if (straight) {
+            const std::size_t values = (j - i) * perChunk;
+            double* out = s.out + dst;
+            unsigned char* tail = reinterpret_cast<unsigned char*>(out) + values * sizeof(double) - bytes;
+            ReadFully(s, fd, tail, bytes, met[i].address);
+            if (s.type != NC_DOUBLE || swap) p.widen(tail, values, swap, out);
+            if (s.rules) s.rules->apply(out, values);
+        } else {
+            staging.resize(bytes);
+            ReadFully(s, fd, staging.data(), bytes, met[i].address);
+            for (std::size_t c = i; c < j; ++c) {
+                placing.set(offsetOf(c));
+                placing.place(staging.data() + (c - i) * chunkBytes);
+            }
+        }
+        i = j;
+    }
+    return true;
+}
+
+bool ReadFromImage(const NetCdfSlice& s, const ChunkPlan& p, int fd, std::int64_t fileSize) {
+    const std::size_t n = p.n;
+    // The file is read whole: only when it holds little besides the slice.
+    double sliceBytes = static_cast<double>(p.esize);
+    for (std::size_t k = 0; k < n; ++k) sliceBytes *= static_cast<double>(s.count[k]);
     if (static_cast<double>(fileSize) > 2 * sliceBytes + 64.0 * (1 << 20)) return false;
-    if (chunkBytes > static_cast<double>(fileSize) || chunkBytes < 1) return false;
 
     // Not zeroed first: the read fills every byte.
     const std::unique_ptr<unsigned char[]> image(new unsigned char[static_cast<std::size_t>(fileSize)]);
     unsigned char* bytes = image.get();
     AskHugePages(bytes, static_cast<std::size_t>(fileSize));
-    for (std::size_t got = 0; got < static_cast<std::size_t>(fileSize);) {
-        const ssize_t r = ::pread(fd, bytes + got, static_cast<std::size_t>(fileSize) - got, static_cast<off_t>(got));
-        if (r <= 0) Refuse(s, "the file ended before its size: it changed while being read");
-        got += static_cast<std::size_t>(r);
-    }
+    ReadFully(s, fd, bytes, static_cast<std::size_t>(fileSize), 0);
 
     const QuietErrors quiet;
     const H5Id file(H5LTopen_file_image(bytes, static_cast<std::size_t>(fileSize),
                                         H5LT_FILE_IMAGE_DONT_COPY | H5LT_FILE_IMAGE_DONT_RELEASE),
                     H5Fclose);
     if (!file.ok()) return false;
-    // A variable named as a dimension it is not the coordinate of is stored
-    // under another name (the dimension's own dataset has its name).
-    hid_t dataId = H5Dopen2(file.get(), ("_nc4_non_coord_" + s.varName).c_str(), H5P_DEFAULT);
-    if (dataId < 0) dataId = H5Dopen2(file.get(), s.varName.c_str(), H5P_DEFAULT);
-    const H5Id data(dataId, H5Dclose);
+    const H5Id data(OpenVariable(file.get(), s.varName), H5Dclose);
     if (!data.ok()) return false;
-    const H5Id plan(H5Dget_create_plist(data.get()), H5Pclose), type(H5Dget_type(data.get()), H5Tclose),
-        space(H5Dget_space(data.get()), H5Sclose);
-    if (!plan.ok() || !type.ok() || !space.ok()) return false;
-    // The dataset must be the variable as the library sees it: chunked as
-    // it says, without filters, of the same extent and type.
-    if (H5Pget_layout(plan.get()) != H5D_CHUNKED || H5Pget_nfilters(plan.get()) != 0) return false;
-    std::vector<hsize_t> h5chunk(n), extent(n);
-    if (H5Pget_chunk(plan.get(), static_cast<int>(n), h5chunk.data()) != static_cast<int>(n)) return false;
-    if (H5Sget_simple_extent_ndims(space.get()) != static_cast<int>(n) ||
-        H5Sget_simple_extent_dims(space.get(), extent.data(), nullptr) != static_cast<int>(n))
-        return false;
-    for (std::size_t k = 0; k < n; ++k)
-        if (h5chunk[k] != chunk[k] || extent[k] != s.dimLengths[k] || s.start[k] + s.count[k] > s.dimLengths[k])
-            return false;
-    const std::optional<bool> swap = SwapOf(type.get(), s.type);
+    const std::optional<bool> swap = CheckDataset(data.get(), s, p);
     if (!swap) return false;
 
     // The sizes the chunk index gives: a single read of a chunk copies as
@@ -290,84 +575,46 @@ bool ReadChunksDirect(const NetCdfSlice& s, int fd, std::int64_t fileSize) {
     // each read then goes to a buffer as long as the file, the most any
     // read from it can copy, so that no entry, however damaged, writes
     // past it.
+    const H5Id space(H5Dget_space(data.get()), H5Sclose);
     hsize_t written = 0;
-    if (H5Dget_num_chunks(data.get(), space.get(), &written) < 0) return false;
+    if (!space.ok() || H5Dget_num_chunks(data.get(), space.get(), &written) < 0) return false;
     const hsize_t taken = H5Dget_storage_size(data.get());
-    if (taken != written * static_cast<hsize_t>(chunkBytes))
+    if (taken != written * p.chunkBytes)
         Refuse(s, "its chunks take " + std::to_string(taken) + " bytes where " + std::to_string(written) +
-                      " chunks of its shape take " + std::to_string(written * static_cast<hsize_t>(chunkBytes)) +
-                      ": the file is damaged");
+                      " chunks of its shape take " + std::to_string(written * p.chunkBytes) + ": the file is damaged");
     const std::unique_ptr<unsigned char[]> staging(new unsigned char[static_cast<std::size_t>(fileSize)]);
 
     // Chunk by chunk over those the slice meets, in the variable's order.
-    const std::size_t perChunk = static_cast<std::size_t>(chunkBytes) / esize;
-    std::vector<std::size_t> first(n), lastChunk(n), index(n), lo(n), box(n), srcOrigin(n), dstOrigin(n), zero(n, 0);
-    std::vector<std::size_t> outStrides;
-    StridesOf(s.count, outStrides);
+    ChunkPlacing placing(s, p, *swap);
+    const ChunkGrid grid(s, p);
+    std::vector<std::size_t> index = grid.first;
     std::vector<hsize_t> offset(n);
-    std::vector<double> filled;
-    Scatter scatter;
-    // A chunk lies in one run of the buffer when all its dimensions after
-    // its first one of more than one step span the slice whole.
-    std::size_t firstLong = n;
-    for (std::size_t k = 0; k < n; ++k)
-        if (chunk[k] > 1) {
-            firstLong = k;
-            break;
-        }
-    bool chunkIsRun = true;
-    for (std::size_t k = firstLong + 1; k < n; ++k) chunkIsRun = chunkIsRun && chunk[k] == s.count[k];
-    for (std::size_t k = 0; k < n; ++k) {
-        first[k] = s.start[k] / chunk[k];
-        lastChunk[k] = (s.start[k] + s.count[k] - 1) / chunk[k];
-    }
-    index = first;
-    for (;;) {
-        bool whole = true;
-        std::size_t dst = 0;
-        for (std::size_t k = 0; k < n; ++k) {
-            offset[k] = index[k] * chunk[k];
-            lo[k] = std::max<std::size_t>(offset[k], s.start[k]);
-            const std::size_t hi = std::min<std::size_t>(offset[k] + chunk[k], s.start[k] + s.count[k]);
-            box[k] = hi - lo[k];
-            srcOrigin[k] = lo[k] - offset[k];
-            dstOrigin[k] = lo[k] - s.start[k];
-            dst += dstOrigin[k] * outStrides[k];
-            whole = whole && box[k] == chunk[k];
-        }
+    do {
+        for (std::size_t k = 0; k < n; ++k) offset[k] = index[k] * p.chunk[k];
+        placing.set(offset);
         // A chunk the index has no entry for fails to read, as a damaged
         // one does; only the damaged one has a size.
         std::uint32_t filters = 0;
         hsize_t stored = 0;
         if (H5Dread_chunk(data.get(), H5P_DEFAULT, offset.data(), &filters, staging.get()) >= 0) {
             if (filters != 0) Refuse(s, "a chunk was stored through a filter the variable does not name");
-            if (whole && chunkIsRun) {
-                widen(staging.get(), perChunk, *swap, s.out + dst);
-                if (s.rules) s.rules->apply(s.out + dst, perChunk);
-            } else {
-                scatter(staging.get(), esize, chunk, srcOrigin, widen, *swap, s.out, outStrides, dstOrigin, box,
-                        s.rules);
-            }
+            placing.place(staging.get());
         } else if (H5Dget_chunk_storage_size(data.get(), offset.data(), &stored) < 0 || stored == 0) {
-            // Never written: the library's own read gives its fill.
-            std::size_t cells = 1;
-            for (std::size_t k = 0; k < n; ++k) cells *= box[k];
-            filled.resize(cells);
-            if (nc_get_vara_double(s.nc, s.var, lo.data(), box.data(), filled.data()) != NC_NOERR)
-                Refuse(s, "a chunk the file holds no values for cannot be filled");
-            scatter(reinterpret_cast<const unsigned char*>(filled.data()), sizeof(double), box, zero, Widen<double>,
-                    false, s.out, outStrides, dstOrigin, box, s.rules);
+            placing.fill();
         } else {
             Refuse(s, "a chunk lies outside the file or is damaged");
         }
-        std::size_t k = n;
-        while (k-- > 0) {
-            if (++index[k] <= lastChunk[k]) break;
-            index[k] = first[k];
-        }
-        if (k == static_cast<std::size_t>(-1)) break;
-    }
+    } while (grid.next(index));
     return true;
+}
+
+}  // namespace
+
+bool ReadChunksDirect(const NetCdfSlice& s, int fd, std::int64_t fileSize, ChunkSource from) {
+    const std::optional<ChunkPlan> plan = PlanChunks(s, fileSize);
+    if (!plan) return false;
+    if (from != ChunkSource::Image && ReadFromIndex(s, *plan, fd, fileSize)) return true;
+    return from != ChunkSource::Index && ReadFromImage(s, *plan, fd, fileSize);
 }
 
 }  // namespace pelorin

@@ -36,19 +36,30 @@ struct NetCdfSlice {
     const ValueRules* rules = nullptr;
 };
 
+// Where ReadChunksDirect finds the chunks: Any (the first of the two that
+// takes the variable) is the program's; the others are there to test each.
+enum class ChunkSource { Any, Index, Image };
+
 // Reads a chunked NetCDF-4 variable stored without filters chunk by chunk
-// straight from the file's bytes: the file read whole in one call (it may
-// hold little besides the variable), each chunk found by the HDF5 library
-// and copied out of that image, the file's byte order and type turned into
-// doubles here. The same doubles as the library's own read of the slice
+// straight from the file's bytes, the file's byte order and type turned
+// into doubles here. Two ways, in this order:
+// * Index: the chunk index walked from the file (ReadChunkIndex), then the
+//   chunks the slice meets read in the file's order, those stored one
+//   after the other in one read, straight into the slice's buffer where
+//   they are runs of it. Only the chunks the slice meets are read.
+// * Image: for the indexes the walk does not know, the file read whole in
+//   one call (it may hold little besides the variable), each chunk found
+//   by the HDF5 library and copied out of that image.
+// The same doubles as the library's own read of the slice
 // (nc_get_vara_double): the same values converted the same way; a chunk
 // never written comes through the library, with the fill value it gives.
 // Returns false, having read nothing, for what it does not take (another
 // format, a contiguous or filtered variable, a type other than IEEE floats
-// and plain integers, a file much larger than the slice): the caller reads
-// those through the library. Throws PelorinError (BadData) for a chunk of
-// the wrong size, one outside the file, or a file that changed while read.
-bool ReadChunksDirect(const NetCdfSlice& slice, int fd, std::int64_t fileSize);
+// and plain integers, a file much larger than the slice when the image is
+// needed): the caller reads those through the library. Throws PelorinError
+// (BadData) for a chunk of the wrong size, one outside the file, an index
+// naming a chunk twice or out of place, or a file that changed while read.
+bool ReadChunksDirect(const NetCdfSlice& slice, int fd, std::int64_t fileSize, ChunkSource from = ChunkSource::Any);
 
 // Turns `n` values of the numeric nc_type `type`, in the machine's own
 // layout and stored at the end of the `n` doubles from `values`, into those

@@ -526,23 +526,35 @@ void TestNetCdfSource::directChunkReads() {
     NetCdfSlice slice{nc, var, type, std::vector<std::size_t>(shape.size(), 0), shape, shape, nullptr, p, "v"};
     if (member) slice.start[0] = 1, slice.count[0] = 1;
     const std::size_t cells = shape[shape.size() - 1] * shape[shape.size() - 2];
-    std::vector<double> library(cells), direct(cells, 12345.0);
+    std::vector<double> library(cells);
     QCOMPARE(nc_get_vara_double(nc, var, slice.start.data(), slice.count.data(), library.data()), NC_NOERR);
-    slice.out = direct.data();
     const int fd = ::open(p.c_str(), O_RDONLY);
     struct stat st {};
     QVERIFY(fd >= 0 && ::fstat(fd, &st) == 0);
-    const bool read = ReadChunksDirect(slice, fd, st.st_size);
+    // Each way of finding the chunks on its own: the index walked here, and
+    // the library's lookup in the file's image.
+    // The files are closed before any failure is reported: the next row
+    // writes a file of the same name.
+    QString failure;
+    for (const ChunkSource from : {ChunkSource::Index, ChunkSource::Image}) {
+        const QString way = from == ChunkSource::Index ? "index" : "image";
+        std::vector<double> direct(cells, 12345.0);
+        slice.out = direct.data();
+        if (ReadChunksDirect(slice, fd, st.st_size, from) != handled) {
+            failure = way + (handled ? " left the variable to the library" : " read the variable");
+            break;
+        }
+        for (std::size_t i = 0; handled && i < cells && failure.isEmpty(); ++i)
+            if (std::memcmp(&direct[i], &library[i], sizeof(double)) != 0)
+                failure = QStringLiteral("%1, value %2: %3, the library %4")
+                              .arg(way)
+                              .arg(i)
+                              .arg(direct[i], 0, 'g', 17)
+                              .arg(library[i], 0, 'g', 17);
+    }
     ::close(fd);
     nc_close(nc);
-    QCOMPARE(read, handled);
-    if (handled)
-        for (std::size_t i = 0; i < cells; ++i)
-            if (std::memcmp(&direct[i], &library[i], sizeof(double)) != 0)
-                QFAIL(qPrintable(QStringLiteral("value %1: %2, the library %3")
-                                     .arg(i)
-                                     .arg(direct[i], 0, 'g', 17)
-                                     .arg(library[i], 0, 'g', 17)));
+    if (!failure.isEmpty()) QFAIL(qPrintable(failure));
     // And the whole data set, both ways.
     SourceOptions options;
     if (member) options.indexes.push_back({"member", 1});
@@ -555,12 +567,15 @@ void TestNetCdfSource::directChunkReads() {
 }
 
 void TestNetCdfSource::damagedChunksRefused_data() {
-    QTest::addColumn<int>("field");  // 0: the chunk's address, 1: its size
+    QTest::addColumn<int>("field");  // 0: the chunk's address, 1: its size, 2: its row, 3: its column, 4: the node
     QTest::addColumn<quint64>("value");
     QTest::addColumn<QString>("message");
     QTest::newRow("a chunk beyond the end of the file") << 0 << quint64{4} << "outside the file";
-    QTest::newRow("a chunk larger than its shape") << 1 << quint64{4096} << "where 100 chunks of its shape take 4000";
-    QTest::newRow("a chunk smaller than its shape") << 1 << quint64{8} << "where 100 chunks of its shape take 4000";
+    QTest::newRow("a chunk larger than its shape") << 1 << quint64{4096} << "where one of its shape takes 40:";
+    QTest::newRow("a chunk smaller than its shape") << 1 << quint64{8} << "where one of its shape takes 40:";
+    QTest::newRow("two entries for one chunk") << 2 << quint64{51} << "names a chunk twice";
+    QTest::newRow("an entry between chunks") << 3 << quint64{2} << "out of place";
+    QTest::newRow("a node of the index damaged") << 4 << quint64{0} << "cannot be read";
 }
 
 // A chunk index pointing outside the file or giving a chunk more or fewer
@@ -606,9 +621,15 @@ void TestNetCdfSource::damagedChunksRefused() {
     if (field == 0) {
         const quint64 beyond = static_cast<quint64>(bytes.size()) * value;
         std::memcpy(bytes.data() + pointer, &beyond, 8);
-    } else {
+    } else if (field == 1) {
         const quint32 larger = static_cast<quint32>(value);
         std::memcpy(bytes.data() + pointer - 32, &larger, 4);
+    } else if (field == 4) {
+        const qsizetype node = bytes.lastIndexOf("TREE", pointer);
+        QVERIFY(node > 0);
+        bytes[node + 1] = 'X';
+    } else {
+        std::memcpy(bytes.data() + pointer - (field == 2 ? 24 : 16), &value, 8);
     }
     test::WriteAll(p, bytes);
     try {
