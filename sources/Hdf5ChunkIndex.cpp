@@ -196,12 +196,9 @@ std::optional<StoredChunks> ReadChunkIndex(const FileBytes& read, std::uint64_t 
     const std::size_t nodeHead = 8 + 2 * o;
     std::vector<std::pair<std::uint64_t, int>> pending{{layout->tree, -1}};  // address, level expected (-1: the root)
     std::vector<unsigned char> node;
-    std::size_t visits = 0;
     while (!pending.empty()) {
         const auto [address, expected] = pending.back();
         pending.pop_back();
-        // Every node but the root holds an entry, each leaf entry a chunk.
-        if (++visits > 2 * maxEntries + kDeepestTree) return std::nullopt;
         std::uint64_t pos = 0;
         if (!r.place(address, pos) || !r.bytes(pos, nodeHead, node)) return std::nullopt;
         if (std::memcmp(node.data(), "TREE", 4) != 0 || node[4] != 1) return std::nullopt;

@@ -165,7 +165,7 @@ void StridesOf(const std::vector<std::size_t>& dims, std::vector<std::size_t>& s
 // (starting at `srcOrigin` in it) into the slice's buffer (row-major over
 // its counts, at `dstOrigin`), a run along the last dimension at a time.
 struct Scatter {
-    std::vector<std::size_t> srcStrides, dstStrides, at;
+    std::vector<std::size_t> srcStrides, at;
     void operator()(const unsigned char* src, std::size_t esize, const std::vector<std::size_t>& srcDims,
                     const std::vector<std::size_t>& srcOrigin, WidenFn widen, bool swap, double* out,
                     const std::vector<std::size_t>& dstStridesOfOut, const std::vector<std::size_t>& dstOrigin,
@@ -446,22 +446,10 @@ bool ReadFromIndex(const NetCdfSlice& s, const ChunkPlan& p, int fd, std::int64_
         if (index->chunkDims[k] != p.chunk[k]) return false;
 
     // Each entry checked before any is read: every chunk of an unfiltered
-    // variable takes the same bytes, within the file, at its place in the
-    // variable. Entries beyond the variable's extent (left when it shrank)
-    // hold nothing of it.
-    const std::size_t entries = index->size();
-    for (std::size_t e = 0; e < entries; ++e) {
-        const std::uint64_t* offset = index->offsets.data() + e * n;
-        bool inside = true;
-        for (std::size_t k = 0; k < n; ++k) {
-            if (offset[k] % p.chunk[k] != 0) Refuse(s, "an entry of its chunk index is out of place: the file is damaged");
-            inside = inside && offset[k] < s.dimLengths[k];
-        }
-        if (inside && index->sizes[e] != p.chunkBytes)
-            Refuse(s, "a chunk takes " + std::to_string(index->sizes[e]) + " bytes where one of its shape takes " +
-                          std::to_string(p.chunkBytes) + ": the file is damaged");
-    }
-    // Those the slice meets, by where they lie in the slice's grid of chunks.
+    // variable takes the same bytes, at its place in the variable; those the
+    // slice meets lie within the file, kept by where they lie in the slice's
+    // grid of chunks. Entries beyond the variable's extent (left when it
+    // shrank) hold nothing of it.
     struct Met {
         std::uint64_t slot, address;
         std::size_t entry;
@@ -470,15 +458,21 @@ bool ReadFromIndex(const NetCdfSlice& s, const ChunkPlan& p, int fd, std::int64_
     std::vector<std::uint64_t> gridStrides(n, 1);
     for (std::size_t k = n; k-- > 1;) gridStrides[k - 1] = gridStrides[k] * (grid.last[k] - grid.first[k] + 1);
     std::vector<Met> met;
-    for (std::size_t e = 0; e < entries; ++e) {
+    for (std::size_t e = 0; e < index->size(); ++e) {
         const std::uint64_t* offset = index->offsets.data() + e * n;
+        bool inside = true, meets = true;
         std::uint64_t slot = 0;
-        bool meets = true;
-        for (std::size_t k = 0; k < n && meets; ++k) {
+        for (std::size_t k = 0; k < n; ++k) {
+            if (offset[k] % p.chunk[k] != 0) Refuse(s, "an entry of its chunk index is out of place: the file is damaged");
             const std::uint64_t c = offset[k] / p.chunk[k];
-            meets = offset[k] < s.dimLengths[k] && c >= grid.first[k] && c <= grid.last[k];
-            slot += (c - grid.first[k]) * gridStrides[k];
+            inside = inside && offset[k] < s.dimLengths[k];
+            meets = meets && c >= grid.first[k] && c <= grid.last[k];
+            if (meets) slot += (c - grid.first[k]) * gridStrides[k];
         }
+        if (!inside) continue;
+        if (index->sizes[e] != p.chunkBytes)
+            Refuse(s, "a chunk takes " + std::to_string(index->sizes[e]) + " bytes where one of its shape takes " +
+                          std::to_string(p.chunkBytes) + ": the file is damaged");
         if (!meets) continue;
         if (index->filters[e] != 0) Refuse(s, "a chunk was stored through a filter the variable does not name");
         if (index->addresses[e] > size || p.chunkBytes > size - index->addresses[e])

@@ -354,7 +354,7 @@ void GetDoubles(int nc, int var, int type, const std::size_t* from, const std::s
 
 // The slice of `s` into `s.out`, in the variable's order. A chunked NetCDF-4
 // variable without filters is read chunk by chunk from the file's bytes
-// (ReadChunksDirect) when `direct`; otherwise contiguous values come in one
+// (ReadChunksDirect) when `reading` is Direct; otherwise contiguous values come in one
 // read and chunked ones in slabs of whole chunks along the outermost
 // dimension the slice spans (whose slabs are runs of `out`), about
 // kChunksPerRead chunks each: never a chunk at a time.
